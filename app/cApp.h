@@ -1,0 +1,13 @@
+// The application: chooses between the unattended mode (-installglobal) and
+// the installer window.
+#pragma once
+
+#include <wx/app.h>
+
+class cApp : public wxApp
+{
+public:
+    bool OnInit() override;
+};
+
+wxDECLARE_APP(cApp);

@@ -1,0 +1,27 @@
+# Imports the static wxWidgets build (base and core) as the target velk_wx.
+if(NOT VELK_WX_PREFIX OR NOT EXISTS "${VELK_WX_PREFIX}/bin/wx-config")
+  message(FATAL_ERROR "VELK_WX_PREFIX must name the wxWidgets build of scripts/setup.sh "
+                      "(run: cmake --preset windows -DVELK_WX_PREFIX=$(scripts/setup.sh))")
+endif()
+
+set(wx_config "${VELK_WX_PREFIX}/bin/wx-config")
+execute_process(COMMAND "${wx_config}" --prefix=${VELK_WX_PREFIX} --static=yes --unicode=yes --cxxflags
+                OUTPUT_VARIABLE wx_cxxflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${wx_config}" --prefix=${VELK_WX_PREFIX} --static=yes --unicode=yes --libs base,core
+                OUTPUT_VARIABLE wx_libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+separate_arguments(wx_cxxflags UNIX_COMMAND "${wx_cxxflags}")
+separate_arguments(wx_libs UNIX_COMMAND "${wx_libs}")
+
+add_library(velk_wx INTERFACE)
+foreach(flag IN LISTS wx_cxxflags)
+  if(flag MATCHES "^-I(.*)")
+    # System includes: wx's own headers are not held to our warning flags.
+    target_include_directories(velk_wx SYSTEM INTERFACE "${CMAKE_MATCH_1}")
+  elseif(flag MATCHES "^-D(.*)")
+    target_compile_definitions(velk_wx INTERFACE "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+# -mthreads and -mwindows come from the targets themselves.
+list(FILTER wx_libs EXCLUDE REGEX "^-mthreads$|^-mwindows$|^-Wl,--subsystem")
+target_link_libraries(velk_wx INTERFACE ${wx_libs})
+set(VELK_WX_INCLUDE_DIR "${VELK_WX_PREFIX}/include/wx-3.2")

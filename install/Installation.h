@@ -1,0 +1,17 @@
+// The installation steps. Each step reports failure by throwing a failure text
+// (a const char* to a string literal); the first failure ends the installation.
+#pragma once
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstdint>
+#include <string>
+
+void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon);
+
+std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
+void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, const std::wstring& path);
+void CreateShortcut(const std::wstring& target, const std::wstring& shortcut);
+void InstallUsbDriver();

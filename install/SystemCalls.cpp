@@ -1,0 +1,56 @@
+// The product's system calls: each forwards unchanged to Windows.
+#include "SystemCalls.h"
+
+namespace sys
+{
+HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path)
+{
+    return ::SHGetKnownFolderPath(id, flags, token, path);
+}
+
+BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written)
+{
+    return ::WriteFile(file, data, size, written, nullptr);
+}
+
+BOOL MoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags)
+{
+    return ::MoveFileExW(from, to, flags);
+}
+
+DWORD GetTempPath(DWORD length, wchar_t* buffer)
+{
+    return ::GetTempPathW(length, buffer);
+}
+
+HRESULT CreateShellLink(IShellLinkW** link)
+{
+    return ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(link));
+}
+
+HRESULT QueryPersistFile(IShellLinkW* link, IPersistFile** file)
+{
+    return link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file));
+}
+
+HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember)
+{
+    return file->Save(path, remember);
+}
+
+DWORD GetModuleFileName(wchar_t* buffer, DWORD length)
+{
+    return ::GetModuleFileNameW(nullptr, buffer, length);
+}
+
+BOOL ShellExecuteEx(SHELLEXECUTEINFOW* info)
+{
+    return ::ShellExecuteExW(info);
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
+{
+    return ::GetExitCodeProcess(process, code);
+}
+} // namespace sys

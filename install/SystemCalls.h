@@ -1,0 +1,22 @@
+// The Windows calls of the installation whose failures cannot be provoked for
+// real in every test environment. The product links SystemCalls.cpp, which
+// forwards each call unchanged; the test build links a replacement instead.
+#pragma once
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+namespace sys
+{
+HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
+BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written);
+BOOL MoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags);
+DWORD GetTempPath(DWORD length, wchar_t* buffer);
+HRESULT CreateShellLink(IShellLinkW** link);
+HRESULT QueryPersistFile(IShellLinkW* link, IPersistFile** file);
+HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember);
+DWORD GetModuleFileName(wchar_t* buffer, DWORD length);
+BOOL ShellExecuteEx(SHELLEXECUTEINFOW* info);
+BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
+} // namespace sys

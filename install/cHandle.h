@@ -1,0 +1,32 @@
+// Owns a Win32 kernel handle and closes it once, so that no throw path leaks it.
+#pragma once
+
+#include <windows.h>
+
+class cHandle
+{
+public:
+    cHandle() = default;
+    explicit cHandle(HANDLE handle) : m_handle(handle) {}
+    ~cHandle() { Close(); }
+
+    cHandle(const cHandle&) = delete;
+    cHandle& operator=(const cHandle&) = delete;
+
+    // CreateFileW reports failure as INVALID_HANDLE_VALUE, process calls as null.
+    bool IsValid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+
+    // Closes the handle now; false when CloseHandle failed (a delayed write error).
+    bool Close()
+    {
+        if (!IsValid())
+            return true;
+        const BOOL closed = ::CloseHandle(m_handle);
+        m_handle = nullptr;
+        return closed != FALSE;
+    }
+
+private:
+    HANDLE m_handle = nullptr;
+};

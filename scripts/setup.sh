@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian 12 machine and builds
+# the static wxWidgets for MSW once into a cache outside the source tree.
+# Every step is skipped when it is already done, so a second run is quick.
+set -euo pipefail
+# Progress goes to stderr; stdout carries only the wx prefix for the callers.
+exec 3>&1 1>&2
+
+WX_VERSION=3.2.2
+WX_CACHE_ROOT=${VELK_WX_CACHE:-/var/cache/velk360}
+
+PACKAGES=(
+  cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  libz-mingw-w64-dev wine64 wine xvfb xauth xdotool imagemagick icoutils dpkg-dev xz-utils
+)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+apt_updated=no
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  as_root apt-get update -q
+  apt_updated=yes
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The wx flags are part of the cache key: changing one builds a new cache entry.
+WX_CONFIGURE=(
+  --host=x86_64-w64-mingw32 --build=x86_64-linux-gnu
+  --disable-shared --enable-unicode --with-msw --disable-all-features --disable-debug_flag
+  --with-zlib=sys --with-nanosvg
+  --without-libpng --without-libjpeg --without-libtiff --without-expat --without-regex --without-opengl
+  --enable-threads --enable-cmdline --enable-streams --enable-log --enable-longlong --enable-file --enable-ffile
+  --enable-ole --enable-dataobj --enable-variant --enable-dynlib --enable-dynamicloader --disable-dbghelp
+  --enable-menus --enable-menubar --enable-wxdib --enable-regkey --enable-intl
+  --enable-button --enable-stattext --enable-image --enable-uiactionsim
+)
+WX_CFLAGS="-Os -ffunction-sections -fdata-sections"
+compiler_id=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
+key=$(printf '%s\n' "$WX_VERSION" "${WX_CONFIGURE[@]}" "$WX_CFLAGS" "$compiler_id" | sha256sum | cut -c1-16)
+WX_PREFIX="$WX_CACHE_ROOT/wx-$WX_VERSION-$key"
+
+if [ ! -f "$WX_PREFIX/.complete" ]; then
+  work="$WX_CACHE_ROOT/src-$WX_VERSION"
+  if [ ! -x "$work/wxWidgets-$WX_VERSION/configure" ]; then
+    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+      echo "setup: adding a deb-src entry for $suite"
+      as_root tee /etc/apt/sources.list.d/velk360-src.sources >/dev/null <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+      apt_updated=no
+    fi
+    [ "$apt_updated" = yes ] || as_root apt-get update -q
+    as_root mkdir -p "$work"
+    (cd "$work" && as_root apt-get source --download-only wxwidgets3.2 &&
+      test -f wxwidgets3.2_"$WX_VERSION"+dfsg.orig.tar.xz &&
+      as_root tar xf wxwidgets3.2_"$WX_VERSION"+dfsg.orig.tar.xz)
+  fi
+  src="$work/wxWidgets-$WX_VERSION"
+  build="$WX_CACHE_ROOT/build-$key"
+  as_root rm -rf "$build" "$WX_PREFIX"
+  as_root mkdir -p "$build"
+  echo "setup: building wxWidgets $WX_VERSION into $WX_PREFIX (about 10 minutes, once)"
+  # The prefix map keeps the cache folder out of the objects, so the installer
+  # does not depend on where the cache lives.
+  flags="$WX_CFLAGS -ffile-prefix-map=$src=wx -ffile-prefix-map=$build=wx"
+  (cd "$build" &&
+    as_root "$src/configure" "${WX_CONFIGURE[@]}" --prefix="$WX_PREFIX" \
+      CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+      CFLAGS="$flags" CXXFLAGS="$flags" >configure.log &&
+    as_root make -j"$(nproc)" >make.log 2>&1 &&
+    as_root make install >install.log) || {
+    echo "setup: the wxWidgets build failed; see $build/*.log" >&2
+    exit 1
+  }
+  as_root touch "$WX_PREFIX/.complete"
+  as_root rm -rf "$build"
+fi
+
+# Other scripts read this to find the wx build.
+echo "$WX_PREFIX" >&3

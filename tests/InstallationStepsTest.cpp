@@ -1,0 +1,292 @@
+// The installation steps, run in this process under Wine, with the real file
+// system and shell, and with the replaced system calls where Wine cannot fail.
+#include "install/Installation.h"
+#include "payload/PayloadImages.h"
+#include "support/Faults.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using test::InstallPaths;
+
+namespace
+{
+const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
+const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
+
+// The failure text that `step` throws, or "" when it succeeds.
+std::string FailureOf(const std::function<void()>& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const char* text)
+    {
+        return text;
+    }
+    return {};
+}
+
+std::wstring DriverSetupFile()
+{
+    return test::TempFolder() + L"CDM212364_Setup.exe";
+}
+
+int DriverRuns()
+{
+    const std::wstring log = test::TempFolder() + L"CDM212364_Setup.log";
+    if (!test::Exists(log))
+        return 0;
+    const std::vector<char> text = test::ReadAll(log);
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+class InstallationSteps : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        faults::Clear();
+        test::RemoveInstallation();
+    }
+    void TearDown() override { faults::Clear(); }
+};
+
+TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
+{
+    for (const bool allUsers : {false, true})
+        for (const bool usbDriver : {false, true})
+            for (const bool desktopIcon : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "allUsers " << allUsers << " usbDriver " << usbDriver
+                                                << " desktopIcon " << desktopIcon);
+                test::RemoveInstallation();
+                ASSERT_EQ(FailureOf([&] { PerformInstallation(allUsers, usbDriver, desktopIcon); }), "");
+
+                const auto paths = InstallPaths(allUsers);
+                EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+                EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+                EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
+                EXPECT_EQ(test::Exists(paths.desktopShortcut), desktopIcon);
+                if (desktopIcon)
+                    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+                EXPECT_EQ(test::Exists(DriverSetupFile()), usbDriver);
+                if (usbDriver)
+                    EXPECT_EQ(test::ReadAll(DriverSetupFile()), test::ReadAll(kDriverInput));
+                EXPECT_EQ(DriverRuns(), usbDriver ? 1 : 0);
+                // The other scope is left alone.
+                EXPECT_FALSE(test::Exists(InstallPaths(!allUsers).programFolder));
+            }
+}
+
+TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
+{
+    const auto paths = InstallPaths(true);
+    ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
+    test::WriteAll(paths.programFile, std::string(20000000, 'o')); // longer than the new one
+    test::WriteAll(paths.startMenuShortcut, "not a shortcut");
+    test::WriteAll(paths.desktopShortcut, "not a shortcut");
+    test::WriteAll(DriverSetupFile(), std::string(5000000, 'd'));
+
+    ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, true); }), "");
+
+    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
+    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+    EXPECT_EQ(test::ReadAll(DriverSetupFile()), test::ReadAll(kDriverInput));
+    EXPECT_EQ(DriverRuns(), 1);
+}
+
+// Each failure text, from a real cause where Wine has one and from a replaced
+// system call where it has none; the first failure ends the installation.
+TEST_F(InstallationSteps, EachFailureStopsWithItsText)
+{
+    struct sCase
+    {
+        const char* name;
+        const char* fault;
+        std::function<void()> prepare;
+        bool allUsers;
+        bool usbDriver;
+        bool desktopIcon;
+        const char* text;
+        bool programFile; // the program file is in place afterwards
+        bool startMenuShortcut;
+        bool desktopShortcut;
+    };
+    const auto perUser = InstallPaths(false);
+    const auto allUsers = InstallPaths(true);
+    const std::wstring userPrograms = test::KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const std::vector<sCase> cases = {
+        {"program files folder unknown", "GetKnownFolderPath@1", {}, true, true, true,
+         "Unable to create target folder", false, false, false},
+        {"start menu folder unknown", "GetKnownFolderPath@2", {}, true, true, true, "Unable to create target folder",
+         false, false, false},
+        {"desktop folder unknown, also without a desktop icon", "GetKnownFolderPath@3", {}, true, false, false,
+         "Unable to create target folder", false, false, false},
+        {"a file where the program folder's parent must be", "",
+         [&] { test::WriteAll(userPrograms, "in the way"); }, false, false, true, "Unable to create target folder",
+         false, false, false},
+        {"the installed program is running", "",
+         [&]
+         {
+             CreateDirectoryW(allUsers.programFolder.c_str(), nullptr);
+             test::WriteAll(allUsers.programFile, "running");
+             held = CreateFileW(allUsers.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         },
+         true, false, true, "Unable to write to target folder", true, false, false},
+        {"the disk fills while the program is written", "WriteFile@1:short", {}, true, false, true,
+         "Unable to write to target folder", false, false, false},
+        {"the program cannot be written at all", "WriteFile@1", {}, false, false, true,
+         "Unable to write to target folder", false, false, false},
+        {"no shell link object", "CoCreateInstance@1", {}, true, false, true, "Unable to create link", true, false,
+         false},
+        {"the link has no IPersistFile", "QueryInterface@1", {}, true, false, true, "Unable to create link", true,
+         false, false},
+        {"the desktop shortcut cannot be saved", "Save@2", {}, true, false, true, "Unable to create link", true,
+         true, false},
+        {"no temporary folder", "GetTempPath", {}, true, true, true, "Unable to access temp directory", true, true,
+         true},
+        {"a folder where the driver setup file must go", "",
+         [&] { CreateDirectoryW(DriverSetupFile().c_str(), nullptr); }, true, true, true,
+         "Unable to write to temp directory", true, true, true},
+        {"the disk fills while the driver setup is written", "WriteFile@2:short", {}, false, true, false,
+         "Unable to write to temp directory", true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        test::RemoveTree(userPrograms);
+        if (c.prepare)
+            c.prepare();
+        faults::Set(c.fault);
+        EXPECT_EQ(FailureOf([&] { PerformInstallation(c.allUsers, c.usbDriver, c.desktopIcon); }), c.text);
+        faults::Clear();
+        if (held != INVALID_HANDLE_VALUE)
+        {
+            CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
+        }
+        const auto& paths = c.allUsers ? allUsers : perUser;
+        EXPECT_EQ(test::Exists(paths.programFile), c.programFile);
+        EXPECT_EQ(test::Exists(paths.startMenuShortcut), c.startMenuShortcut);
+        EXPECT_EQ(test::Exists(paths.desktopShortcut), c.desktopShortcut);
+        EXPECT_EQ(DriverRuns(), 0);
+    }
+    test::RemoveTree(userPrograms);
+}
+
+// A failed update leaves the installed program as it was, with no
+// half-written file beside it.
+TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
+{
+    const auto paths = InstallPaths(true);
+    for (const char* fault : {"WriteFile@1:short", "WriteFile@1", "MoveFileEx"})
+    {
+        SCOPED_TRACE(fault);
+        test::RemoveInstallation();
+        CreateDirectoryW(paths.programFolder.c_str(), nullptr);
+        test::WriteAll(paths.programFile, "the installed version");
+        faults::Set(fault);
+        EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }), "Unable to write to target folder");
+        faults::Clear();
+        const std::vector<char> kept = test::ReadAll(paths.programFile);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "the installed version");
+        EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+        EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
+    }
+}
+
+// Vista has no per-user program files folder, and Wine does not support it:
+// the installer uses LocalAppData\Programs, creating it when missing. Any other
+// failure of that folder still stops the installation.
+TEST_F(InstallationSteps, PerUserProgramFilesFallsBackToLocalAppDataPrograms)
+{
+    const std::wstring userPrograms = test::KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
+    const struct
+    {
+        const char* fault;
+        const char* text;
+    } cases[] = {
+        {"", ""}, // as Wine answers
+        {"GetKnownFolderPath@1:0x80070057", ""}, // E_INVALIDARG
+        {"GetKnownFolderPath@1:0x80070002", ""}, // ERROR_FILE_NOT_FOUND
+        {"GetKnownFolderPath@1:0x80004005", "Unable to create target folder"}, // E_FAIL
+        {"GetKnownFolderPath@2", "Unable to create target folder"}, // LocalAppData itself
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        test::RemoveInstallation();
+        test::RemoveTree(userPrograms);
+        faults::Set(c.fault);
+        EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, false); }), c.text);
+        faults::Clear();
+        const auto paths = InstallPaths(false);
+        EXPECT_EQ(test::Exists(paths.programFile), *c.text == '\0');
+        if (*c.text == '\0')
+            EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), userPrograms + L"\\VELK-360\\VELK-360.exe");
+    }
+}
+
+// A damaged application image is refused before anything is written, also
+// where the damage shows only in the gzip trailer.
+TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
+{
+    const std::vector<unsigned char> intact(velk_application_image,
+                                            velk_application_image + payload::kApplicationImageSize);
+    const size_t size = intact.size();
+    const struct
+    {
+        const char* name;
+        size_t offset; // the byte to change, or size for none
+        size_t length; // the image length passed
+    } cases[] = {
+        {"CRC-32 wrong", size - 8, size},
+        {"ISIZE wrong", size - 3, size},
+        {"deflate data changed", size / 2, size},
+        {"trailer missing", size, size - 8},
+        {"cut in the middle", size, size / 2},
+    };
+    const auto paths = InstallPaths(true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        CreateDirectoryW(paths.programFolder.c_str(), nullptr);
+        std::vector<unsigned char> damaged = intact;
+        if (c.offset < size)
+            damaged[c.offset] ^= 0x5A;
+        EXPECT_EQ(FailureOf([&]
+                            { WriteApplicationFile(damaged.data(), static_cast<std::int32_t>(c.length),
+                                                   paths.programFile); }),
+                  "Installation data is damaged");
+        EXPECT_TRUE(test::List(paths.programFolder).empty());
+    }
+    EXPECT_EQ(FailureOf([&] { WriteApplicationFile(intact.data(), payload::kApplicationImageSize,
+                                                   paths.programFile); }),
+              "");
+    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+}
+
+// A temporary folder path longer than the buffer is refused rather than used
+// from a partly filled buffer.
+TEST_F(InstallationSteps, TempPathThatDoesNotFitIsRefused)
+{
+    faults::Set("GetTempPath:long");
+    EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "Unable to access temp directory");
+    faults::Clear();
+    EXPECT_EQ(DriverRuns(), 0);
+}
+} // namespace

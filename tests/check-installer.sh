@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Checks the built installer file itself: what it imports, its resources, and
+# the embedded gzip member. Usage: check-installer.sh INSTALLER PAYLOAD_DIR APP_INPUT
+set -euo pipefail
+installer=$1 payload=$2 app=$3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Only DLLs that every Windows has in its system folder: nothing of ours, of
+# the compiler's run time or of wx beside the installer.
+system_dlls="advapi32 comctl32 comdlg32 gdi32 kernel32 msvcrt ole32 oleaut32 rpcrt4 shell32 shlwapi user32 uxtheme version winspool.drv winmm ws2_32 wsock32 oleacc imm32 uuid"
+imports=$(x86_64-w64-mingw32-objdump -p "$installer" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+[ -n "$imports" ] || fail "no import table read"
+for dll in $imports; do
+  name=${dll%.dll}
+  [[ " $system_dlls " == *" $name "* || " $system_dlls " == *" $dll "* ]] || fail "imports $dll"
+done
+echo "imports: $(echo $imports)"
+
+x86_64-w64-mingw32-objdump -f "$installer" | grep -q 'file format pei-x86-64' || fail "not a 64-bit PE file"
+x86_64-w64-mingw32-objdump -p "$installer" | grep -q 'Subsystem.*(Windows GUI)' || fail "not a GUI subsystem program"
+x86_64-w64-mingw32-objdump -h "$installer" | grep -q '\.debug' && fail "not stripped"
+
+# Resources: MAINICON is the first icon group; one manifest, id 1; no version.
+resources=$(wrestool -l "$installer")
+first_group=$(echo "$resources" | sed -n 's/.*--type=14 --name=\([^ ]*\).*/\1/p' | head -n 1)
+[ "$first_group" = "'MAINICON'" ] || fail "first icon group is $first_group"
+[ "$(echo "$resources" | grep -c -- '--type=24')" = 1 ] || fail "not exactly one manifest"
+echo "$resources" | grep -q -- "--type=24 --name=1 " || fail "manifest is not id 1"
+echo "$resources" | grep -q -- '--type=16 ' && fail "has a version resource"
+manifest=$(wrestool -x --type=24 --name=1 "$installer")
+for text in 'level="asInvoker"' 'uiAccess="false"' 'name="Microsoft.Windows.Common-Controls"' \
+            'publicKeyToken="6595b64144ccf1df"' '>true</dpiAware>' \
+            e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a \
+            4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
+            8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+  [[ "$manifest" == *"$text"* ]] || fail "manifest lacks $text"
+done
+
+# The icon group: 16, 32, 64 and 256 pixels, 32 bits, each a DIB (no PNG).
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+wrestool -x --type=14 --name=MAINICON "$installer" >"$work/group.bin"
+wrestool -x -o "$work" --type=3 "$installer"
+sizes=$(od -An -tu1 -j4 -N2 "$work/group.bin" | awk '{print $1 + 256 * $2}')
+[ "$sizes" = 4 ] || fail "MAINICON has $sizes images"
+for i in 0 1 2 3; do
+  entry=$(od -An -tu1 -j$((6 + 14 * i)) -N14 "$work/group.bin")
+  set -- $entry
+  width=$1 bits=$(($7 + 256 * $8)) id=$(($13 + 256 * $14))
+  [ "$width" = 0 ] && width=256
+  [ "$bits" = 32 ] || fail "icon $width has $bits bits"
+  image=$(ls "$work" | grep -E "_3_${id}(\.|_)" | head -n 1)
+  magic=$(od -An -tx1 -N4 "$work/$image" | tr -d ' ')
+  [ "$magic" = 28000000 ] || fail "icon $width is not an uncompressed DIB ($magic)"
+  echo "icon: ${width} px, $bits bits, DIB"
+done
+
+# The embedded application: one gzip member, FNAME only, XFL 2, OS 3,
+# inflating to the application.
+gz="$payload/VELK-360.exe.gz"
+[ "$(od -An -tx1 -N4 "$gz" | tr -d ' ')" = 1f8b0808 ] || fail "gzip ID, CM or FLG"
+[ "$(od -An -tx1 -j8 -N2 "$gz" | tr -d ' ')" = 0203 ] || fail "gzip XFL or OS"
+[ "$(dd if="$gz" bs=1 skip=10 count=13 status=none | tr '\0' '#')" = "VELK-360.exe#" ] || fail "gzip FNAME"
+gzip -t "$gz" || fail "gzip member does not check"
+gzip -dc "$gz" | cmp -s - "$app" || fail "gzip member does not inflate to the application"
+echo "installer checks passed"

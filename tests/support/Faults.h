@@ -1,0 +1,14 @@
+// Test control of the replaced system calls (FaultySystemCalls.cpp). A fault
+// names one call, optionally which of its calls fails (counting from 1) and a
+// mode: "Call[@n][:mode]". Without a fault every call goes to Windows.
+// The modes "bad_alloc" and "int" make the call throw instead of failing.
+// A process also reads one fault from the environment variable VELK_FAULT.
+#pragma once
+
+#include <string>
+
+namespace faults
+{
+void Set(const std::string& fault);
+void Clear();
+} // namespace faults

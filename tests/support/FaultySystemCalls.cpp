@@ -1,0 +1,210 @@
+// The test build's system calls: each forwards to Windows unless the current
+// fault names it, and then fails the way Windows can fail but Wine will not.
+#include "Faults.h"
+#include "install/SystemCalls.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <mutex>
+#include <new>
+
+namespace
+{
+struct sFault
+{
+    std::string call;
+    int occurrence = 0; // 0: every call
+    std::string mode;
+    int seen = 0;
+};
+
+std::mutex g_lock;
+sFault g_fault;
+bool g_loadedEnvironment = false;
+
+sFault Parse(const std::string& text)
+{
+    sFault fault;
+    std::string rest = text;
+    const auto colon = rest.find(':');
+    if (colon != std::string::npos)
+    {
+        fault.mode = rest.substr(colon + 1);
+        rest.resize(colon);
+    }
+    const auto at = rest.find('@');
+    if (at != std::string::npos)
+    {
+        fault.occurrence = std::atoi(rest.c_str() + at + 1);
+        rest.resize(at);
+    }
+    fault.call = rest;
+    return fault;
+}
+
+// Whether this call of `call` is to fail; gives the fault's mode.
+bool Fails(const char* call, std::string& mode)
+{
+    const std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_loadedEnvironment)
+    {
+        g_loadedEnvironment = true;
+        if (const char* text = std::getenv("VELK_FAULT"))
+            g_fault = Parse(text);
+    }
+    if (g_fault.call != call)
+        return false;
+    ++g_fault.seen;
+    if (g_fault.occurrence != 0 && g_fault.seen != g_fault.occurrence)
+        return false;
+    mode = g_fault.mode;
+    // Failures that are not failure texts, as a library or the allocator throws them.
+    if (mode == "bad_alloc")
+        throw std::bad_alloc();
+    if (mode == "int")
+        throw 42;
+    return true;
+}
+} // namespace
+
+namespace faults
+{
+void Set(const std::string& fault)
+{
+    const std::lock_guard<std::mutex> hold(g_lock);
+    g_loadedEnvironment = true;
+    g_fault = Parse(fault);
+}
+
+void Clear()
+{
+    Set(std::string());
+}
+} // namespace faults
+
+namespace sys
+{
+HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path)
+{
+    std::string mode;
+    if (Fails("GetKnownFolderPath", mode))
+    {
+        *path = nullptr;
+        return mode.empty() ? E_FAIL : static_cast<HRESULT>(std::strtoul(mode.c_str(), nullptr, 0));
+    }
+    return ::SHGetKnownFolderPath(id, flags, token, path);
+}
+
+BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written)
+{
+    std::string mode;
+    if (Fails("WriteFile", mode))
+    {
+        if (mode == "short") // a full disk: part of the data is written
+            return ::WriteFile(file, data, size / 2, written, nullptr);
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return ::WriteFile(file, data, size, written, nullptr);
+}
+
+BOOL MoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags)
+{
+    std::string mode;
+    if (Fails("MoveFileEx", mode))
+    {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return ::MoveFileExW(from, to, flags);
+}
+
+DWORD GetTempPath(DWORD length, wchar_t* buffer)
+{
+    std::string mode;
+    if (Fails("GetTempPath", mode))
+    {
+        if (mode == "long") // the path needs more room than the buffer has
+        {
+            std::wmemset(buffer, L'x', length);
+            return length + 100;
+        }
+        return 0;
+    }
+    return ::GetTempPathW(length, buffer);
+}
+
+HRESULT CreateShellLink(IShellLinkW** link)
+{
+    std::string mode;
+    if (Fails("CoCreateInstance", mode))
+    {
+        *link = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    }
+    return ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(link));
+}
+
+HRESULT QueryPersistFile(IShellLinkW* link, IPersistFile** file)
+{
+    std::string mode;
+    if (Fails("QueryInterface", mode))
+    {
+        *file = nullptr;
+        return E_NOINTERFACE;
+    }
+    return link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file));
+}
+
+HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember)
+{
+    std::string mode;
+    if (Fails("Save", mode))
+        return STG_E_ACCESSDENIED;
+    return file->Save(path, remember);
+}
+
+DWORD GetModuleFileName(wchar_t* buffer, DWORD length)
+{
+    std::string mode;
+    if (Fails("GetModuleFileName", mode))
+    {
+        if (mode == "cut") // the path was longer than the buffer
+        {
+            const DWORD real = ::GetModuleFileNameW(nullptr, buffer, length);
+            buffer[length / 2 < real ? length / 2 : real] = L'\0';
+            return length;
+        }
+        return 0;
+    }
+    return ::GetModuleFileNameW(nullptr, buffer, length);
+}
+
+BOOL ShellExecuteEx(SHELLEXECUTEINFOW* info)
+{
+    std::string mode;
+    if (Fails("ShellExecuteEx", mode))
+    {
+        if (mode == "nohandle") // started through an existing process: no handle
+        {
+            info->hProcess = nullptr;
+            return TRUE;
+        }
+        ::SetLastError(ERROR_CANCELLED); // the user declined the prompt
+        return FALSE;
+    }
+    return ::ShellExecuteExW(info);
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
+{
+    std::string mode;
+    if (Fails("GetExitCodeProcess", mode))
+    {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return ::GetExitCodeProcess(process, code);
+}
+} // namespace sys
