@@ -1,12 +1,15 @@
 // Process start-up: the command line, the unattended mode and the window mode.
 #include "cApp.h"
 
+#include "cFrame.h"
+
 #include "install/Installation.h"
 #include "install/cInstallationThread.h"
 
 #include <wx/cmdline.h>
 
 #include <exception>
+#include <vector>
 
 // The order of these three definitions is the order of their static
 // initialisation: the event type and the outcome text exist before the
@@ -15,16 +18,46 @@ wxDEFINE_EVENT(EVT_INSTALLATION_DONE, wxThreadEvent);
 std::string g_installationError;
 wxIMPLEMENT_APP(cApp);
 
+namespace
+{
+const char* const kSwitches[] = {"installglobal", "usbdriver", "desktopicon"};
+
+void AddSwitches(wxCmdLineParser& parser)
+{
+    for (const char* name : kSwitches)
+        parser.AddSwitch(name, wxEmptyString, wxEmptyString, 0);
+}
+
+bool IsSwitch(const wxString& argument)
+{
+    for (const char* name : kSwitches)
+        if (argument == wxString("-") + name || argument == wxString("/") + name)
+            return true;
+    return false;
+}
+} // namespace
+
 bool cApp::OnInit()
 {
     // The base class's OnInit is not called: it would parse the command line
     // itself and reject the switches declared here.
     wxCmdLineParser parser(argc, argv);
-    parser.AddSwitch("installglobal", wxEmptyString, wxEmptyString, 0);
-    parser.AddSwitch("usbdriver", wxEmptyString, wxEmptyString, 0);
-    parser.AddSwitch("desktopicon", wxEmptyString, wxEmptyString, 0);
-    // An unknown argument makes the parse fail; the switches are read all the same.
-    parser.Parse(false);
+    AddSwitches(parser);
+    if (parser.Parse(false) != 0)
+    {
+        // The parser has reported the argument it did not know and stopped
+        // there, so switches after it went unseen: read them again from the
+        // recognised arguments alone.
+        std::vector<wxString> known{argv[0]};
+        for (int i = 1; i < argc; ++i)
+            if (IsSwitch(argv[i]))
+                known.push_back(argv[i]);
+        std::vector<wxChar*> arguments;
+        for (wxString& argument : known)
+            arguments.push_back(const_cast<wxChar*>(argument.wc_str()));
+        parser.SetCmdLine(static_cast<int>(arguments.size()), arguments.data());
+        parser.Parse(false);
+    }
 
     if (parser.Found("installglobal"))
     {
@@ -48,5 +81,8 @@ bool cApp::OnInit()
         ::ExitProcess(0);
     }
 
-    return false;
+    cFrame* frame = new cFrame();
+    frame->Show(true);
+    SetTopWindow(frame);
+    return true;
 }

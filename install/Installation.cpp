@@ -136,7 +136,7 @@ void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, co
     if (!file.Close())
         throw kWriteTargetFailed;
 
-    if (!sys::MoveFileEx(temporary.Path().c_str(), path.c_str(),
+    if (!sys::MoveFileExW(temporary.Path().c_str(), path.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw kWriteTargetFailed;
     temporary.Keep();
@@ -159,7 +159,7 @@ void CreateShortcut(const std::wstring& target, const std::wstring& shortcut)
 void InstallUsbDriver()
 {
     wchar_t tempFolder[kTempPathLength];
-    const DWORD length = sys::GetTempPath(kTempPathLength, tempFolder);
+    const DWORD length = sys::GetTempPathW(kTempPathLength, tempFolder);
     // A length beyond the buffer is the size the path would need: it did not fit.
     if (length == 0 || length >= kTempPathLength)
         throw kTempAccessFailed;
@@ -183,7 +183,7 @@ void InstallUsbDriver()
     info.lpParameters = L"";
     info.nShow = SW_SHOW;
     // The setup program's own outcome never counts, not even a failed start.
-    if (sys::ShellExecuteEx(&info) && info.hProcess != nullptr)
+    if (sys::ShellExecuteExW(&info) && info.hProcess != nullptr)
     {
         const cHandle process(info.hProcess);
         ::WaitForSingleObject(process.Get(), INFINITE);

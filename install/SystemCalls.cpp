@@ -13,12 +13,12 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written)
     return ::WriteFile(file, data, size, written, nullptr);
 }
 
-BOOL MoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags)
+BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
 {
     return ::MoveFileExW(from, to, flags);
 }
 
-DWORD GetTempPath(DWORD length, wchar_t* buffer)
+DWORD GetTempPathW(DWORD length, wchar_t* buffer)
 {
     return ::GetTempPathW(length, buffer);
 }
@@ -39,12 +39,12 @@ HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember)
     return file->Save(path, remember);
 }
 
-DWORD GetModuleFileName(wchar_t* buffer, DWORD length)
+DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
 {
     return ::GetModuleFileNameW(nullptr, buffer, length);
 }
 
-BOOL ShellExecuteEx(SHELLEXECUTEINFOW* info)
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
 {
     return ::ShellExecuteExW(info);
 }
@@ -52,5 +52,10 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFOW* info)
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
 {
     return ::GetExitCodeProcess(process, code);
+}
+
+wxThreadError StartThread(wxThread* thread)
+{
+    return thread->Run();
 }
 } // namespace sys

@@ -1,22 +1,26 @@
-// The Windows calls of the installation whose failures cannot be provoked for
+// The Windows calls (and the thread start) of the installation whose failures cannot be provoked for
 // real in every test environment. The product links SystemCalls.cpp, which
 // forwards each call unchanged; the test build links a replacement instead.
 #pragma once
 
 #include <windows.h>
 
+#include <shellapi.h>
 #include <shlobj.h>
+
+#include <wx/thread.h>
 
 namespace sys
 {
 HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
 BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written);
-BOOL MoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags);
-DWORD GetTempPath(DWORD length, wchar_t* buffer);
+BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags);
+DWORD GetTempPathW(DWORD length, wchar_t* buffer);
 HRESULT CreateShellLink(IShellLinkW** link);
 HRESULT QueryPersistFile(IShellLinkW* link, IPersistFile** file);
 HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember);
-DWORD GetModuleFileName(wchar_t* buffer, DWORD length);
-BOOL ShellExecuteEx(SHELLEXECUTEINFOW* info);
+DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length);
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
+wxThreadError StartThread(wxThread* thread);
 } // namespace sys

@@ -109,7 +109,7 @@ wxThread::ExitCode cInstallationThread::Entry()
 void cInstallationThread::InstallElevated()
 {
     wchar_t ownPath[kModulePathLength];
-    const DWORD length = sys::GetModuleFileName(ownPath, kModulePathLength);
+    const DWORD length = sys::GetModuleFileNameW(ownPath, kModulePathLength);
     // A filled buffer means the path was cut: starting it would start something else.
     if (length == 0 || length >= kModulePathLength)
         throw kProcessNotFound;
@@ -127,7 +127,7 @@ void cInstallationThread::InstallElevated()
     info.lpFile = ownPath;
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOW;
-    if (!sys::ShellExecuteEx(&info) || info.hProcess == nullptr)
+    if (!sys::ShellExecuteExW(&info) || info.hProcess == nullptr)
         throw kElevationFailed;
 
     const cHandle process(info.hProcess);

@@ -77,10 +77,14 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
                 EXPECT_EQ(test::Exists(paths.desktopShortcut), desktopIcon);
                 if (desktopIcon)
+                {
                     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+                }
                 EXPECT_EQ(test::Exists(DriverSetupFile()), usbDriver);
                 if (usbDriver)
+                {
                     EXPECT_EQ(test::ReadAll(DriverSetupFile()), test::ReadAll(kDriverInput));
+                }
                 EXPECT_EQ(DriverRuns(), usbDriver ? 1 : 0);
                 // The other scope is left alone.
                 EXPECT_FALSE(test::Exists(InstallPaths(!allUsers).programFolder));
@@ -236,7 +240,9 @@ TEST_F(InstallationSteps, PerUserProgramFilesFallsBackToLocalAppDataPrograms)
         const auto paths = InstallPaths(false);
         EXPECT_EQ(test::Exists(paths.programFile), *c.text == '\0');
         if (*c.text == '\0')
+        {
             EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), userPrograms + L"\\VELK-360\\VELK-360.exe");
+        }
     }
 }
 

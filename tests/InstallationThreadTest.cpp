@@ -2,13 +2,15 @@
 // elevated installer, see TestMain.cpp), the in-process path, and the one
 // completion event that every outcome ends with.
 #include "install/cInstallationThread.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
 #include "support/Faults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <wx/evtloop.h>
-#include <wx/frame.h>
 
 #include <memory>
 #include <string>

@@ -46,7 +46,9 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
         {L"-usbdriver -desktopicon -installglobal", true, true},
         {L"/installglobal", false, false},
         {L"/installglobal /desktopicon", false, true},
+        // An unknown argument is reported and does not hide the switches after it.
         {L"-installglobal -unknown -desktopicon", false, true},
+        {L"-unknown /usbdriver -installglobal", true, false},
     };
     const auto paths = test::InstallPaths(true);
     for (const auto& c : cases)
@@ -58,11 +60,15 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
         EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
         EXPECT_EQ(test::Exists(paths.desktopShortcut), c.desktopIcon);
         if (c.desktopIcon)
+        {
             EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+        }
         const std::wstring setup = test::TempFolder() + L"CDM212364_Setup.exe";
         EXPECT_EQ(test::Exists(setup), c.usbDriver);
         if (c.usbDriver)
+        {
             EXPECT_EQ(test::ReadAll(setup), test::ReadAll(kDriverInput));
+        }
         EXPECT_EQ(DriverRuns(), c.usbDriver ? 1 : 0);
         EXPECT_FALSE(test::Exists(test::InstallPaths(false).programFolder));
     }

@@ -8,7 +8,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Only DLLs that every Windows has in its system folder: nothing of ours, of
 # the compiler's run time or of wx beside the installer.
 system_dlls="advapi32 comctl32 comdlg32 gdi32 kernel32 msvcrt ole32 oleaut32 rpcrt4 shell32 shlwapi user32 uxtheme version winspool.drv winmm ws2_32 wsock32 oleacc imm32 uuid"
-imports=$(x86_64-w64-mingw32-objdump -p "$installer" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+headers=$(x86_64-w64-mingw32-objdump -p "$installer")
+imports=$(echo "$headers" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$imports" ] || fail "no import table read"
 for dll in $imports; do
   name=${dll%.dll}
@@ -16,18 +17,19 @@ for dll in $imports; do
 done
 echo "imports: $(echo $imports)"
 
-x86_64-w64-mingw32-objdump -f "$installer" | grep -q 'file format pei-x86-64' || fail "not a 64-bit PE file"
-x86_64-w64-mingw32-objdump -p "$installer" | grep -q 'Subsystem.*(Windows GUI)' || fail "not a GUI subsystem program"
-x86_64-w64-mingw32-objdump -h "$installer" | grep -q '\.debug' && fail "not stripped"
+[[ "$headers" == *"file format pei-x86-64"* ]] || fail "not a 64-bit PE file"
+[[ "$headers" =~ Subsystem[[:space:]]+00000002 ]] || fail "not a GUI subsystem program"
+[[ "$(x86_64-w64-mingw32-objdump -h "$installer")" == *.debug* ]] && fail "not stripped"
 
 # Resources: MAINICON is the first icon group; one manifest, id 1; no version.
 resources=$(wrestool -l "$installer")
+# (Variables, not pipes into grep -q: an early grep exit would fail the pipe.)
 first_group=$(echo "$resources" | sed -n 's/.*--type=14 --name=\([^ ]*\).*/\1/p' | head -n 1)
 [ "$first_group" = "'MAINICON'" ] || fail "first icon group is $first_group"
 [ "$(echo "$resources" | grep -c -- '--type=24')" = 1 ] || fail "not exactly one manifest"
 echo "$resources" | grep -q -- "--type=24 --name=1 " || fail "manifest is not id 1"
 echo "$resources" | grep -q -- '--type=16 ' && fail "has a version resource"
-manifest=$(wrestool -x --type=24 --name=1 "$installer")
+manifest=$(wrestool -x --raw --type=24 --name=1 "$installer")
 for text in 'level="asInvoker"' 'uiAccess="false"' 'name="Microsoft.Windows.Common-Controls"' \
             'publicKeyToken="6595b64144ccf1df"' '>true</dpiAware>' \
             e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a \
@@ -39,18 +41,17 @@ done
 # The icon group: 16, 32, 64 and 256 pixels, 32 bits, each a DIB (no PNG).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-wrestool -x --type=14 --name=MAINICON "$installer" >"$work/group.bin"
-wrestool -x -o "$work" --type=3 "$installer"
+wrestool -x --raw --type=14 --name=MAINICON "$installer" >"$work/group.bin"
 sizes=$(od -An -tu1 -j4 -N2 "$work/group.bin" | awk '{print $1 + 256 * $2}')
 [ "$sizes" = 4 ] || fail "MAINICON has $sizes images"
 for i in 0 1 2 3; do
   entry=$(od -An -tu1 -j$((6 + 14 * i)) -N14 "$work/group.bin")
   set -- $entry
-  width=$1 bits=$(($7 + 256 * $8)) id=$(($13 + 256 * $14))
+  width=$1 bits=$(($7 + 256 * $8)) id=$((${13} + 256 * ${14}))
   [ "$width" = 0 ] && width=256
   [ "$bits" = 32 ] || fail "icon $width has $bits bits"
-  image=$(ls "$work" | grep -E "_3_${id}(\.|_)" | head -n 1)
-  magic=$(od -An -tx1 -N4 "$work/$image" | tr -d ' ')
+  wrestool -x --raw --type=3 --name="$id" "$installer" >"$work/image.bin"
+  magic=$(od -An -tx1 -N4 "$work/image.bin" | tr -d ' ')
   [ "$magic" = 28000000 ] || fail "icon $width is not an uncompressed DIB ($magic)"
   echo "icon: ${width} px, $bits bits, DIB"
 done

@@ -108,7 +108,7 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written)
     return ::WriteFile(file, data, size, written, nullptr);
 }
 
-BOOL MoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags)
+BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
 {
     std::string mode;
     if (Fails("MoveFileEx", mode))
@@ -119,7 +119,7 @@ BOOL MoveFileEx(const wchar_t* from, const wchar_t* to, DWORD flags)
     return ::MoveFileExW(from, to, flags);
 }
 
-DWORD GetTempPath(DWORD length, wchar_t* buffer)
+DWORD GetTempPathW(DWORD length, wchar_t* buffer)
 {
     std::string mode;
     if (Fails("GetTempPath", mode))
@@ -165,7 +165,7 @@ HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember)
     return file->Save(path, remember);
 }
 
-DWORD GetModuleFileName(wchar_t* buffer, DWORD length)
+DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
 {
     std::string mode;
     if (Fails("GetModuleFileName", mode))
@@ -181,7 +181,7 @@ DWORD GetModuleFileName(wchar_t* buffer, DWORD length)
     return ::GetModuleFileNameW(nullptr, buffer, length);
 }
 
-BOOL ShellExecuteEx(SHELLEXECUTEINFOW* info)
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
 {
     std::string mode;
     if (Fails("ShellExecuteEx", mode))
@@ -206,5 +206,13 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
         return FALSE;
     }
     return ::GetExitCodeProcess(process, code);
+}
+
+wxThreadError StartThread(wxThread* thread)
+{
+    std::string mode;
+    if (Fails("StartThread", mode))
+        return wxTHREAD_NO_RESOURCE;
+    return thread->Run();
 }
 } // namespace sys

@@ -1,0 +1,173 @@
+#include "cFrame.h"
+
+#include "controls/cStaticText.h"
+#include "install/SystemCalls.h"
+#include "install/cInstallationThread.h"
+
+#include <wx/icon.h>
+#include <wx/sizer.h>
+
+#include <iostream>
+
+namespace
+{
+const char* const kTitle = "VELK-360 "
+                           "1.09"
+                           " Software Installer";
+const char* const kThreadNotStarted = "Unable to start installation";
+} // namespace
+
+cFrame::cFrame()
+    : wxFrame(nullptr, 0, kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
+      m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
+      m_statusText(nullptr), m_actionButton(nullptr), m_thread(nullptr), m_installing(false)
+{
+    SetIcon(wxIcon("MAINICON", wxBITMAP_TYPE_ICO_RESOURCE, -1, -1));
+    SetBackgroundColour(*wxWHITE);
+    // Set explicitly, so every child created below starts with this font.
+    SetFont(GetFont().Scaled(1.5f));
+    // Every border and gap derives from this unit, so the layout follows the font.
+    const unsigned unit = GetCharHeight();
+    const int half = static_cast<int>(unit / 2);
+    const int gap = static_cast<int>(unit * 1.25);
+    const int wide = static_cast<int>(unit * 1.6);
+    const wxColour accent(0, 144, 31, 255);
+
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    auto* content = new wxBoxSizer(wxVERTICAL);
+
+    auto* title = new cStaticText(this, kTitle);
+    title->SetFont(GetFont().Bold());
+    content->Add(title, 0, wxALL, half);
+    content->AddSpacer(gap);
+
+    m_desktopIconBox = new cCheckbox(this, "Create desktop icon", accent, cCheckbox::kCheckBox, nullptr);
+    m_desktopIconBox->SetValue(true);
+    content->Add(m_desktopIconBox, 0, 0, 0);
+    content->AddSpacer(gap);
+
+    auto* currentUser =
+        new cCheckbox(this, "Install for current user only", accent, cCheckbox::kRadioButton, &m_installScope);
+    currentUser->SetValue(true);
+    content->Add(currentUser, 0, 0, 0);
+    m_allUsersBox = new cCheckbox(this, "Install for all users", accent, cCheckbox::kRadioButton, &m_installScope);
+    content->Add(m_allUsersBox, 0, wxTOP, half);
+    auto* scopeText = new wxStaticText(this, 0,
+                                       "Requires admin rights during initial installation as\n"
+                                       "well as installation of updates.",
+                                       wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_allUsersBox->AddCompanion(scopeText);
+    scopeText->SetFont(GetFont().Scaled(0.8f));
+    content->Add(scopeText, 0, wxLEFT, m_allUsersBox->GetTextOffset());
+    content->AddSpacer(gap);
+
+    m_usbDriverBox = new cCheckbox(this, "Install FTDI USB driver", accent, cCheckbox::kCheckBox, nullptr);
+    content->Add(m_usbDriverBox, 0, 0, 0);
+    auto* driverText = new wxStaticText(this, 0,
+                                        "Requires admin rights. Only necessary if the PC is\n"
+                                        "not connected to the internet when the VELK-360\n"
+                                        "USB port is connected for the first time; otherwise\n"
+                                        "the driver will be installed automatically.",
+                                        wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    driverText->SetFont(GetFont().Scaled(0.8f));
+    m_usbDriverBox->AddCompanion(driverText);
+    content->Add(driverText, 0, wxLEFT, m_usbDriverBox->GetTextOffset());
+    content->AddSpacer(wide);
+
+    auto* status = new wxBoxSizer(wxHORIZONTAL);
+    m_statusMark = new wxStaticText(this, wxID_ANY, "     ", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_statusMark->SetForegroundColour(accent);
+    // The mark keeps the room of five blanks whatever it shows later.
+    m_statusMark->SetMinSize(m_statusMark->GetSize());
+    status->Add(m_statusMark, 0, wxALIGN_CENTER_VERTICAL, 0);
+    m_statusText = new wxStaticText(this, wxID_ANY, " ", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    status->Add(m_statusText, 1, wxALIGN_CENTER_VERTICAL, 0);
+    m_actionButton = new wxButton(this, wxID_ANY, "Install", wxDefaultPosition, wxDefaultSize, 0,
+                                  wxDefaultValidator, "button");
+    status->Add(m_actionButton, 0, 0, 0);
+    m_actionButton->Bind(wxEVT_BUTTON, &cFrame::OnActionButton, this);
+    content->Add(status, 0, wxEXPAND | wxLEFT, half);
+    content->AddSpacer(gap);
+
+    outer->Add(content, 1, wxALIGN_CENTER | wxLEFT | wxRIGHT, wide);
+    SetSizerAndFit(outer);
+
+    Bind(EVT_INSTALLATION_DONE, &cFrame::OnInstallationDone, this);
+    Bind(wxEVT_CLOSE_WINDOW, &cFrame::OnClose, this);
+}
+
+void cFrame::OnActionButton(wxCommandEvent&)
+{
+    // The label is the record of a finished installation.
+    if (m_actionButton->GetLabel() == "Exit")
+    {
+        Close(false);
+        return;
+    }
+    ShowInstalling(false);
+    SetCursor(*wxHOURGLASS_CURSOR);
+    const bool allUsers = m_allUsersBox->GetValue();
+    const bool usbDriver = m_usbDriverBox->GetValue();
+    const bool desktopIcon = m_desktopIconBox->GetValue();
+    m_thread = new cInstallationThread(this, allUsers, usbDriver, desktopIcon);
+    m_installing = true;
+    if (sys::StartThread(m_thread) != wxTHREAD_NO_ERROR)
+    {
+        // A detached thread that never ran is ours to delete; the window must
+        // still reach a state in which it can be left.
+        delete m_thread;
+        m_thread = nullptr;
+        ShowResult(kThreadNotStarted);
+    }
+}
+
+void cFrame::ShowInstalling(bool enable)
+{
+    Freeze();
+    m_usbDriverBox->Enable(enable);
+    m_desktopIconBox->Enable(enable);
+    EnableRadioGroup(&m_installScope, enable);
+    m_actionButton->Enable(enable);
+    EnableCloseButton(false);
+    m_statusText->SetLabel("Installing...");
+    Thaw();
+}
+
+void cFrame::OnInstallationDone(wxThreadEvent&)
+{
+    ShowResult(g_installationError);
+}
+
+void cFrame::ShowResult(const std::string& error)
+{
+    Freeze();
+    if (error.empty())
+    {
+        m_statusText->SetLabel("Installation complete.");
+        m_statusMark->SetLabel(wxString::FromUTF8("\xE2\x9C\x93"));
+        m_statusMark->SetForegroundColour(wxColour(0, 144, 32, 255));
+    }
+    else
+    {
+        std::cout << error << std::endl;
+        m_statusText->SetLabel("Installation failed.");
+        m_statusMark->SetLabel("X");
+        m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));
+    }
+    EnableCloseButton(true);
+    m_actionButton->SetLabel("Exit");
+    m_actionButton->Enable(true);
+    SetCursor(*wxSTANDARD_CURSOR);
+    m_installing = false;
+    Thaw();
+}
+
+void cFrame::OnClose(wxCloseEvent& event)
+{
+    if (m_installing && event.CanVeto())
+    {
+        event.Veto(true);
+        return;
+    }
+    event.Skip(true);
+}

@@ -1,0 +1,201 @@
+#include "cCheckbox.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+#include <cmath>
+
+namespace
+{
+std::string SvgIcon(const wxColour& colour, const char* viewBox, const char* path)
+{
+    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"24\" viewBox=\"") + viewBox +
+           "\" width=\"24\"><path fill=\"" + colour.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() + "\" d=\"" +
+           path + "\"/></svg>";
+}
+
+const char* const kBoxViewBox = "120 -840 720 720";
+const char* const kRadioViewBox = "0 -960 960 960";
+
+wxBitmapBundle FromSvg(const std::string& svg, int size)
+{
+    return wxBitmapBundle::FromSVG(svg.c_str(), wxSize(size, size));
+}
+} // namespace
+
+sCheckboxGeometry ComputeCheckboxGeometry(int height, int ascent, int internalLeading, int externalLeading,
+                                          int averageWidth, int textWidth, int kind)
+{
+    int leading = internalLeading + externalLeading;
+    // The glyph band is the ascent without the leading. A font whose leading
+    // is not smaller than its ascent has no such band: the whole ascent (at
+    // least one pixel) is taken instead, so the icon stays a small square.
+    std::uint32_t glyphBand;
+    if (ascent > leading)
+        glyphBand = static_cast<std::uint32_t>(ascent - leading);
+    else
+    {
+        glyphBand = static_cast<std::uint32_t>(std::max(ascent, 1));
+        leading = 0;
+    }
+    const double factor = kind == cCheckbox::kRadioButton ? 0.2 : 0.1;
+    const int margin = static_cast<int>(std::round(factor * glyphBand));
+
+    sCheckboxGeometry geometry;
+    geometry.textOffset = height + averageWidth;
+    geometry.iconOffset = std::max(leading - margin, 0);
+    geometry.iconSize = static_cast<int>(glyphBand) + 2 * margin;
+    geometry.size = wxSize(textWidth + height + averageWidth, height);
+    return geometry;
+}
+
+// A label is one line: line breaks in it are shown as blanks.
+static std::string OneLine(std::string label)
+{
+    for (char& c : label)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return label;
+}
+
+cCheckbox::cCheckbox(wxWindow* parent, const std::string& label, const wxColour& colour, int kind,
+                     cRadioGroup* group)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"), m_label(OneLine(label)),
+      m_kind(kind), m_group(group), m_checked(false), m_textOffset(0), m_iconSize(0), m_iconOffset(0),
+      m_colour(colour)
+{
+    // The control never paints its background; the library erases it in this colour.
+    SetBackgroundColour(parent->GetBackgroundColour());
+    CreateBitmaps();
+    if (m_group != nullptr)
+        m_group->push_back(this);
+    Bind(wxEVT_PAINT, &cCheckbox::OnPaint, this);
+    Bind(wxEVT_LEFT_UP, &cCheckbox::OnLeftUp, this);
+}
+
+void cCheckbox::CreateBitmaps()
+{
+    wxClientDC dc(this);
+    const wxFontMetrics metrics = dc.GetFontMetrics();
+    const int textWidth = dc.GetTextExtent(wxString::FromUTF8(m_label)).x;
+    const sCheckboxGeometry geometry =
+        ComputeCheckboxGeometry(metrics.height, metrics.ascent, metrics.internalLeading, metrics.externalLeading,
+                                metrics.averageWidth, textWidth, m_kind);
+    m_textOffset = geometry.textOffset;
+    m_iconOffset = geometry.iconOffset;
+    m_iconSize = geometry.iconSize;
+    SetSize(geometry.size);
+    SetMinSize(GetSize());
+
+    // The size is already in device pixels, from the font: no further scaling.
+    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    const bool radio = m_kind == kRadioButton;
+    const auto checked = radio ? &cCheckbox::SelectedRadioSvg : &cCheckbox::CheckedBoxSvg;
+    const auto unchecked = radio ? &cCheckbox::UnselectedRadioSvg : &cCheckbox::UncheckedBoxSvg;
+    m_bmpUnchecked = FromSvg(unchecked(*wxBLACK), m_iconSize);
+    m_bmpChecked = FromSvg(checked(m_colour), m_iconSize);
+    m_bmpUncheckedDisabled = FromSvg(unchecked(grey), m_iconSize);
+    m_bmpCheckedDisabled = FromSvg(checked(grey), m_iconSize);
+}
+
+void cCheckbox::SetValue(bool value)
+{
+    if (value == m_checked)
+        return;
+    m_checked = value;
+    Refresh();
+}
+
+void cCheckbox::SetColour(const wxColour& colour)
+{
+    m_colour = colour;
+}
+
+void cCheckbox::AddCompanion(wxWindow* companion)
+{
+    companion->Bind(wxEVT_LEFT_UP, &cCheckbox::OnLeftUp, this);
+    m_companions.push_back(companion);
+}
+
+bool cCheckbox::Enable(bool enable)
+{
+    if (enable == IsEnabled())
+        return false;
+    for (wxWindow* companion : m_companions)
+        companion->Enable(enable);
+    wxWindow::Enable(enable);
+    Refresh();
+    return true;
+}
+
+void cCheckbox::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    const bool enabled = IsEnabled();
+    dc.SetTextForeground(enabled ? *wxBLACK : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    dc.DrawText(wxString::FromUTF8(m_label), m_textOffset, 0);
+    const wxBitmapBundle& icon = enabled ? (m_checked ? m_bmpChecked : m_bmpUnchecked)
+                                         : (m_checked ? m_bmpCheckedDisabled : m_bmpUncheckedDisabled);
+    dc.DrawBitmap(icon.GetBitmap(wxSize(m_iconSize, m_iconSize)), m_iconOffset, m_iconOffset, false);
+}
+
+void cCheckbox::OnLeftUp(wxMouseEvent&)
+{
+    if (m_kind != kCheckBox && m_checked)
+        return;
+    m_checked = !m_checked;
+    Refresh();
+    if (m_group != nullptr)
+        UncheckRadioGroup(m_group, this);
+
+    wxCommandEvent event(wxEVT_CHECKBOX, GetId());
+    event.SetInt(m_checked ? 1 : 0);
+    AddPendingEvent(event);
+}
+
+std::string cCheckbox::CheckedBoxSvg(const wxColour& colour)
+{
+    return SvgIcon(colour, kBoxViewBox,
+                   "m424-424-86-86q-11-11-28-11t-28 11q-11 11-11 28t11 28l114 114q12 12 28 12t28-12l226-226q11-11 "
+                   "11-28t-11-28q-11-11-28-11t-28 11L424-424ZM200-120q-33 0-56.5-23.5T120-200v-560q0-33 "
+                   "23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Z");
+}
+
+std::string cCheckbox::UncheckedBoxSvg(const wxColour& colour)
+{
+    return SvgIcon(colour, kBoxViewBox,
+                   "M200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 "
+                   "33-23.5 56.5T760-120H200Zm0-80h560v-560H200v560Z");
+}
+
+std::string cCheckbox::SelectedRadioSvg(const wxColour& colour)
+{
+    return SvgIcon(colour, kRadioViewBox,
+                   "M480-280q83 0 141.5-58.5T680-480q0-83-58.5-141.5T480-680q-83 0-141.5 58.5T280-480q0 83 58.5 "
+                   "141.5T480-280Zm0 200q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 "
+                   "31.5-156T197-763q54-54 127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 "
+                   "83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 "
+                   "0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z");
+}
+
+std::string cCheckbox::UnselectedRadioSvg(const wxColour& colour)
+{
+    return SvgIcon(colour, kRadioViewBox,
+                   "M480-80q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 "
+                   "127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 "
+                   "54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 "
+                   "93 227t227 93Zm0-320Z");
+}
+
+void EnableRadioGroup(cRadioGroup* group, bool enable)
+{
+    for (cCheckbox* member : *group)
+        member->Enable(enable);
+}
+
+void UncheckRadioGroup(cRadioGroup* group, cCheckbox* spare)
+{
+    for (cCheckbox* member : *group)
+        if (member != spare)
+            member->SetValue(false);
+}

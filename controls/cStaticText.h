@@ -1,0 +1,20 @@
+// A single-line text label that draws itself and asks exactly for the room its
+// text needs in its current font.
+#pragma once
+
+#include <wx/window.h>
+
+class cStaticText : public wxWindow
+{
+public:
+    cStaticText(wxWindow* parent, const wxString& label);
+
+    void SetLabel(const wxString& label) override;
+    bool SetFont(const wxFont& font) override;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void UpdateMinSize();
+
+    wxString m_label;
+};
