@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds an installer around inputs of the real sizes (synthetic, seeded data),
+# installs with it under Wine and compares both installed files byte for byte.
+# The driver setup is the stand-in padded with data to the real size, so that
+# it still runs (a file that is no program would make the shell show an error).
+# Usage: real-size.sh SOURCE_DIR WORK_DIR WX_PREFIX STANDIN_DRIVER
+set -euo pipefail
+source_dir=$1 work=$2 wx_prefix=$3 standin=$4
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$work"
+perl "$source_dir/scripts/make-sample-file.pl" 9529376 360 "$work/VELK-360.exe"
+padding=$((2264632 - $(stat -c %s "$standin")))
+perl "$source_dir/scripts/make-sample-file.pl" "$padding" 212 "$work/padding"
+cat "$standin" "$work/padding" >"$work/CDM212364_Setup.exe"
+cmake -S "$source_dir" -B "$work/build" -G "Unix Makefiles" \
+  -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DVELK_WX_PREFIX="$wx_prefix" -DVELK_BUILD_TESTS=OFF \
+  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
+cmake --build "$work/build" --target VELK-360-Setup -j 2 >/dev/null
+grep -q 'kApplicationSize = 9529376;' "$work/build/payload/PayloadSizes.h" || fail "application size constant"
+grep -q 'kDriverSetupImageSize = 2264632;' "$work/build/payload/PayloadSizes.h" || fail "driver size constant"
+
+bash "$source_dir/scripts/wine-test.sh" "$work/build/VELK-360-Setup.exe" -installglobal -usbdriver ||
+  fail "installer exit code $?"
+c="$VELK_WINE_ROOT/prefixes/$VELK_TEST_NAME/drive_c"
+cmp "$c/Program Files/VELK-360/VELK-360.exe" "$work/VELK-360.exe" || fail "program file differs"
+cmp "$c/users/$(id -un)/Temp/CDM212364_Setup.exe" "$work/CDM212364_Setup.exe" || fail "driver setup file differs"
+grep -q 'CDM212364_Setup.exe' "$c/users/$(id -un)/Temp/CDM212364_Setup.log" || fail "driver setup did not run"
+echo "real-size installation verified"
