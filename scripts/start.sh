@@ -11,11 +11,7 @@ export WINEPREFIX="$PWD/build/wine/start"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 export LC_ALL=C.UTF-8
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot -i
-  wineserver -w
-fi
+[ -f "$WINEPREFIX/system.reg" ] || bash scripts/new-wine-prefix.sh "$WINEPREFIX"
 
 installer="$PWD/build/VELK-360-Setup.exe"
 if [ $# -eq 0 ]; then

@@ -3,10 +3,9 @@
 // completion event that every outcome ends with.
 #include "install/cInstallationThread.h"
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 
+#include "support/EventPump.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
 
@@ -19,23 +18,6 @@ namespace
 {
 const std::wstring kChildRecord = test::TempFolder() + L"velk-child-parameters.txt";
 const std::wstring kChildRelease = test::TempFolder() + L"velk-child-release";
-
-// Runs the event loop until `done` holds or `milliseconds` have passed.
-template <typename Condition> bool PumpUntil(Condition done, int milliseconds)
-{
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    while (!done())
-    {
-        if (static_cast<LONG>(GetTickCount() - end) >= 0)
-            return false;
-        while (loop->Pending())
-            loop->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        Sleep(5);
-    }
-    return true;
-}
 
 // What the window saw of the installation.
 struct sOutcome
@@ -62,8 +44,8 @@ sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
                  });
     auto* thread = new cInstallationThread(window, allUsers, usbDriver, desktopIcon);
     EXPECT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
-    EXPECT_TRUE(PumpUntil([&] { return outcome->events > 0; }, 120000)) << "no completion event";
-    PumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(test::PumpUntil([&] { return outcome->events > 0; }, 120000)) << "no completion event";
+    test::Pump(500);
     delete window;
     return *outcome;
 }
@@ -204,13 +186,13 @@ TEST_F(InstallationThread, WindowDestroyedWhileWaitingIsNotReached)
     window->Bind(EVT_INSTALLATION_DONE, [events](wxThreadEvent&) { ++*events; });
     auto* thread = new cInstallationThread(window, true, false, false);
     ASSERT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
-    ASSERT_TRUE(PumpUntil([] { return test::Exists(kChildRecord); }, 60000)) << "child not started";
+    ASSERT_TRUE(test::PumpUntil([] { return test::Exists(kChildRecord); }, 60000)) << "child not started";
 
     delete window;
     test::WriteAll(kChildRelease, "go");
     // The worker stores its outcome just before it would post.
-    EXPECT_TRUE(PumpUntil([] { return !g_installationError.empty(); }, 60000));
-    PumpUntil([] { return false; }, 1000);
+    EXPECT_TRUE(test::PumpUntil([] { return !g_installationError.empty(); }, 60000));
+    test::Pump(1000);
     EXPECT_EQ(g_installationError, "Installation process failed");
     EXPECT_EQ(*events, 0);
     EXPECT_FALSE(wxTheApp->HasPendingEvents());

@@ -1,0 +1,382 @@
+// The custom-drawn controls: icon documents, geometry, clicks, enabling and
+// what they paint, in real windows under Wine.
+#include "controls/cCheckbox.h"
+#include "controls/cStaticText.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+
+#include "support/EventPump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const kCheckedBoxPath = "m424-424-86-86q-11-11-28-11t-28 11q-11 11-11 28t11 28l114 114q12 12 28 12t28-12l226-226q11-11 11-28t-11-28q-11-11-28-11t-28 11L424-424ZM200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Z";
+const char* const kCheckedBoxViewBox = "120 -840 720 720";
+const char* const kUncheckedBoxPath = "M200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Zm0-80h560v-560H200v560Z";
+const char* const kUncheckedBoxViewBox = "120 -840 720 720";
+const char* const kSelectedRadioPath = "M480-280q83 0 141.5-58.5T680-480q0-83-58.5-141.5T480-680q-83 0-141.5 58.5T280-480q0 83 58.5 141.5T480-280Zm0 200q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z";
+const char* const kSelectedRadioViewBox = "0 -960 960 960";
+const char* const kUnselectedRadioPath = "M480-80q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z";
+const char* const kUnselectedRadioViewBox = "0 -960 960 960";
+std::string Svg(const char* viewBox, const char* fill, const char* path)
+{
+    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"24\" viewBox=\"") + viewBox +
+           "\" width=\"24\"><path fill=\"" + fill + "\" d=\"" + path + "\"/></svg>";
+}
+
+TEST(CheckboxIcons, SvgTextIsExactForEachShapeAndColour)
+{
+    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    const std::string greyText = grey.GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+    ASSERT_EQ(greyText.size(), 7u);
+    const struct
+    {
+        std::string (*builder)(const wxColour&);
+        wxColour colour;
+        std::string fill;
+        const char* viewBox;
+        const char* path;
+    } cases[] = {
+        {&cCheckbox::CheckedBoxSvg, wxColour(0, 144, 31), "#00901F", kCheckedBoxViewBox, kCheckedBoxPath},
+        {&cCheckbox::UncheckedBoxSvg, *wxBLACK, "#000000", kUncheckedBoxViewBox, kUncheckedBoxPath},
+        {&cCheckbox::SelectedRadioSvg, wxColour(0, 144, 31), "#00901F", kSelectedRadioViewBox,
+         kSelectedRadioPath},
+        {&cCheckbox::UnselectedRadioSvg, *wxBLACK, "#000000", kUnselectedRadioViewBox, kUnselectedRadioPath},
+        {&cCheckbox::CheckedBoxSvg, grey, greyText, kCheckedBoxViewBox, kCheckedBoxPath},
+        {&cCheckbox::UnselectedRadioSvg, wxColour(171, 205, 239), "#ABCDEF", kUnselectedRadioViewBox,
+         kUnselectedRadioPath},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fill);
+        EXPECT_EQ(c.builder(c.colour), Svg(c.viewBox, c.fill.c_str(), c.path));
+    }
+}
+
+TEST(CheckboxGeometry, FollowsTheFontMetrics)
+{
+    const struct
+    {
+        const char* name;
+        int height, ascent, internalLeading, externalLeading, averageWidth, textWidth, kind;
+        int textOffset, iconOffset, iconSize, width;
+    } cases[] = {
+        {"check box", 16, 13, 3, 0, 7, 100, cCheckbox::kCheckBox, 23, 2, 12, 123},
+        {"radio button", 16, 13, 3, 0, 7, 100, cCheckbox::kRadioButton, 23, 1, 14, 123},
+        // A glyph band of 15 rounds 1.5 and 3.0 away from zero: margins 2 and 3.
+        {"check box, half margin", 20, 18, 2, 1, 8, 50, cCheckbox::kCheckBox, 28, 1, 19, 78},
+        {"radio button, band 15", 20, 18, 2, 1, 8, 50, cCheckbox::kRadioButton, 28, 0, 21, 78},
+        // A font whose leading swallows its ascent still gets a sane square.
+        {"no glyph band", 10, 4, 3, 2, 5, 40, cCheckbox::kCheckBox, 15, 0, 4, 55},
+        {"no ascent at all", 10, 0, 3, 2, 5, 40, cCheckbox::kRadioButton, 15, 0, 1, 55},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const sCheckboxGeometry g = ComputeCheckboxGeometry(c.height, c.ascent, c.internalLeading,
+                                                            c.externalLeading, c.averageWidth, c.textWidth, c.kind);
+        EXPECT_EQ(g.textOffset, c.textOffset);
+        EXPECT_EQ(g.iconOffset, c.iconOffset);
+        EXPECT_EQ(g.iconSize, c.iconSize);
+        EXPECT_EQ(g.size, wxSize(c.width, c.height));
+    }
+}
+
+// A shown frame with a large font, so that icons are big enough to look at.
+class Controls : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_frame = new wxFrame(nullptr, wxID_ANY, "controls", wxPoint(0, 0), wxSize(600, 400));
+        m_frame->SetBackgroundColour(*wxWHITE);
+        m_frame->SetFont(m_frame->GetFont().Scaled(2.5f));
+        m_frame->Show();
+        m_frame->Bind(wxEVT_CHECKBOX,
+                      [this](wxCommandEvent& event) { m_events.push_back({event.GetId(), event.GetInt()}); });
+    }
+    void TearDown() override { m_frame->Destroy(); }
+
+    cCheckbox* Make(const std::string& label, int kind, cRadioGroup* group = nullptr)
+    {
+        auto* control = new cCheckbox(m_frame, label, wxColour(0, 144, 31), kind, group);
+        control->Move(20, 20 + 70 * static_cast<int>(m_frame->GetChildren().size() - 1));
+        return control;
+    }
+
+    static void Release(wxWindow* window)
+    {
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(release);
+    }
+
+    // The checkbox events that reached the frame since the last call.
+    std::vector<std::pair<int, int>> Events()
+    {
+        test::Pump(50);
+        return std::exchange(m_events, {});
+    }
+
+    wxFrame* m_frame = nullptr;
+    std::vector<std::pair<int, int>> m_events;
+};
+
+TEST_F(Controls, SizeIsLabelWidthPlusHeightPlusAverageWidth)
+{
+    cCheckbox* box = Make("Install FTDI USB driver", cCheckbox::kCheckBox);
+    wxClientDC dc(box);
+    const wxFontMetrics metrics = dc.GetFontMetrics();
+    const int label = dc.GetTextExtent("Install FTDI USB driver").x;
+    EXPECT_EQ(box->GetSize(), wxSize(label + metrics.height + metrics.averageWidth, metrics.height));
+    EXPECT_EQ(box->GetMinSize(), box->GetSize());
+    EXPECT_EQ(box->GetTextOffset(), metrics.height + metrics.averageWidth);
+    // A line break is shown as a blank, on the one line.
+    cCheckbox* broken = Make("Install FTDI\nUSB driver", cCheckbox::kCheckBox);
+    EXPECT_EQ(broken->GetSize(), box->GetSize());
+}
+
+TEST_F(Controls, CheckBoxTogglesOnEachRelease)
+{
+    cCheckbox* box = Make("Create desktop icon", cCheckbox::kCheckBox);
+    ASSERT_FALSE(box->GetValue());
+    Release(box);
+    EXPECT_TRUE(box->GetValue());
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{box->GetId(), 1}}));
+    Release(box);
+    EXPECT_FALSE(box->GetValue());
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{box->GetId(), 0}}));
+    box->SetValue(true); // no notification
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(Controls, RadioReleaseSelectsAndClearsTheOtherMember)
+{
+    cRadioGroup group;
+    cCheckbox* first = Make("Install for current user only", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("Install for all users", cCheckbox::kRadioButton, &group);
+    ASSERT_EQ(group, (cRadioGroup{first, second}));
+    first->SetValue(true);
+    second->SetValue(true); // SetValue leaves the group alone
+    EXPECT_TRUE(first->GetValue());
+    second->SetValue(false);
+
+    Release(first); // already selected: nothing
+    EXPECT_TRUE(first->GetValue());
+    EXPECT_TRUE(Events().empty());
+
+    Release(second);
+    EXPECT_TRUE(second->GetValue());
+    EXPECT_FALSE(first->GetValue());
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{second->GetId(), 1}}));
+}
+
+TEST_F(Controls, ReleaseOverACompanionActsOnTheControl)
+{
+    cRadioGroup group;
+    cCheckbox* first = Make("first", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("second", cCheckbox::kRadioButton, &group);
+    first->SetValue(true);
+    auto* description = new wxStaticText(m_frame, wxID_ANY, "description");
+    second->AddCompanion(description);
+    Release(description);
+    EXPECT_TRUE(second->GetValue());
+    EXPECT_FALSE(first->GetValue());
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{second->GetId(), 1}}));
+
+    cCheckbox* box = Make("box", cCheckbox::kCheckBox);
+    auto* note = new wxStaticText(m_frame, wxID_ANY, "note");
+    box->AddCompanion(note);
+    Release(note);
+    Release(note);
+    EXPECT_FALSE(box->GetValue());
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{box->GetId(), 1}, {box->GetId(), 0}}));
+}
+
+TEST_F(Controls, EnableCarriesCompanionsAlong)
+{
+    cCheckbox* box = Make("box", cCheckbox::kCheckBox);
+    auto* note = new wxStaticText(m_frame, wxID_ANY, "note");
+    box->AddCompanion(note);
+    EXPECT_TRUE(box->Disable());
+    EXPECT_FALSE(box->IsEnabled());
+    EXPECT_FALSE(note->IsEnabled());
+    EXPECT_FALSE(box->Enable(false)); // already disabled
+    EXPECT_TRUE(box->Enable(true));
+    EXPECT_TRUE(note->IsEnabled());
+
+    cRadioGroup group;
+    cCheckbox* first = Make("first", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("second", cCheckbox::kRadioButton, &group);
+    auto* description = new wxStaticText(m_frame, wxID_ANY, "description");
+    second->AddCompanion(description);
+    EnableRadioGroup(&group, false);
+    EXPECT_FALSE(first->IsEnabled());
+    EXPECT_FALSE(second->IsEnabled());
+    EXPECT_FALSE(description->IsEnabled());
+
+    // A disabled parent makes the control's effective state disabled: enabling
+    // it then finds nothing to do.
+    EnableRadioGroup(&group, true);
+    m_frame->Disable();
+    EXPECT_FALSE(first->IsEnabled());
+    EXPECT_FALSE(first->Enable(false));
+    m_frame->Enable();
+}
+
+// The pixels of a window as it is shown.
+wxImage Capture(wxWindow* window)
+{
+    window->Refresh();
+    window->Update();
+    test::Pump(50);
+    wxClientDC screen(window);
+    const wxSize size = window->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    return bitmap.ConvertToImage();
+}
+
+bool Near(const wxImage& image, int x, int y, const wxColour& colour, int tolerance = 24)
+{
+    return std::abs(image.GetRed(x, y) - colour.Red()) <= tolerance &&
+           std::abs(image.GetGreen(x, y) - colour.Green()) <= tolerance &&
+           std::abs(image.GetBlue(x, y) - colour.Blue()) <= tolerance;
+}
+
+// Whether some pixel of the label (right of the text offset) has the colour.
+bool LabelHas(const wxImage& image, int textOffset, const wxColour& colour)
+{
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = textOffset; x < image.GetWidth(); ++x)
+            if (Near(image, x, y, colour, 8))
+                return true;
+    return false;
+}
+
+TEST_F(Controls, PaintsIconAndLabelInTheStateColours)
+{
+    const wxColour accent(0, 144, 31);
+    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    cCheckbox* box = Make("Wj", cCheckbox::kCheckBox);
+    wxClientDC dc(box);
+    const wxFontMetrics metrics = dc.GetFontMetrics();
+    const int leading = metrics.internalLeading + metrics.externalLeading;
+    const int band = metrics.ascent - leading;
+    const int margin = (band + 5) / 10;
+    const int offset = leading - margin;
+    const int size = band + 2 * margin;
+    ASSERT_GE(size, 16) << "font too small to look at";
+
+    const struct
+    {
+        const char* name;
+        bool checked;
+        bool enabled;
+        wxColour icon;
+        wxColour label;
+    } cases[] = {
+        {"checked", true, true, accent, *wxBLACK},
+        {"unchecked", false, true, *wxBLACK, *wxBLACK},
+        {"checked, disabled", true, false, grey, grey},
+        {"unchecked, disabled", false, false, grey, grey},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        box->SetValue(c.checked);
+        box->Enable(c.enabled);
+        const wxImage image = Capture(box);
+        // The filled square of the checked box, or the frame's left edge.
+        const int x = offset + (c.checked ? size / 5 : 1);
+        EXPECT_TRUE(Near(image, x, offset + size / 5, c.icon));
+        // The middle of the frame is empty; of the checked box, the check mark is.
+        if (!c.checked)
+        {
+            EXPECT_TRUE(Near(image, offset + size / 2, offset + size / 2, *wxWHITE));
+        }
+        // Nothing is drawn left of or above the icon's square.
+        if (offset > 0)
+        {
+            EXPECT_TRUE(Near(image, offset - 1, offset + size / 2, *wxWHITE, 0));
+            EXPECT_TRUE(Near(image, offset + size / 2, offset - 1, *wxWHITE, 0));
+        }
+        EXPECT_TRUE(LabelHas(image, box->GetTextOffset(), c.label));
+        if (!c.enabled)
+        {
+            EXPECT_FALSE(LabelHas(image, box->GetTextOffset(), *wxBLACK));
+        }
+    }
+
+    cRadioGroup group;
+    cCheckbox* radio = Make("Wj", cCheckbox::kRadioButton, &group);
+    radio->SetValue(true);
+    const wxImage image = Capture(radio);
+    const int radioMargin = (2 * band + 5) / 10;
+    const int radioOffset = leading - radioMargin;
+    const int radioSize = band + 2 * radioMargin;
+    const int centre = radioOffset + radioSize / 2;
+    EXPECT_TRUE(Near(image, centre, centre, accent)); // the dot
+    EXPECT_TRUE(Near(image, radioOffset + radioSize / 12 + 1, centre, accent)); // the ring
+}
+
+TEST_F(Controls, StaticTextMeasuresItsTextInItsFont)
+{
+    auto* empty = new cStaticText(m_frame, "");
+    EXPECT_EQ(empty->GetMinSize(), wxSize(0, 0));
+
+    auto* title = new cStaticText(m_frame, "VELK-360 1.09 Software Installer");
+    const wxSize normal = title->GetTextExtent("VELK-360 1.09 Software Installer");
+    EXPECT_EQ(title->GetMinSize(), normal);
+    EXPECT_EQ(title->GetBestSize(), normal);
+    EXPECT_FALSE(title->SetFont(title->GetFont()));
+    EXPECT_EQ(title->GetMinSize(), normal);
+
+    EXPECT_TRUE(title->SetFont(title->GetFont().Bold().Scaled(1.5f)));
+    const wxSize bold = title->GetMinSize();
+    EXPECT_GT(bold.x, normal.x);
+    EXPECT_GT(bold.y, normal.y);
+    EXPECT_EQ(bold, title->GetTextExtent("VELK-360 1.09 Software Installer"));
+
+    // The same text is measured again; a longer one takes more room.
+    title->SetMinSize(wxSize(1, 1));
+    title->SetLabel("VELK-360 1.09 Software Installer");
+    EXPECT_EQ(title->GetMinSize(), bold);
+    title->SetLabel("VELK-360 1.09 Software Installer!");
+    EXPECT_GT(title->GetMinSize().x, bold.x);
+
+    // The background is a copy taken at construction.
+    m_frame->SetBackgroundColour(*wxRED);
+    EXPECT_EQ(title->GetBackgroundColour(), *wxWHITE);
+}
+
+TEST_F(Controls, StaticTextDrawsAtItsTopLeftCorner)
+{
+    auto* label = new cStaticText(m_frame, "Wj");
+    label->SetSize(wxRect(wxPoint(20, 20), label->GetMinSize() * 3));
+    const wxImage image = Capture(label);
+    const wxSize text = label->GetMinSize();
+    bool dark = false;
+    for (int y = 0; y < text.y; ++y)
+        for (int x = 0; x < text.x; ++x)
+            dark = dark || Near(image, x, y, *wxBLACK, 60);
+    EXPECT_TRUE(dark);
+    for (int y = text.y; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            ASSERT_TRUE(Near(image, x, y, *wxWHITE, 0)) << x << "," << y;
+}
+} // namespace

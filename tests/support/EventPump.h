@@ -1,0 +1,33 @@
+// Runs the GUI event loop of the test program for a while.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include <windows.h>
+
+namespace test
+{
+// Dispatches events until `done` holds or `milliseconds` have passed; gives
+// whether `done` held.
+template <typename Condition> bool PumpUntil(Condition done, int milliseconds)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    while (!done())
+    {
+        if (static_cast<LONG>(GetTickCount() - end) >= 0)
+            return false;
+        while (loop->Pending())
+            loop->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        Sleep(5);
+    }
+    return true;
+}
+
+inline void Pump(int milliseconds)
+{
+    PumpUntil([] { return false; }, milliseconds);
+}
+} // namespace test
