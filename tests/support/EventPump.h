@@ -21,6 +21,8 @@ template <typename Condition> bool PumpUntil(Condition done, int milliseconds)
         while (loop->Pending())
             loop->Dispatch();
         wxTheApp->ProcessPendingEvents();
+        // Idle time is when destroyed windows are deleted.
+        wxTheApp->ProcessIdle();
         Sleep(5);
     }
     return true;

@@ -1,0 +1,284 @@
+// The installer window in this process: its layout, its states and its
+// handlers, driven through the events a person's actions send.
+#include "app/cFrame.h"
+#include "controls/cStaticText.h"
+#include "install/cInstallationThread.h"
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+
+#include "support/EventPump.h"
+#include "support/Faults.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace
+{
+// The window's controls, found in their creation order.
+struct sParts
+{
+    cStaticText* title;
+    cCheckbox* desktopIcon;
+    cCheckbox* currentUser;
+    cCheckbox* allUsers;
+    wxStaticText* scopeText;
+    cCheckbox* usbDriver;
+    wxStaticText* driverText;
+    wxStaticText* mark;
+    wxStaticText* status;
+    wxButton* button;
+};
+
+sParts PartsOf(wxWindow* frame)
+{
+    const wxWindowList& c = frame->GetChildren();
+    EXPECT_EQ(c.size(), 10u);
+    auto at = [&](size_t i) { return c[i]; };
+    return {dynamic_cast<cStaticText*>(at(0)),  dynamic_cast<cCheckbox*>(at(1)),
+            dynamic_cast<cCheckbox*>(at(2)),    dynamic_cast<cCheckbox*>(at(3)),
+            dynamic_cast<wxStaticText*>(at(4)), dynamic_cast<cCheckbox*>(at(5)),
+            dynamic_cast<wxStaticText*>(at(6)), dynamic_cast<wxStaticText*>(at(7)),
+            dynamic_cast<wxStaticText*>(at(8)), dynamic_cast<wxButton*>(at(9))};
+}
+
+void Press(wxButton* button)
+{
+    wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+    press.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(press);
+}
+
+void Release(wxWindow* window)
+{
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(release);
+}
+
+bool CloseButtonGreyed(wxWindow* frame)
+{
+    const UINT state = GetMenuState(GetSystemMenu(frame->GetHWND(), FALSE), SC_CLOSE, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
+}
+
+// Captures what the window writes to the standard output stream.
+class cCapturedOutput
+{
+public:
+    cCapturedOutput() : m_old(std::cout.rdbuf(m_text.rdbuf())) {}
+    ~cCapturedOutput() { std::cout.rdbuf(m_old); }
+    std::string Text() const { return m_text.str(); }
+
+private:
+    std::ostringstream m_text;
+    std::streambuf* m_old;
+};
+
+class Window : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        faults::Clear();
+        test::RemoveInstallation();
+        g_installationError.clear();
+        m_frame = new cFrame();
+        m_frame->Show();
+        m_frame->Bind(wxEVT_DESTROY,
+                      [this](wxWindowDestroyEvent& event)
+                      {
+                          if (event.GetEventObject() == m_frame)
+                              m_frame = nullptr;
+                          event.Skip();
+                      });
+        m_parts = PartsOf(m_frame);
+    }
+    void TearDown() override
+    {
+        faults::Clear();
+        if (m_frame != nullptr)
+            delete m_frame;
+    }
+
+    bool Finished() { return test::PumpUntil([this] { return m_parts.button->GetLabel() == "Exit"; }, 120000); }
+
+    cFrame* m_frame = nullptr;
+    sParts m_parts{};
+};
+
+TEST_F(Window, LaysOutEveryControlFromTheLayoutUnit)
+{
+    const sParts& p = m_parts;
+    EXPECT_EQ(m_frame->GetTitle(), "VELK-360 1.09 Software Installer");
+    const int unit = m_frame->GetCharHeight();
+    const int half = unit / 2, gap = static_cast<int>(unit * 1.25), wide = static_cast<int>(unit * 1.6);
+    const wxRect title = p.title->GetRect();
+    EXPECT_EQ(title.GetPosition(), wxPoint(wide + half, half));
+    EXPECT_EQ(p.desktopIcon->GetPosition(), wxPoint(wide, title.GetBottom() + 1 + half + gap));
+    EXPECT_EQ(p.currentUser->GetPosition(), wxPoint(wide, p.desktopIcon->GetRect().GetBottom() + 1 + gap));
+    EXPECT_EQ(p.allUsers->GetPosition(), wxPoint(wide, p.currentUser->GetRect().GetBottom() + 1 + half));
+    EXPECT_EQ(p.scopeText->GetPosition(),
+              wxPoint(wide + p.allUsers->GetTextOffset(), p.allUsers->GetRect().GetBottom() + 1));
+    EXPECT_EQ(p.usbDriver->GetPosition(), wxPoint(wide, p.scopeText->GetRect().GetBottom() + 1 + gap));
+    EXPECT_EQ(p.driverText->GetPosition(),
+              wxPoint(wide + p.usbDriver->GetTextOffset(), p.driverText->GetPosition().y));
+    EXPECT_EQ(p.driverText->GetPosition().y, p.usbDriver->GetRect().GetBottom() + 1);
+    const int rowTop = p.driverText->GetRect().GetBottom() + 1 + wide;
+    EXPECT_EQ(p.mark->GetPosition().x, wide + half);
+    EXPECT_EQ(p.button->GetPosition(), wxPoint(m_frame->GetClientSize().x - wide - p.button->GetSize().x, rowTop));
+    EXPECT_EQ(m_frame->GetClientSize().y, p.button->GetRect().GetBottom() + 1 + gap);
+    EXPECT_EQ(p.status->GetPosition().x, p.mark->GetRect().GetRight() + 1);
+
+    // The fonts: 1.5 times the default, the title bold, the descriptions 0.8 of that.
+    EXPECT_TRUE(p.title->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(p.title->GetFont().GetFractionalPointSize(), m_frame->GetFont().GetFractionalPointSize());
+    EXPECT_NEAR(p.scopeText->GetFont().GetFractionalPointSize(), m_frame->GetFont().GetFractionalPointSize() * 0.8,
+                0.01);
+    EXPECT_EQ(p.driverText->GetFont(), p.scopeText->GetFont());
+    EXPECT_EQ(m_frame->GetBackgroundColour(), *wxWHITE);
+    // The program's icon, from the same resources as the installer's.
+    EXPECT_NE(SendMessageW(m_frame->GetHWND(), WM_GETICON, ICON_BIG, 0), 0);
+}
+
+TEST_F(Window, StartsWithTheDefaultOptionsAndCannotShrink)
+{
+    const sParts& p = m_parts;
+    EXPECT_TRUE(p.desktopIcon->GetValue());
+    EXPECT_TRUE(p.currentUser->GetValue());
+    EXPECT_FALSE(p.allUsers->GetValue());
+    EXPECT_FALSE(p.usbDriver->GetValue());
+    EXPECT_EQ(p.mark->GetLabel(), "     ");
+    EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(0, 144, 31));
+    EXPECT_EQ(p.status->GetLabel(), " ");
+    EXPECT_EQ(p.button->GetLabel(), "Install");
+    EXPECT_TRUE(p.button->IsEnabled());
+    EXPECT_FALSE(CloseButtonGreyed(m_frame));
+
+    const wxSize initial = m_frame->GetClientSize();
+    m_frame->SetClientSize(initial.x / 2, initial.y / 2);
+    EXPECT_EQ(m_frame->GetClientSize(), initial);
+    // Enlarged, the content stays at the top, centred.
+    const wxPoint title = m_frame->ClientToScreen(p.title->GetPosition());
+    m_frame->SetClientSize(initial.x + 200, initial.y + 100);
+    m_frame->Layout();
+    EXPECT_EQ(m_frame->ClientToScreen(p.title->GetPosition()), title + wxPoint(100, 0));
+}
+
+TEST_F(Window, DescriptionClickTogglesItsOption)
+{
+    const sParts& p = m_parts;
+    Release(p.scopeText);
+    EXPECT_TRUE(p.allUsers->GetValue());
+    EXPECT_FALSE(p.currentUser->GetValue());
+    Release(p.scopeText); // a selected radio stays selected
+    EXPECT_TRUE(p.allUsers->GetValue());
+    Release(p.driverText);
+    EXPECT_TRUE(p.usbDriver->GetValue());
+    Release(p.driverText);
+    EXPECT_FALSE(p.usbDriver->GetValue());
+}
+
+TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
+{
+    const sParts& p = m_parts;
+    const wxSize markSize = p.mark->GetMinSize();
+    cCapturedOutput output;
+    Press(p.button);
+    // Installing: everything locked, and the window refuses to close.
+    EXPECT_EQ(p.status->GetLabel(), "Installing...");
+    EXPECT_FALSE(p.button->IsEnabled());
+    EXPECT_FALSE(p.desktopIcon->IsEnabled());
+    EXPECT_FALSE(p.currentUser->IsEnabled());
+    EXPECT_FALSE(p.allUsers->IsEnabled());
+    EXPECT_FALSE(p.usbDriver->IsEnabled());
+    EXPECT_FALSE(p.scopeText->IsEnabled());
+    EXPECT_TRUE(CloseButtonGreyed(m_frame));
+    EXPECT_FALSE(m_frame->Close(false));
+    EXPECT_NE(m_frame, nullptr);
+
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(p.status->GetLabel(), "Installation complete.");
+    EXPECT_EQ(p.mark->GetLabel(), wxString(L"\u2713"));
+    EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(0, 144, 32));
+    EXPECT_EQ(p.mark->GetMinSize(), markSize);
+    EXPECT_TRUE(p.button->IsEnabled());
+    EXPECT_FALSE(CloseButtonGreyed(m_frame));
+    EXPECT_FALSE(p.desktopIcon->IsEnabled());
+    EXPECT_FALSE(p.allUsers->IsEnabled());
+    EXPECT_EQ(output.Text(), "");
+    const auto paths = test::InstallPaths(false);
+    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+
+    Press(p.button); // "Exit"
+    test::PumpUntil([this] { return m_frame == nullptr; }, 5000);
+    EXPECT_EQ(m_frame, nullptr);
+}
+
+TEST_F(Window, FailureShowsXAndWritesTheTextAsOneLine)
+{
+    const sParts& p = m_parts;
+    {
+        cCapturedOutput output;
+        faults::Set("CoCreateInstance");
+        Press(p.button);
+        ASSERT_TRUE(Finished());
+        EXPECT_EQ(output.Text(), "Unable to create link\n");
+    }
+    EXPECT_EQ(p.status->GetLabel(), "Installation failed.");
+    EXPECT_EQ(p.mark->GetLabel(), "X");
+    EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(160, 0, 0));
+    EXPECT_FALSE(CloseButtonGreyed(m_frame));
+    EXPECT_FALSE(p.usbDriver->IsEnabled());
+    // The close button ends the program after a failure too.
+    EXPECT_TRUE(m_frame->Close(false));
+    test::PumpUntil([this] { return m_frame == nullptr; }, 5000);
+    EXPECT_EQ(m_frame, nullptr);
+}
+
+// A thread that cannot start still leaves a window that can be left.
+TEST_F(Window, ThreadThatCannotStartEndsInExit)
+{
+    const sParts& p = m_parts;
+    cCapturedOutput output;
+    faults::Set("StartThread");
+    Press(p.button);
+    EXPECT_EQ(p.status->GetLabel(), "Installation failed.");
+    EXPECT_EQ(p.mark->GetLabel(), "X");
+    EXPECT_EQ(p.button->GetLabel(), "Exit");
+    EXPECT_TRUE(p.button->IsEnabled());
+    EXPECT_FALSE(CloseButtonGreyed(m_frame));
+    EXPECT_EQ(output.Text(), "Unable to start installation\n");
+    EXPECT_TRUE(m_frame->Close(false));
+}
+
+// Closing by force while the worker waits for the elevated process: the
+// worker finishes later without reaching the destroyed window.
+TEST_F(Window, ForcedCloseWhileInstallingIsSafe)
+{
+    const std::wstring record = test::TempFolder() + L"velk-child-parameters.txt";
+    const std::wstring release = test::TempFolder() + L"velk-child-release";
+    test::RemoveTree(record);
+    test::RemoveTree(release);
+    test::SetEnvironment("VELK_CHILD_RECORD", test::Narrow(record));
+    test::SetEnvironment("VELK_CHILD_HOLD", test::Narrow(release));
+    test::SetEnvironment("VELK_CHILD_EXIT", "0");
+
+    Release(m_parts.allUsers);
+    Press(m_parts.button);
+    ASSERT_TRUE(test::PumpUntil([&] { return test::Exists(record); }, 60000));
+    EXPECT_TRUE(m_frame->Close(true));
+    test::PumpUntil([this] { return m_frame == nullptr; }, 5000);
+    ASSERT_EQ(m_frame, nullptr);
+
+    test::WriteAll(release, "go");
+    test::Pump(3000);
+    test::SetEnvironment("VELK_CHILD_HOLD", "");
+    EXPECT_FALSE(wxTheApp->HasPendingEvents());
+}
+} // namespace
