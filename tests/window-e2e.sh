@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Drives the built installer's window as a person would, under Wine on the X
+# display of the test run: real mouse clicks (xdotool), the window read back by
+# a probe program, screenshots, and the installed files checked afterwards.
+# Usage: window-e2e.sh INSTALLER PROBE APP_INPUT SHOT_DIR
+set -euo pipefail
+installer=$1 probe=$2 app=$3 shots=$4
+title="VELK-360 1.09 Software Installer"
+root=${VELK_WINE_ROOT:?}
+export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=" LC_ALL=C.UTF-8
+mkdir -p "$shots"
+user=$(id -un)
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  exit 1
+}
+
+new_prefix() { # a fresh copy of the template for one scenario
+  export WINEPREFIX="$root/prefixes/window-e2e-$1"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$root/prefixes"
+  cp -a "$root/template" "$WINEPREFIX"
+  c="$WINEPREFIX/drive_c"
+}
+
+start_installer() {
+  out="$WINEPREFIX/installer.out"
+  wine "$installer" "$@" >"$out" 2>&1 &
+  installer_pid=$!
+}
+
+read_window() { # fills $window: the probe's lines
+  window=$(wine "$probe" "$title" 30000 | tr -d '\r')
+  [[ "$window" == client* ]] || fail "window not found: $window"
+}
+
+child() { # child N: "L T R B state text"
+  echo "$window" | sed -n "s/^child $1 //p"
+}
+
+click() { # clicks the middle of child N
+  read -r l t r b _ <<<"$(child "$1")"
+  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)) click 1
+}
+
+wait_status() { # waits until the status text reads $1
+  for _ in $(seq 1 300); do
+    read_window
+    [ "$(child 8 | cut -d' ' -f6-)" = "$1" ] && return 0
+    sleep 0.2
+  done
+  fail "status never became '$1': $(child 8)"
+}
+
+shot() { # screenshot $1.png; checks that the status mark shows colour $2 (r g b)
+  local file="$shots/$1.png"
+  import -window root "$file"
+  read -r l t r b _ <<<"$(child 7)"
+  local hits
+  hits=$(convert "$file" -crop "$((r - l))x$((b - t))+$l+$t" -depth 8 txt:- |
+    sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' |
+    awk -v R="$2" -v G="$3" -v B="$4" \
+      'function d(a,b){return a>b?a-b:b-a} d($1,R)<=24 && d($2,G)<=24 && d($3,B)<=24 {n++} END {print n+0}')
+  [ "$hits" -gt 0 ] || fail "status mark in $file shows no pixel of colour $2 $3 $4"
+  echo "screenshot: $file"
+}
+
+finish_with_exit() { # presses "Exit" and expects exit code 0
+  [ "$(child 9 | cut -d' ' -f5-)" = "enabled Exit" ] || fail "button is not an enabled Exit: $(child 9)"
+  click 9
+  local status=0
+  wait "$installer_pid" || status=$?
+  [ "$status" = 0 ] || fail "installer ended with $status"
+  wineserver -w
+}
+
+per_user_program="AppData/Local/Programs/VELK-360/VELK-360.exe"
+per_user_start="AppData/Roaming/Microsoft/Windows/Start Menu/Programs/VELK-360.lnk"
+
+echo "== current user, defaults; command-line switches without -installglobal change nothing"
+new_prefix current-user
+start_installer -usbdriver -desktopicon
+read_window
+[ "$(child 9 | cut -d' ' -f5-)" = "enabled Install" ] || fail "button: $(child 9)"
+[[ "$window" == *"closeButton=enabled"* ]] || fail "close button greyed before installing"
+click 9
+wait_status "Installation complete."
+shot current-user-complete 0 144 32
+[[ "$window" == *"closeButton=enabled"* ]] || fail "close button still greyed"
+for i in 1 2 3 5; do [ "$(child $i | cut -d' ' -f5)" = disabled ] || fail "option $i enabled after installing"; done
+finish_with_exit
+cmp "$c/users/$user/$per_user_program" "$app" || fail "per-user program file"
+[ -f "$c/users/$user/$per_user_start" ] || fail "per-user Start-menu shortcut"
+[ -f "$c/users/$user/Desktop/VELK-360.lnk" ] || fail "per-user desktop shortcut"
+[ ! -e "$c/users/$user/Temp/CDM212364_Setup.log" ] || fail "driver setup ran"
+[ ! -e "$c/Program Files/VELK-360" ] || fail "installed for all users"
+[ ! -s "$out" ] || fail "unexpected output: $(cat "$out")"
+
+echo "== current user, no desktop icon, with the driver setup (clicks on a box and a description)"
+new_prefix current-user-driver
+start_installer
+read_window
+click 1
+click 6
+click 9
+wait_status "Installation complete."
+finish_with_exit
+[ -f "$c/users/$user/$per_user_program" ] || fail "per-user program file"
+[ ! -e "$c/users/$user/Desktop/VELK-360.lnk" ] || fail "desktop shortcut although unchecked"
+grep -q 'CDM212364_Setup.exe' "$c/users/$user/Temp/CDM212364_Setup.log" || fail "driver setup did not run"
+
+echo "== all users, through the elevated re-launch"
+new_prefix all-users
+start_installer
+read_window
+click 3
+click 9
+wait_status "Installation complete."
+shot all-users-complete 0 144 32
+finish_with_exit
+cmp "$c/Program Files/VELK-360/VELK-360.exe" "$app" || fail "machine-wide program file"
+[ -f "$c/ProgramData/Microsoft/Windows/Start Menu/Programs/VELK-360.lnk" ] || fail "common Start-menu shortcut"
+[ -f "$c/users/Public/Desktop/VELK-360.lnk" ] || fail "public desktop shortcut"
+[ ! -e "$c/users/$user/$per_user_program" ] || fail "installed for the current user"
+
+echo "== a failure: a file stands where the per-user programs folder must be"
+new_prefix failure
+mkdir -p "$c/users/$user/AppData/Local"
+echo "in the way" >"$c/users/$user/AppData/Local/Programs"
+start_installer
+read_window
+click 9
+wait_status "Installation failed."
+shot failure 160 0 0
+[ "$(child 7 | cut -d' ' -f6-)" = "X" ] || fail "mark: $(child 7)"
+finish_with_exit
+[ "$(tr -d '\r' <"$out")" = "Unable to create target folder" ] || fail "standard output: '$(cat "$out")'"
+
+echo "== a higher resolution enlarges the layout unit and every distance"
+new_prefix dpi
+start_installer
+read_window
+normal=$window
+click 9
+wait_status "Installation complete."
+finish_with_exit
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+wineserver -w
+start_installer
+read_window
+large=$window
+import -window root "$shots/dpi-144.png"
+click 9
+wait_status "Installation complete."
+finish_with_exit
+read -r cl _ cr _ <<<"$(echo "$normal" | sed -n 's/^client //p')"
+read -r cl2 _ cr2 _ <<<"$(echo "$large" | sed -n 's/^client //p')"
+window=$normal; read -r dl _ <<<"$(child 1)"
+window=$large; read -r dl2 _ <<<"$(child 1)"
+ratio=$(( 100 * (cr2 - cl2) / (cr - cl) ))
+indent=$(( 100 * (dl2 - cl2) / (dl - cl) ))
+echo "at 144 dpi: window width x$ratio/100, side border x$indent/100"
+[ "$ratio" -ge 130 ] && [ "$indent" -ge 130 ] || fail "layout did not grow with the resolution"
+
+echo "window end-to-end checks passed"
