@@ -46,11 +46,12 @@ cFrame::cFrame()
     content->Add(m_desktopIconBox, 0, 0, 0);
     content->AddSpacer(gap);
 
-    auto* currentUser =
-        new cCheckbox(this, "Install for current user only", accent, cCheckbox::kRadioButton, &m_installScope);
+    auto* currentUser = new cCheckbox(this, "Install for current user only", accent, cCheckbox::kRadioButton,
+                                      &m_installScope);
     currentUser->SetValue(true);
     content->Add(currentUser, 0, 0, 0);
-    m_allUsersBox = new cCheckbox(this, "Install for all users", accent, cCheckbox::kRadioButton, &m_installScope);
+    m_allUsersBox =
+        new cCheckbox(this, "Install for all users", accent, cCheckbox::kRadioButton, &m_installScope);
     content->Add(m_allUsersBox, 0, wxTOP, half);
     auto* scopeText = new wxStaticText(this, 0,
                                        "Requires admin rights during initial installation as\n"
@@ -75,7 +76,8 @@ cFrame::cFrame()
     content->AddSpacer(wide);
 
     auto* status = new wxBoxSizer(wxHORIZONTAL);
-    m_statusMark = new wxStaticText(this, wxID_ANY, "     ", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_statusMark =
+        new wxStaticText(this, wxID_ANY, "     ", wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_statusMark->SetForegroundColour(accent);
     // The mark keeps the room of five blanks whatever it shows later.
     m_statusMark->SetMinSize(m_statusMark->GetSize());

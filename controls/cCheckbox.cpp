@@ -79,8 +79,8 @@ void cCheckbox::CreateBitmaps()
     const wxFontMetrics metrics = dc.GetFontMetrics();
     const int textWidth = dc.GetTextExtent(wxString::FromUTF8(m_label)).x;
     const sCheckboxGeometry geometry =
-        ComputeCheckboxGeometry(metrics.height, metrics.ascent, metrics.internalLeading, metrics.externalLeading,
-                                metrics.averageWidth, textWidth, m_kind);
+        ComputeCheckboxGeometry(metrics.height, metrics.ascent, metrics.internalLeading,
+                                metrics.externalLeading, metrics.averageWidth, textWidth, m_kind);
     m_textOffset = geometry.textOffset;
     m_iconOffset = geometry.iconOffset;
     m_iconSize = geometry.iconSize;
@@ -155,36 +155,40 @@ void cCheckbox::OnLeftUp(wxMouseEvent&)
 
 std::string cCheckbox::CheckedBoxSvg(const wxColour& colour)
 {
-    return SvgIcon(colour, kBoxViewBox,
-                   "m424-424-86-86q-11-11-28-11t-28 11q-11 11-11 28t11 28l114 114q12 12 28 12t28-12l226-226q11-11 "
-                   "11-28t-11-28q-11-11-28-11t-28 11L424-424ZM200-120q-33 0-56.5-23.5T120-200v-560q0-33 "
-                   "23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Z");
+    return SvgIcon(
+        colour, kBoxViewBox,
+        "m424-424-86-86q-11-11-28-11t-28 11q-11 11-11 28t11 28l114 114q12 12 28 12t28-12l226-226q11-11 "
+        "11-28t-11-28q-11-11-28-11t-28 11L424-424ZM200-120q-33 0-56.5-23.5T120-200v-560q0-33 "
+        "23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Z");
 }
 
 std::string cCheckbox::UncheckedBoxSvg(const wxColour& colour)
 {
-    return SvgIcon(colour, kBoxViewBox,
-                   "M200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 "
-                   "33-23.5 56.5T760-120H200Zm0-80h560v-560H200v560Z");
+    return SvgIcon(
+        colour, kBoxViewBox,
+        "M200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 "
+        "33-23.5 56.5T760-120H200Zm0-80h560v-560H200v560Z");
 }
 
 std::string cCheckbox::SelectedRadioSvg(const wxColour& colour)
 {
-    return SvgIcon(colour, kRadioViewBox,
-                   "M480-280q83 0 141.5-58.5T680-480q0-83-58.5-141.5T480-680q-83 0-141.5 58.5T280-480q0 83 58.5 "
-                   "141.5T480-280Zm0 200q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 "
-                   "31.5-156T197-763q54-54 127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 "
-                   "83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 "
-                   "0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z");
+    return SvgIcon(
+        colour, kRadioViewBox,
+        "M480-280q83 0 141.5-58.5T680-480q0-83-58.5-141.5T480-680q-83 0-141.5 58.5T280-480q0 83 58.5 "
+        "141.5T480-280Zm0 200q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 "
+        "31.5-156T197-763q54-54 127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 "
+        "83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 "
+        "0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z");
 }
 
 std::string cCheckbox::UnselectedRadioSvg(const wxColour& colour)
 {
-    return SvgIcon(colour, kRadioViewBox,
-                   "M480-80q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 "
-                   "127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 "
-                   "54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 "
-                   "93 227t227 93Zm0-320Z");
+    return SvgIcon(
+        colour, kRadioViewBox,
+        "M480-80q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 "
+        "127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 "
+        "54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 "
+        "93 227t227 93Zm0-320Z");
 }
 
 void EnableRadioGroup(cRadioGroup* group, bool enable)

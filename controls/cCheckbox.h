@@ -33,7 +33,8 @@ public:
     static const int kCheckBox = 0;
     static const int kRadioButton = 1;
 
-    cCheckbox(wxWindow* parent, const std::string& label, const wxColour& colour, int kind, cRadioGroup* group);
+    cCheckbox(wxWindow* parent, const std::string& label, const wxColour& colour, int kind,
+              cRadioGroup* group);
 
     bool GetValue() const { return m_checked; }
     void SetValue(bool value);

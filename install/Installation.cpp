@@ -137,7 +137,7 @@ void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, co
         throw kWriteTargetFailed;
 
     if (!sys::MoveFileExW(temporary.Path().c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw kWriteTargetFailed;
     temporary.Keep();
 }

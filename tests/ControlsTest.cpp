@@ -21,13 +21,26 @@
 
 namespace
 {
-const char* const kCheckedBoxPath = "m424-424-86-86q-11-11-28-11t-28 11q-11 11-11 28t11 28l114 114q12 12 28 12t28-12l226-226q11-11 11-28t-11-28q-11-11-28-11t-28 11L424-424ZM200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Z";
+const char* const kCheckedBoxPath =
+    "m424-424-86-86q-11-11-28-11t-28 11q-11 11-11 28t11 28l114 114q12 12 28 12t28-12l226-226q11-11 "
+    "11-28t-11-28q-11-11-28-11t-28 11L424-424ZM200-120q-33 0-56.5-23.5T120-200v-560q0-33 "
+    "23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Z";
 const char* const kCheckedBoxViewBox = "120 -840 720 720";
-const char* const kUncheckedBoxPath = "M200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Zm0-80h560v-560H200v560Z";
+const char* const kUncheckedBoxPath =
+    "M200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 "
+    "56.5T760-120H200Zm0-80h560v-560H200v560Z";
 const char* const kUncheckedBoxViewBox = "120 -840 720 720";
-const char* const kSelectedRadioPath = "M480-280q83 0 141.5-58.5T680-480q0-83-58.5-141.5T480-680q-83 0-141.5 58.5T280-480q0 83 58.5 141.5T480-280Zm0 200q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z";
+const char* const kSelectedRadioPath =
+    "M480-280q83 0 141.5-58.5T680-480q0-83-58.5-141.5T480-680q-83 0-141.5 58.5T280-480q0 83 58.5 "
+    "141.5T480-280Zm0 200q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 "
+    "127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 54-127 "
+    "85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 93 227t227 "
+    "93Zm0-320Z";
 const char* const kSelectedRadioViewBox = "0 -960 960 960";
-const char* const kUnselectedRadioPath = "M480-80q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z";
+const char* const kUnselectedRadioPath =
+    "M480-80q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 127-85.5T480-880q83 0 "
+    "156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 "
+    "227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z";
 const char* const kUnselectedRadioViewBox = "0 -960 960 960";
 std::string Svg(const char* viewBox, const char* fill, const char* path)
 {
@@ -84,8 +97,8 @@ TEST(CheckboxGeometry, FollowsTheFontMetrics)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const sCheckboxGeometry g = ComputeCheckboxGeometry(c.height, c.ascent, c.internalLeading,
-                                                            c.externalLeading, c.averageWidth, c.textWidth, c.kind);
+        const sCheckboxGeometry g = ComputeCheckboxGeometry(
+            c.height, c.ascent, c.internalLeading, c.externalLeading, c.averageWidth, c.textWidth, c.kind);
         EXPECT_EQ(g.textOffset, c.textOffset);
         EXPECT_EQ(g.iconOffset, c.iconOffset);
         EXPECT_EQ(g.iconSize, c.iconSize);
@@ -104,7 +117,9 @@ protected:
         m_frame->SetFont(m_frame->GetFont().Scaled(2.5f));
         m_frame->Show();
         m_frame->Bind(wxEVT_CHECKBOX,
-                      [this](wxCommandEvent& event) { m_events.push_back({event.GetId(), event.GetInt()}); });
+                      [this](wxCommandEvent& event) {
+                          m_events.push_back({event.GetId(), event.GetInt()});
+                      });
     }
     void TearDown() override { m_frame->Destroy(); }
 
@@ -330,7 +345,7 @@ TEST_F(Controls, PaintsIconAndLabelInTheStateColours)
     const int radioOffset = leading - radioMargin;
     const int radioSize = band + 2 * radioMargin;
     const int centre = radioOffset + radioSize / 2;
-    EXPECT_TRUE(Near(image, centre, centre, accent)); // the dot
+    EXPECT_TRUE(Near(image, centre, centre, accent));                           // the dot
     EXPECT_TRUE(Near(image, radioOffset + radioSize / 12 + 1, centre, accent)); // the ring
 }
 

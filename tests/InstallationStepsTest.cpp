@@ -132,39 +132,40 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
     const std::wstring userPrograms = test::KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
     HANDLE held = INVALID_HANDLE_VALUE;
     const std::vector<sCase> cases = {
-        {"program files folder unknown", "GetKnownFolderPath@1", {}, true, true, true,
+        {"program files folder unknown", "GetKnownFolderPath@1", nullptr, true, true, true,
          "Unable to create target folder", false, false, false},
-        {"start menu folder unknown", "GetKnownFolderPath@2", {}, true, true, true, "Unable to create target folder",
-         false, false, false},
-        {"desktop folder unknown, also without a desktop icon", "GetKnownFolderPath@3", {}, true, false, false,
+        {"start menu folder unknown", "GetKnownFolderPath@2", nullptr, true, true, true,
          "Unable to create target folder", false, false, false},
+        {"desktop folder unknown, also without a desktop icon", "GetKnownFolderPath@3", nullptr, true, false,
+         false, "Unable to create target folder", false, false, false},
         {"a file where the program folder's parent must be", "",
-         [&] { test::WriteAll(userPrograms, "in the way"); }, false, false, true, "Unable to create target folder",
-         false, false, false},
+         [&] { test::WriteAll(userPrograms, "in the way"); }, false, false, true,
+         "Unable to create target folder", false, false, false},
         {"the installed program is running", "",
          [&]
          {
              CreateDirectoryW(allUsers.programFolder.c_str(), nullptr);
              test::WriteAll(allUsers.programFile, "running");
-             held = CreateFileW(allUsers.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             held = CreateFileW(allUsers.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
          },
          true, false, true, "Unable to write to target folder", true, false, false},
-        {"the disk fills while the program is written", "WriteFile@1:short", {}, true, false, true,
+        {"the disk fills while the program is written", "WriteFile@1:short", nullptr, true, false, true,
          "Unable to write to target folder", false, false, false},
-        {"the program cannot be written at all", "WriteFile@1", {}, false, false, true,
+        {"the program cannot be written at all", "WriteFile@1", nullptr, false, false, true,
          "Unable to write to target folder", false, false, false},
-        {"no shell link object", "CoCreateInstance@1", {}, true, false, true, "Unable to create link", true, false,
-         false},
-        {"the link has no IPersistFile", "QueryInterface@1", {}, true, false, true, "Unable to create link", true,
-         false, false},
-        {"the desktop shortcut cannot be saved", "Save@2", {}, true, false, true, "Unable to create link", true,
-         true, false},
-        {"no temporary folder", "GetTempPath", {}, true, true, true, "Unable to access temp directory", true, true,
-         true},
+        {"no shell link object", "CoCreateInstance@1", nullptr, true, false, true, "Unable to create link",
+         true, false, false},
+        {"the link has no IPersistFile", "QueryInterface@1", nullptr, true, false, true,
+         "Unable to create link", true, false, false},
+        {"the desktop shortcut cannot be saved", "Save@2", nullptr, true, false, true,
+         "Unable to create link", true, true, false},
+        {"no temporary folder", "GetTempPath", nullptr, true, true, true, "Unable to access temp directory",
+         true, true, true},
         {"a folder where the driver setup file must go", "",
          [&] { CreateDirectoryW(DriverSetupFile().c_str(), nullptr); }, true, true, true,
          "Unable to write to temp directory", true, true, true},
-        {"the disk fills while the driver setup is written", "WriteFile@2:short", {}, false, true, false,
+        {"the disk fills while the driver setup is written", "WriteFile@2:short", nullptr, false, true, false,
          "Unable to write to temp directory", true, true, false},
     };
     for (const auto& c : cases)
@@ -203,7 +204,8 @@ TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
         CreateDirectoryW(paths.programFolder.c_str(), nullptr);
         test::WriteAll(paths.programFile, "the installed version");
         faults::Set(fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }), "Unable to write to target folder");
+        EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }),
+                  "Unable to write to target folder");
         faults::Clear();
         const std::vector<char> kept = test::ReadAll(paths.programFile);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "the installed version");
@@ -223,11 +225,11 @@ TEST_F(InstallationSteps, PerUserProgramFilesFallsBackToLocalAppDataPrograms)
         const char* fault;
         const char* text;
     } cases[] = {
-        {"", ""}, // as Wine answers
-        {"GetKnownFolderPath@1:0x80070057", ""}, // E_INVALIDARG
-        {"GetKnownFolderPath@1:0x80070002", ""}, // ERROR_FILE_NOT_FOUND
+        {"", ""},                                                              // as Wine answers
+        {"GetKnownFolderPath@1:0x80070057", ""},                               // E_INVALIDARG
+        {"GetKnownFolderPath@1:0x80070002", ""},                               // ERROR_FILE_NOT_FOUND
         {"GetKnownFolderPath@1:0x80004005", "Unable to create target folder"}, // E_FAIL
-        {"GetKnownFolderPath@2", "Unable to create target folder"}, // LocalAppData itself
+        {"GetKnownFolderPath@2", "Unable to create target folder"},            // LocalAppData itself
     };
     for (const auto& c : cases)
     {
@@ -241,7 +243,8 @@ TEST_F(InstallationSteps, PerUserProgramFilesFallsBackToLocalAppDataPrograms)
         EXPECT_EQ(test::Exists(paths.programFile), *c.text == '\0');
         if (*c.text == '\0')
         {
-            EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), userPrograms + L"\\VELK-360\\VELK-360.exe");
+            EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut),
+                      userPrograms + L"\\VELK-360\\VELK-360.exe");
         }
     }
 }
@@ -259,10 +262,8 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
         size_t offset; // the byte to change, or size for none
         size_t length; // the image length passed
     } cases[] = {
-        {"CRC-32 wrong", size - 8, size},
-        {"ISIZE wrong", size - 3, size},
-        {"deflate data changed", size / 2, size},
-        {"trailer missing", size, size - 8},
+        {"CRC-32 wrong", size - 8, size},         {"ISIZE wrong", size - 3, size},
+        {"deflate data changed", size / 2, size}, {"trailer missing", size, size - 8},
         {"cut in the middle", size, size / 2},
     };
     const auto paths = InstallPaths(true);
@@ -274,15 +275,18 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
         std::vector<unsigned char> damaged = intact;
         if (c.offset < size)
             damaged[c.offset] ^= 0x5A;
-        EXPECT_EQ(FailureOf([&]
-                            { WriteApplicationFile(damaged.data(), static_cast<std::int32_t>(c.length),
-                                                   paths.programFile); }),
+        EXPECT_EQ(FailureOf(
+                      [&] {
+                          WriteApplicationFile(damaged.data(), static_cast<std::int32_t>(c.length),
+                                               paths.programFile);
+                      }),
                   "Installation data is damaged");
         EXPECT_TRUE(test::List(paths.programFolder).empty());
     }
-    EXPECT_EQ(FailureOf([&] { WriteApplicationFile(intact.data(), payload::kApplicationImageSize,
-                                                   paths.programFile); }),
-              "");
+    EXPECT_EQ(
+        FailureOf(
+            [&] { WriteApplicationFile(intact.data(), payload::kApplicationImageSize, paths.programFile); }),
+        "");
     EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
 }
 

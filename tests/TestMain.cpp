@@ -52,7 +52,8 @@ int PlayElevatedInstaller()
     HANDLE file = CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE)
     {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, parameters.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        const int size =
+            WideCharToMultiByte(CP_UTF8, 0, parameters.c_str(), -1, nullptr, 0, nullptr, nullptr);
         std::string text(static_cast<size_t>(size), '\0');
         WideCharToMultiByte(CP_UTF8, 0, parameters.c_str(), -1, text.data(), size, nullptr, nullptr);
         DWORD written = 0;
@@ -60,7 +61,8 @@ int PlayElevatedInstaller()
         CloseHandle(file);
     }
     const std::wstring hold = Environment(L"VELK_CHILD_HOLD");
-    for (int i = 0; !hold.empty() && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES && i < 12000; ++i)
+    for (int i = 0; !hold.empty() && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES && i < 12000;
+         ++i)
         Sleep(10);
     return _wtoi(Environment(L"VELK_CHILD_EXIT").c_str());
 }

@@ -136,7 +136,8 @@ TEST_F(Unattended, RealFailuresExitWithOne)
     const auto paths = test::InstallPaths(true);
     ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
     test::WriteAll(paths.programFile, "running");
-    HANDLE running = CreateFileW(paths.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE running =
+        CreateFileW(paths.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
     EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon"), 1u);
     CloseHandle(running);

@@ -106,7 +106,10 @@ protected:
             delete m_frame;
     }
 
-    bool Finished() { return test::PumpUntil([this] { return m_parts.button->GetLabel() == "Exit"; }, 120000); }
+    bool Finished()
+    {
+        return test::PumpUntil([this] { return m_parts.button->GetLabel() == "Exit"; }, 120000);
+    }
 
     cFrame* m_frame = nullptr;
     sParts m_parts{};
@@ -131,15 +134,16 @@ TEST_F(Window, LaysOutEveryControlFromTheLayoutUnit)
     EXPECT_EQ(p.driverText->GetPosition().y, p.usbDriver->GetRect().GetBottom() + 1);
     const int rowTop = p.driverText->GetRect().GetBottom() + 1 + wide;
     EXPECT_EQ(p.mark->GetPosition().x, wide + half);
-    EXPECT_EQ(p.button->GetPosition(), wxPoint(m_frame->GetClientSize().x - wide - p.button->GetSize().x, rowTop));
+    EXPECT_EQ(p.button->GetPosition(),
+              wxPoint(m_frame->GetClientSize().x - wide - p.button->GetSize().x, rowTop));
     EXPECT_EQ(m_frame->GetClientSize().y, p.button->GetRect().GetBottom() + 1 + gap);
     EXPECT_EQ(p.status->GetPosition().x, p.mark->GetRect().GetRight() + 1);
 
     // The fonts: 1.5 times the default, the title bold, the descriptions 0.8 of that.
     EXPECT_TRUE(p.title->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD);
     EXPECT_EQ(p.title->GetFont().GetFractionalPointSize(), m_frame->GetFont().GetFractionalPointSize());
-    EXPECT_NEAR(p.scopeText->GetFont().GetFractionalPointSize(), m_frame->GetFont().GetFractionalPointSize() * 0.8,
-                0.01);
+    EXPECT_NEAR(p.scopeText->GetFont().GetFractionalPointSize(),
+                m_frame->GetFont().GetFractionalPointSize() * 0.8, 0.01);
     EXPECT_EQ(p.driverText->GetFont(), p.scopeText->GetFont());
     EXPECT_EQ(m_frame->GetBackgroundColour(), *wxWHITE);
     // The program's icon, from the same resources as the installer's.

@@ -15,7 +15,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::wstring log(self, length);
     log = log.substr(0, log.find_last_of(L'\\') + 1) + L"CDM212364_Setup.log";
 
-    const std::wstring line = L"ran " + std::wstring(self, length) + L" args [" + GetCommandLineW() + L"]\r\n";
+    const std::wstring line =
+        L"ran " + std::wstring(self, length) + L" args [" + GetCommandLineW() + L"]\r\n";
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
                                           nullptr, nullptr);
     std::string text(static_cast<size_t>(bytes), '\0');

@@ -10,7 +10,8 @@ std::wstring Widen(const std::string& text)
 {
     if (text.empty())
         return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
@@ -20,11 +21,11 @@ std::string Narrow(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
     std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length,
+                        nullptr, nullptr);
     return narrow;
 }
 
@@ -138,15 +139,16 @@ std::wstring ShortcutTarget(const std::wstring& shortcut)
     return target;
 }
 
-DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault, DWORD timeoutMs)
+DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault,
+          DWORD timeoutMs)
 {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     SetEnvironment("VELK_FAULT", fault);
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        nullptr, &startup, &process);
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
     SetEnvironment("VELK_FAULT", "");
     if (!started)
         throw std::runtime_error("cannot start " + Narrow(program));
@@ -189,7 +191,8 @@ sInstallPaths InstallPaths(bool allUsers)
     paths.programFile = paths.programFolder + L"\\VELK-360.exe";
     paths.startMenuShortcut =
         KnownFolder(allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs) + L"\\VELK-360.lnk";
-    paths.desktopShortcut = KnownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop) + L"\\VELK-360.lnk";
+    paths.desktopShortcut =
+        KnownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop) + L"\\VELK-360.lnk";
     return paths;
 }
 

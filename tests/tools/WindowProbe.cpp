@@ -65,7 +65,8 @@ int wmain(int argc, wchar_t** argv)
     GetClientRect(window, &client);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     const UINT close = GetMenuState(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND);
-    std::printf("client %ld %ld %ld %ld closeButton=%s\n", client.left, client.top, client.right, client.bottom,
+    std::printf("client %ld %ld %ld %ld closeButton=%s\n", client.left, client.top, client.right,
+                client.bottom,
                 (close != static_cast<UINT>(-1) && (close & MF_GRAYED)) ? "greyed" : "enabled");
 
     sSearch search{window, {}};
