@@ -23,5 +23,24 @@ foreach(flag IN LISTS wx_cxxflags)
 endforeach()
 # -mthreads and -mwindows come from the targets themselves.
 list(FILTER wx_libs EXCLUDE REGEX "^-mthreads$|^-mwindows$|^-Wl,--subsystem")
-target_link_libraries(velk_wx INTERFACE ${wx_libs})
+
+# VERSION.dll and OLEACC.dll are not always taken from the system folder, so
+# they are imported through delay-load stubs (see app/DllSearch.cpp).
+set(delay_libs)
+foreach(dll version oleacc)
+  set(def "${CMAKE_CURRENT_LIST_DIR}/delayload/${dll}.def")
+  set(lib "${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a")
+  add_custom_command(OUTPUT "${lib}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/delayload"
+    COMMAND x86_64-w64-mingw32-dlltool --input-def "${def}" --output-delaylib "${lib}"
+    DEPENDS "${def}" VERBATIM)
+  list(APPEND delay_libs "${lib}")
+  list(REMOVE_ITEM wx_libs "-l${dll}")
+endforeach()
+add_custom_target(velk_delayload DEPENDS ${delay_libs})
+add_library(velk_delay_imports INTERFACE)
+add_dependencies(velk_delay_imports velk_delayload)
+target_link_libraries(velk_delay_imports INTERFACE ${delay_libs})
+
+target_link_libraries(velk_wx INTERFACE ${wx_libs} velk_delay_imports)
 set(VELK_WX_INCLUDE_DIR "${VELK_WX_PREFIX}/include/wx-3.2")

@@ -5,9 +5,11 @@ set -euo pipefail
 installer=$1 payload=$2 app=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Only DLLs that every Windows has in its system folder: nothing of ours, of
-# the compiler's run time or of wx beside the installer.
-system_dlls="advapi32 comctl32 comdlg32 gdi32 kernel32 msvcrt ole32 oleaut32 rpcrt4 shell32 shlwapi user32 uxtheme version winspool.drv winmm ws2_32 wsock32 oleacc imm32 uuid"
+# Imported at load time only: DLLs that Windows always takes from its system
+# folder (Known DLLs, and the common controls, bound side by side by the
+# manifest). Nothing of ours, of the compiler's run time or of wx; VERSION and
+# OLEACC are delay-loaded.
+system_dlls="advapi32 comctl32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 shlwapi user32"
 headers=$(x86_64-w64-mingw32-objdump -p "$installer")
 imports=$(echo "$headers" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$imports" ] || fail "no import table read"
