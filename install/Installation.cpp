@@ -7,12 +7,15 @@
 #include "cCoTaskMemString.h"
 #include "cComPtr.h"
 #include "cHandle.h"
+#include "cLocalMemory.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zstream.h>
 
 #include <memory>
+
+#include <sddl.h>
 
 namespace
 {
@@ -99,6 +102,31 @@ private:
     std::wstring m_path;
 };
 
+// The elevated installation must not run a program from a folder that the
+// user (or anything running as the user) can write to: the file could be
+// swapped, or a DLL planted beside it, between the write and the run. So the
+// setup program goes into a new folder with an unpredictable name, which only
+// SYSTEM and Administrators may change and users may read and run. An existing
+// folder of that name is never reused.
+std::wstring CreateProtectedFolder(const std::wstring& tempFolder)
+{
+    GUID id;
+    wchar_t idText[40];
+    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0)
+        throw kWriteTempFailed;
+    const std::wstring folder = tempFolder + L"VELK-360-" + std::wstring(idText + 1, 36) + L"\\";
+
+    cLocalMemory descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)", SDDL_REVISION_1, descriptor.Receive(),
+            nullptr))
+        throw kWriteTempFailed;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
+    if (!sys::CreateDirectoryW(folder.c_str(), &attributes))
+        throw kWriteTempFailed;
+    return folder;
+}
+
 std::wstring FolderOf(const std::wstring& path)
 {
     return path.substr(0, path.find_last_of(L'\\'));
@@ -156,14 +184,17 @@ void CreateShortcut(const std::wstring& target, const std::wstring& shortcut)
         throw kCreateLinkFailed;
 }
 
-void InstallUsbDriver()
+void InstallUsbDriver(bool allUsers)
 {
     wchar_t tempFolder[kTempPathLength];
     const DWORD length = sys::GetTempPathW(kTempPathLength, tempFolder);
     // A length beyond the buffer is the size the path would need: it did not fit.
     if (length == 0 || length >= kTempPathLength)
         throw kTempAccessFailed;
-    const std::wstring setupPath = std::wstring(tempFolder, length) + L"CDM212364_Setup.exe";
+    std::wstring folder(tempFolder, length);
+    if (allUsers)
+        folder = CreateProtectedFolder(folder);
+    const std::wstring setupPath = folder + L"CDM212364_Setup.exe";
 
     {
         cHandle file(::CreateFileW(setupPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -206,5 +237,5 @@ void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon)
     if (desktopIcon)
         CreateShortcut(programFile, desktopShortcut);
     if (usbDriver)
-        InstallUsbDriver();
+        InstallUsbDriver(allUsers);
 }

@@ -14,4 +14,7 @@ void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon);
 std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
 void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, const std::wstring& path);
 void CreateShortcut(const std::wstring& target, const std::wstring& shortcut);
-void InstallUsbDriver();
+// For all users (elevated), the setup program is written to a new folder that
+// only administrators and the system may change, not to the user's temporary
+// folder itself.
+void InstallUsbDriver(bool allUsers);

@@ -58,4 +58,14 @@ wxThreadError StartThread(wxThread* thread)
 {
     return thread->Run();
 }
+
+HRESULT CoCreateGuid(GUID* id)
+{
+    return ::CoCreateGuid(id);
+}
+
+BOOL CreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* attributes)
+{
+    return ::CreateDirectoryW(path, attributes);
+}
 } // namespace sys

@@ -23,4 +23,6 @@ DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length);
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
 wxThreadError StartThread(wxThread* thread);
+HRESULT CoCreateGuid(GUID* id);
+BOOL CreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* attributes);
 } // namespace sys

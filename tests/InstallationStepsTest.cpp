@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ namespace
 {
 const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
+// The protected folder's name when the name source is fixed by the test.
+const std::wstring kFixedFolder = test::TempFolder() + L"VELK-360-12345678-9ABC-DEF0-0123-456789ABCDEF";
 
 // The failure text that `step` throws, or "" when it succeeds.
 std::string FailureOf(const std::function<void()>& step)
@@ -32,21 +36,10 @@ std::string FailureOf(const std::function<void()>& step)
     return {};
 }
 
+// Where the driver setup file goes for the current user.
 std::wstring DriverSetupFile()
 {
     return test::TempFolder() + L"CDM212364_Setup.exe";
-}
-
-int DriverRuns()
-{
-    const std::wstring log = test::TempFolder() + L"CDM212364_Setup.log";
-    if (!test::Exists(log))
-        return 0;
-    const std::vector<char> text = test::ReadAll(log);
-    int lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    return lines;
 }
 
 class InstallationSteps : public testing::Test
@@ -80,12 +73,15 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 {
                     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
                 }
-                EXPECT_EQ(test::Exists(DriverSetupFile()), usbDriver);
+                const auto setups = test::DriverSetupFiles();
+                ASSERT_EQ(setups.size(), usbDriver ? 1u : 0u);
                 if (usbDriver)
                 {
-                    EXPECT_EQ(test::ReadAll(DriverSetupFile()), test::ReadAll(kDriverInput));
+                    EXPECT_EQ(test::ReadAll(setups[0]), test::ReadAll(kDriverInput));
+                    // For all users in a folder of its own, else in the temporary folder.
+                    EXPECT_EQ(setups[0] == DriverSetupFile(), !allUsers);
                 }
-                EXPECT_EQ(DriverRuns(), usbDriver ? 1 : 0);
+                EXPECT_EQ(test::DriverRuns(), usbDriver ? 1 : 0);
                 // The other scope is left alone.
                 EXPECT_FALSE(test::Exists(InstallPaths(!allUsers).programFolder));
             }
@@ -93,21 +89,21 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
 
 TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
 {
-    const auto paths = InstallPaths(true);
+    const auto paths = InstallPaths(false);
     ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
     test::WriteAll(paths.programFile, std::string(20000000, 'o')); // longer than the new one
     test::WriteAll(paths.startMenuShortcut, "not a shortcut");
     test::WriteAll(paths.desktopShortcut, "not a shortcut");
     test::WriteAll(DriverSetupFile(), std::string(5000000, 'd'));
 
-    ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, true); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation(false, true, true); }), "");
 
     EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
     EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
     EXPECT_EQ(test::ReadAll(DriverSetupFile()), test::ReadAll(kDriverInput));
-    EXPECT_EQ(DriverRuns(), 1);
+    EXPECT_EQ(test::DriverRuns(), 1);
 }
 
 // Each failure text, from a real cause where Wine has one and from a replaced
@@ -163,8 +159,15 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         {"no temporary folder", "GetTempPath", nullptr, true, true, true, "Unable to access temp directory",
          true, true, true},
         {"a folder where the driver setup file must go", "",
-         [&] { CreateDirectoryW(DriverSetupFile().c_str(), nullptr); }, true, true, true,
+         [&] { CreateDirectoryW(DriverSetupFile().c_str(), nullptr); }, false, true, true,
          "Unable to write to temp directory", true, true, true},
+        {"no unpredictable name for the protected folder", "CoCreateGuid", nullptr, true, true, false,
+         "Unable to write to temp directory", true, true, false},
+        {"the protected folder cannot be made", "CreateDirectory", nullptr, true, true, false,
+         "Unable to write to temp directory", true, true, false},
+        {"the protected folder's name is taken", "CoCreateGuid:fixed",
+         [&] { CreateDirectoryW(kFixedFolder.c_str(), nullptr); }, true, true, false,
+         "Unable to write to temp directory", true, true, false},
         {"the disk fills while the driver setup is written", "WriteFile@2:short", nullptr, false, true, false,
          "Unable to write to temp directory", true, true, false},
     };
@@ -187,9 +190,10 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         EXPECT_EQ(test::Exists(paths.programFile), c.programFile);
         EXPECT_EQ(test::Exists(paths.startMenuShortcut), c.startMenuShortcut);
         EXPECT_EQ(test::Exists(paths.desktopShortcut), c.desktopShortcut);
-        EXPECT_EQ(DriverRuns(), 0);
+        EXPECT_EQ(test::DriverRuns(), 0);
     }
     test::RemoveTree(userPrograms);
+    test::RemoveTree(kFixedFolder);
 }
 
 // A failed update leaves the installed program as it was, with no
@@ -290,13 +294,102 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
     EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
 }
 
+// Access rights in a security descriptor: whether the DACL is protected from inheritance,
+// and per trustee (SID text) the rights granted.
+struct sAccess
+{
+    bool protectedDacl = false;
+    std::vector<std::pair<std::wstring, ACCESS_MASK>> allowed;
+    int otherAces = 0;
+};
+
+sAccess AccessOf(const std::wstring& sddl)
+{
+    sAccess access;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return access;
+    PACL dacl = nullptr;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    access.protectedDacl = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i)
+    {
+        void* ace = nullptr;
+        GetAce(dacl, i, &ace);
+        if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+        {
+            ++access.otherAces;
+            continue;
+        }
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        wchar_t* sid = nullptr;
+        ConvertSidToStringSidW(&allowed->SidStart, &sid);
+        access.allowed.emplace_back(sid != nullptr ? sid : L"?", allowed->Mask);
+        LocalFree(sid);
+    }
+    LocalFree(descriptor);
+    return access;
+}
+
+// For all users the installer runs elevated: the driver setup program must
+// come from a folder that the user cannot change. Wine keeps no security
+// descriptor on files, so the descriptor given to CreateDirectoryW for the
+// folder is checked, as Windows would apply it.
+TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
+{
+    ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
+    const auto setups = test::DriverSetupFiles();
+    ASSERT_EQ(setups.size(), 1u);
+    const std::wstring folder =
+        setups[0].substr(0, setups[0].size() - std::wstring(L"CDM212364_Setup.exe").size());
+    EXPECT_EQ(folder.rfind(test::TempFolder() + L"VELK-360-", 0), 0u);
+    EXPECT_EQ(folder.size(), test::TempFolder().size() + 9 + 36 + 1);
+    EXPECT_EQ(test::ReadAll(setups[0]), test::ReadAll(kDriverInput));
+
+    // It ran from there (the stand-in logs its own path).
+    const auto log = test::ReadAll(folder + L"CDM212364_Setup.log");
+    EXPECT_NE(std::string(log.begin(), log.end()).find(test::Narrow(setups[0])), std::string::npos);
+
+    const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                GENERIC_ALL;
+    const sAccess access = AccessOf(faults::LastFolderSecurity());
+    EXPECT_TRUE(access.protectedDacl);
+    EXPECT_EQ(access.otherAces, 0);
+    bool usersMayRun = false;
+    for (const auto& [sid, mask] : access.allowed)
+    {
+        SCOPED_TRACE(test::Narrow(sid));
+        const bool administrativeTrustee = sid == L"S-1-5-18" || sid == L"S-1-5-32-544";
+        if (!administrativeTrustee)
+        {
+            EXPECT_EQ(mask & writing, 0u);
+        }
+        if (sid == L"S-1-5-32-545")
+            usersMayRun = (mask & (GENERIC_EXECUTE | FILE_EXECUTE)) != 0 &&
+                          (mask & (GENERIC_READ | FILE_READ_DATA)) != 0;
+    }
+    EXPECT_TRUE(usersMayRun);
+    EXPECT_EQ(access.allowed.size(), 3u);
+
+    // A second installation makes a new folder rather than reusing the first.
+    ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
+    EXPECT_EQ(test::DriverSetupFiles().size(), 2u);
+}
+
 // A temporary folder path longer than the buffer is refused rather than used
 // from a partly filled buffer.
 TEST_F(InstallationSteps, TempPathThatDoesNotFitIsRefused)
 {
     faults::Set("GetTempPath:long");
-    EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "Unable to access temp directory");
+    EXPECT_EQ(FailureOf([] { InstallUsbDriver(false); }), "Unable to access temp directory");
     faults::Clear();
-    EXPECT_EQ(DriverRuns(), 0);
+    EXPECT_EQ(test::DriverRuns(), 0);
 }
 } // namespace

@@ -13,17 +13,6 @@ const std::wstring kFaultyInstaller = test::FromUnixPath(VELK_FAULTY_INSTALLER);
 const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
 
-int DriverRuns()
-{
-    const std::wstring log = test::TempFolder() + L"CDM212364_Setup.log";
-    if (!test::Exists(log))
-        return 0;
-    int lines = 0;
-    for (char c : test::ReadAll(log))
-        lines += c == '\n';
-    return lines;
-}
-
 class Unattended : public testing::Test
 {
 protected:
@@ -63,13 +52,13 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
         {
             EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
         }
-        const std::wstring setup = test::TempFolder() + L"CDM212364_Setup.exe";
-        EXPECT_EQ(test::Exists(setup), c.usbDriver);
+        const auto setups = test::DriverSetupFiles();
+        ASSERT_EQ(setups.size(), c.usbDriver ? 1u : 0u);
         if (c.usbDriver)
         {
-            EXPECT_EQ(test::ReadAll(setup), test::ReadAll(kDriverInput));
+            EXPECT_EQ(test::ReadAll(setups[0]), test::ReadAll(kDriverInput));
         }
-        EXPECT_EQ(DriverRuns(), c.usbDriver ? 1 : 0);
+        EXPECT_EQ(test::DriverRuns(), c.usbDriver ? 1 : 0);
         EXPECT_FALSE(test::Exists(test::InstallPaths(false).programFolder));
     }
 }
@@ -130,7 +119,7 @@ TEST_F(Unattended, EachFailureExitsWithOne)
 }
 
 // Real causes: the program file held open by the running application, and a
-// folder standing where the driver setup file must be written.
+// temporary folder (TMP) that does not exist.
 TEST_F(Unattended, RealFailuresExitWithOne)
 {
     const auto paths = test::InstallPaths(true);
@@ -144,9 +133,10 @@ TEST_F(Unattended, RealFailuresExitWithOne)
     EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
 
     test::RemoveInstallation();
-    ASSERT_TRUE(CreateDirectoryW((test::TempFolder() + L"CDM212364_Setup.exe").c_str(), nullptr));
+    test::SetEnvironment("TMP", "C:\\no such folder");
     EXPECT_EQ(test::Run(kInstaller, L"-installglobal -usbdriver"), 1u);
+    test::SetEnvironment("TMP", test::Narrow(test::TempFolder()));
     EXPECT_TRUE(test::Exists(paths.startMenuShortcut));
-    EXPECT_EQ(DriverRuns(), 0);
+    EXPECT_EQ(test::DriverRuns(), 0);
 }
 } // namespace

@@ -11,4 +11,6 @@ namespace faults
 {
 void Set(const std::string& fault);
 void Clear();
+// The security descriptor (as SDDL) of the last folder created with one.
+std::wstring LastFolderSecurity();
 } // namespace faults

@@ -3,6 +3,8 @@
 #include "Faults.h"
 #include "install/SystemCalls.h"
 
+#include <sddl.h>
+
 #include <cstdlib>
 #include <cwchar>
 #include <mutex>
@@ -20,6 +22,7 @@ struct sFault
 
 std::mutex g_lock;
 sFault g_fault;
+std::wstring g_lastFolderSecurity;
 bool g_loadedEnvironment = false;
 
 sFault Parse(const std::string& text)
@@ -79,6 +82,12 @@ void Set(const std::string& fault)
 void Clear()
 {
     Set(std::string());
+}
+
+std::wstring LastFolderSecurity()
+{
+    const std::lock_guard<std::mutex> hold(g_lock);
+    return g_lastFolderSecurity;
 }
 } // namespace faults
 
@@ -206,6 +215,47 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
         return FALSE;
     }
     return ::GetExitCodeProcess(process, code);
+}
+
+HRESULT CoCreateGuid(GUID* id)
+{
+    std::string mode;
+    if (Fails("CoCreateGuid", mode))
+    {
+        if (mode == "fixed") // a name that a test can know in advance
+        {
+            *id = GUID{0x12345678, 0x9abc, 0xdef0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+            return S_OK;
+        }
+        return E_FAIL;
+    }
+    return ::CoCreateGuid(id);
+}
+
+// Wine keeps no security descriptor on files (it shows one made from the Unix
+// permissions), so the descriptor that Windows would apply is recorded here.
+BOOL CreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* attributes)
+{
+    std::string mode;
+    if (Fails("CreateDirectory", mode))
+    {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (attributes != nullptr && attributes->lpSecurityDescriptor != nullptr)
+    {
+        wchar_t* text = nullptr;
+        if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                attributes->lpSecurityDescriptor, SDDL_REVISION_1,
+                OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+                nullptr))
+        {
+            const std::lock_guard<std::mutex> hold(g_lock);
+            g_lastFolderSecurity = text;
+        }
+        ::LocalFree(text);
+    }
+    return ::CreateDirectoryW(path, attributes);
 }
 
 wxThreadError StartThread(wxThread* thread)

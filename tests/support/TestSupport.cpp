@@ -196,6 +196,38 @@ sInstallPaths InstallPaths(bool allUsers)
     return paths;
 }
 
+namespace
+{
+// The temporary folder and the installer's protected folders inside it.
+std::vector<std::wstring> DriverFolders()
+{
+    std::vector<std::wstring> folders{TempFolder()};
+    for (const auto& name : List(TempFolder()))
+        if (name.rfind(L"VELK-360-", 0) == 0)
+            folders.push_back(TempFolder() + name + L"\\");
+    return folders;
+}
+} // namespace
+
+std::vector<std::wstring> DriverSetupFiles()
+{
+    std::vector<std::wstring> files;
+    for (const auto& folder : DriverFolders())
+        if (Exists(folder + L"CDM212364_Setup.exe"))
+            files.push_back(folder + L"CDM212364_Setup.exe");
+    return files;
+}
+
+int DriverRuns()
+{
+    int lines = 0;
+    for (const auto& folder : DriverFolders())
+        if (Exists(folder + L"CDM212364_Setup.log"))
+            for (char c : ReadAll(folder + L"CDM212364_Setup.log"))
+                lines += c == '\n';
+    return lines;
+}
+
 void RemoveInstallation()
 {
     for (const bool allUsers : {false, true})
@@ -205,7 +237,12 @@ void RemoveInstallation()
         RemoveTree(paths.startMenuShortcut);
         RemoveTree(paths.desktopShortcut);
     }
-    RemoveTree(TempFolder() + L"CDM212364_Setup.exe");
-    RemoveTree(TempFolder() + L"CDM212364_Setup.log");
+    for (const auto& folder : DriverFolders())
+    {
+        RemoveTree(folder + L"CDM212364_Setup.exe");
+        RemoveTree(folder + L"CDM212364_Setup.log");
+        if (folder != TempFolder())
+            RemoveTree(folder);
+    }
 }
 } // namespace test

@@ -47,6 +47,13 @@ struct sInstallPaths
 };
 sInstallPaths InstallPaths(bool allUsers);
 
+// The driver setup files written so far: in the temporary folder itself (for
+// the current user) or in a protected folder "VELK-360-<id>" inside it (for
+// all users).
+std::vector<std::wstring> DriverSetupFiles();
+// How often the driver setup stand-in ran, from the logs it leaves beside itself.
+int DriverRuns();
+
 // Removes what an earlier installation left, for a clean start.
 void RemoveInstallation();
 } // namespace test
