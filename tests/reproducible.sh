@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the installer twice, in two folders and at two different times, with
+# the same SOURCE_DATE_EPOCH, and compares the two byte for byte.
+# Usage: reproducible.sh SOURCE_DIR WORK_DIR WX_PREFIX
+set -euo pipefail
+source_dir=$1 work=$2 wx_prefix=$3
+export SOURCE_DATE_EPOCH=1700000000
+rm -rf "$work"
+for build in "$work/first" "$work/second-build-elsewhere"; do
+  cmake -S "$source_dir" -B "$build" -G "Unix Makefiles" \
+    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DVELK_WX_PREFIX="$wx_prefix" -DVELK_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" --target VELK-360-Setup -j 2 >/dev/null
+  sleep 2
+done
+if ! cmp "$work/first/VELK-360-Setup.exe" "$work/second-build-elsewhere/VELK-360-Setup.exe"; then
+  echo "FAIL: the two builds differ" >&2
+  exit 1
+fi
+echo "reproducible: $(sha256sum "$work/first/VELK-360-Setup.exe" | cut -d' ' -f1)"
