@@ -1,0 +1,53 @@
+// Measures a program from inside Wine, where process handles are at hand:
+//   launcher window TITLE PROGRAM [ARGS]  ms until a visible window TITLE exists
+//   launcher memory PROGRAM [ARGS]        peak working set (bytes) of a whole run
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 3)
+        return 2;
+    const std::wstring mode = argv[1];
+    const int first = mode == L"window" ? 3 : 2;
+    std::wstring commandLine;
+    for (int i = first; i < argc; ++i)
+        commandLine += std::wstring(i > first ? L" \"" : L"\"") + argv[i] + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return 3;
+    if (mode == L"window")
+    {
+        HWND window = nullptr;
+        while (window == nullptr || !IsWindowVisible(window))
+        {
+            window = FindWindowW(nullptr, argv[2]);
+            if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0)
+                return 4;
+        }
+        QueryPerformanceCounter(&now);
+        std::printf("%.1f\n", 1000.0 * (now.QuadPart - start.QuadPart) / frequency.QuadPart);
+        TerminateProcess(process.hProcess, 0);
+    }
+    else
+    {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        GetProcessMemoryInfo(process.hProcess, &counters, sizeof(counters));
+        std::printf("%llu\n", static_cast<unsigned long long>(counters.PeakWorkingSetSize));
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Benchmarks the installer against a peer (an NSIS installer of the same files)
+# and against the floor (a minimal program that does only the necessary work),
+# in one Wine prefix, and prints the figures. Not part of the tests.
+# Usage: bash bench/run.sh [RUNS]   (default 10 timed runs of each, after a warm-up)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# The window figures need a display: without one, run under Xvfb.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+runs=${1:-10}
+source=$PWD
+work=$PWD/build/bench
+wx_prefix=$(bash scripts/setup.sh)
+dpkg-query -W -f='${Status}' nsis 2>/dev/null | grep -q 'ok installed' ||
+  { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q nsis >/dev/null; }
+mkdir -p "$work"
+
+echo "== payload: seeded synthetic files of the real sizes"
+perl scripts/make-sample-file.pl 9529376 360 "$work/VELK-360.exe"
+perl scripts/make-sample-file.pl 2264632 212 "$work/CDM212364_Setup.exe"
+
+echo "== building ours, the peer and the floor"
+cmake -S "$source" -B "$work/installer" -G "Unix Makefiles" \
+  -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DVELK_WX_PREFIX="$wx_prefix" -DVELK_BUILD_TESTS=OFF \
+  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
+cmake --build "$work/installer" --target VELK-360-Setup velk_standin_app -j 2 >/dev/null
+ours="$work/installer/VELK-360-Setup.exe"
+gz="$work/installer/payload/VELK-360.exe.gz"
+
+makensis -V1 -DOUTFILE="$work/peer.exe" -DAPPFILE="$work/VELK-360.exe" bench/peer.nsi
+head -c 1 /dev/zero >"$work/one-byte"
+makensis -V1 -DOUTFILE="$work/peer-empty.exe" -DAPPFILE="$work/one-byte" bench/peer.nsi
+
+app_size=$(stat -c %s "$work/VELK-360.exe")
+cat >"$work/floor-images.S" <<EOF
+    .section .rdata,"dr"
+    .globl velk_application_image
+    .globl velk_application_image_end
+velk_application_image:
+    .incbin "$gz"
+velk_application_image_end:
+EOF
+x86_64-w64-mingw32-g++-posix -O2 -static -s -DVELK_APP_SIZE="$app_size" -o "$work/floor.exe" bench/Floor.cpp \
+  "$work/floor-images.S" -lz -lole32 -luuid
+x86_64-w64-mingw32-g++-posix -O2 -static -s -municode -o "$work/launcher.exe" bench/Launcher.cpp -lpsapi
+
+export WINEPREFIX="$work/prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=" LC_ALL=C.UTF-8
+rm -rf "$WINEPREFIX"
+bash scripts/new-wine-prefix.sh "$WINEPREFIX" >/dev/null 2>&1
+wineserver -p
+trap 'wineserver -k' EXIT
+
+now() { date +%s%N; }
+time_one() { # milliseconds of one run of a command, which must succeed
+  local start end
+  start=$(now)
+  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  end=$(now)
+  echo $(((end - start) / 1000000))
+}
+median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : int((v[NR/2] + v[NR/2+1]) / 2)}'; }
+
+echo "== timing ${runs} interleaved runs each (after one warm-up each)"
+install_ours() { wine "$ours" -installglobal -desktopicon; }
+install_peer() { wine "$work/peer.exe" /S; }
+install_floor() { wine "$work/floor.exe"; }
+for f in install_ours install_peer install_floor; do time_one $f >/dev/null; done
+: >"$work/ours.ms"
+: >"$work/peer.ms"
+: >"$work/floor.ms"
+for _ in $(seq 1 "$runs"); do
+  time_one install_ours >>"$work/ours.ms"
+  time_one install_peer >>"$work/peer.ms"
+  time_one install_floor >>"$work/floor.ms"
+done
+cmp -s "$WINEPREFIX/drive_c/Program Files/VELK-360/VELK-360.exe" "$work/VELK-360.exe" ||
+  { echo "our installation is wrong" >&2; exit 1; }
+ours_ms=$(median <"$work/ours.ms")
+peer_ms=$(median <"$work/peer.ms")
+floor_ms=$(median <"$work/floor.ms")
+
+echo "== start-up until the window is shown"
+launcher() { wine "$work/launcher.exe" "$@" | tr -d '\r'; }
+launcher window "VELK-360 1.09 Software Installer" "$ours" >/dev/null 2>&1 || true
+launcher window "VELK-360" "$work/installer/payload/velk_standin_app.exe" >/dev/null 2>&1 || true
+: >"$work/window.ms"
+: >"$work/bare.ms"
+for _ in $(seq 1 "$runs"); do
+  launcher window "VELK-360 1.09 Software Installer" "$ours" >>"$work/window.ms"
+  launcher window "VELK-360" "$work/installer/payload/velk_standin_app.exe" >>"$work/bare.ms"
+done
+window_ms=$(median <"$work/window.ms")
+bare_ms=$(median <"$work/bare.ms")
+
+echo "== peak working set of an unattended installation"
+ours_peak=$(launcher memory "$ours" -installglobal -desktopicon)
+floor_peak=$(launcher memory "$work/floor.exe")
+
+ours_size=$(stat -c %s "$ours")
+images=$(($(stat -c %s "$gz") + $(stat -c %s "$work/CDM212364_Setup.exe")))
+peer_overhead=$(stat -c %s "$work/peer-empty.exe")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+mib() { awk -v a="$1" 'BEGIN {printf "%.2f MiB", a / 1048576}'; }
+
+cat <<EOF
+
+VELK-360 installer benchmark ($(date -u +%F), Wine $(wine --version | tr -d '\r'), ${runs} runs)
+unattended install (-installglobal -desktopicon), median wall time incl. Wine process start:
+  ours   ${ours_ms} ms
+  peer   ${peer_ms} ms   (NSIS, zlib, silent)
+  floor  ${floor_ms} ms
+  ours/peer  $(ratio "$ours_ms" "$peer_ms")
+  ours/floor $(ratio "$ours_ms" "$floor_ms")
+installer size minus its two images: $(mib $((ours_size - images)))   (peer's overhead: $(mib "$peer_overhead"))
+start until the window is shown: ${window_ms} ms   (bare Wine start of a minimal window program: ${bare_ms} ms)
+peak working set: ours $(mib "$ours_peak"), floor $(mib "$floor_peak"), ours/floor $(ratio "$ours_peak" "$floor_peak")
+EOF
