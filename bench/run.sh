@@ -97,8 +97,11 @@ window_ms=$(median <"$work/window.ms")
 bare_ms=$(median <"$work/bare.ms")
 
 echo "== peak working set of an unattended installation"
-ours_peak=$(launcher memory "$ours" -installglobal -desktopicon)
-floor_peak=$(launcher memory "$work/floor.exe")
+# Wine sometimes reports no counters for a process that has just ended: the
+# largest of three runs counts.
+peak() { for _ in 1 2 3; do launcher memory "$@"; done | sort -n | tail -n 1; }
+ours_peak=$(peak "$ours" -installglobal -desktopicon)
+floor_peak=$(peak "$work/floor.exe")
 
 ours_size=$(stat -c %s "$ours")
 images=$(($(stat -c %s "$gz") + $(stat -c %s "$work/CDM212364_Setup.exe")))
