@@ -1,6 +1,7 @@
 // Measures a program from inside Wine, where process handles are at hand:
 //   launcher window TITLE PROGRAM [ARGS]  ms until a visible window TITLE exists
 //   launcher memory PROGRAM [ARGS]        peak working set (bytes) of a whole run
+//   launcher time PROGRAM [ARGS]          ms from process creation to its end
 #include <windows.h>
 
 #include <psapi.h>
@@ -39,13 +40,29 @@ int wmain(int argc, wchar_t** argv)
         std::printf("%.1f\n", 1000.0 * (now.QuadPart - start.QuadPart) / frequency.QuadPart);
         TerminateProcess(process.hProcess, 0);
     }
-    else
+    else if (mode == L"time")
     {
         WaitForSingleObject(process.hProcess, INFINITE);
-        PROCESS_MEMORY_COUNTERS counters = {};
-        counters.cb = sizeof(counters);
-        GetProcessMemoryInfo(process.hProcess, &counters, sizeof(counters));
-        std::printf("%llu\n", static_cast<unsigned long long>(counters.PeakWorkingSetSize));
+        QueryPerformanceCounter(&now);
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        if (code != 0)
+            return 5;
+        std::printf("%.1f\n", 1000.0 * (now.QuadPart - start.QuadPart) / frequency.QuadPart);
+    }
+    else
+    {
+        // Sampled while the process runs: Wine may report nothing once it has ended.
+        SIZE_T peak = 0;
+        do
+        {
+            PROCESS_MEMORY_COUNTERS counters = {};
+            counters.cb = sizeof(counters);
+            if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof(counters)) &&
+                counters.PeakWorkingSetSize > peak)
+                peak = counters.PeakWorkingSetSize;
+        } while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT);
+        std::printf("%llu\n", static_cast<unsigned long long>(peak));
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -65,26 +65,30 @@ time_one() { # milliseconds of one run of a command, which must succeed
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : int((v[NR/2] + v[NR/2+1]) / 2)}'; }
 
 echo "== timing ${runs} interleaved runs each (after one warm-up each)"
+launcher() { wine "$work/launcher.exe" "$@" | tr -d '\r'; }
 install_ours() { wine "$ours" -installglobal -desktopicon; }
 install_peer() { wine "$work/peer.exe" /S; }
 install_floor() { wine "$work/floor.exe"; }
 for f in install_ours install_peer install_floor; do time_one $f >/dev/null; done
-: >"$work/ours.ms"
-: >"$work/peer.ms"
-: >"$work/floor.ms"
+for name in ours peer floor; do : >"$work/$name.ms"; : >"$work/$name.inside.ms"; done
 for _ in $(seq 1 "$runs"); do
   time_one install_ours >>"$work/ours.ms"
   time_one install_peer >>"$work/peer.ms"
   time_one install_floor >>"$work/floor.ms"
+  launcher time "$ours" -installglobal -desktopicon >>"$work/ours.inside.ms"
+  launcher time "$work/peer.exe" /S >>"$work/peer.inside.ms"
+  launcher time "$work/floor.exe" >>"$work/floor.inside.ms"
 done
 cmp -s "$WINEPREFIX/drive_c/Program Files/VELK-360/VELK-360.exe" "$work/VELK-360.exe" ||
   { echo "our installation is wrong" >&2; exit 1; }
 ours_ms=$(median <"$work/ours.ms")
 peer_ms=$(median <"$work/peer.ms")
 floor_ms=$(median <"$work/floor.ms")
+ours_in=$(median <"$work/ours.inside.ms")
+peer_in=$(median <"$work/peer.inside.ms")
+floor_in=$(median <"$work/floor.inside.ms")
 
 echo "== start-up until the window is shown"
-launcher() { wine "$work/launcher.exe" "$@" | tr -d '\r'; }
 launcher window "VELK-360 1.09 Software Installer" "$ours" >/dev/null 2>&1 || true
 launcher window "VELK-360" "$work/installer/payload/velk_standin_app.exe" >/dev/null 2>&1 || true
 : >"$work/window.ms"
@@ -97,8 +101,6 @@ window_ms=$(median <"$work/window.ms")
 bare_ms=$(median <"$work/bare.ms")
 
 echo "== peak working set of an unattended installation"
-# Wine sometimes reports no counters for a process that has just ended: the
-# largest of three runs counts.
 peak() { for _ in 1 2 3; do launcher memory "$@"; done | sort -n | tail -n 1; }
 ours_peak=$(peak "$ours" -installglobal -desktopicon)
 floor_peak=$(peak "$work/floor.exe")
@@ -112,12 +114,13 @@ mib() { awk -v a="$1" 'BEGIN {printf "%.2f MiB", a / 1048576}'; }
 cat <<EOF
 
 VELK-360 installer benchmark ($(date -u +%F), Wine $(wine --version | tr -d '\r'), ${runs} runs)
-unattended install (-installglobal -desktopicon), median wall time incl. Wine process start:
-  ours   ${ours_ms} ms
-  peer   ${peer_ms} ms   (NSIS, zlib, silent)
-  floor  ${floor_ms} ms
-  ours/peer  $(ratio "$ours_ms" "$peer_ms")
-  ours/floor $(ratio "$ours_ms" "$floor_ms")
+unattended install (-installglobal -desktopicon), medians:
+                 inside Wine (process created to ended)   wall time (incl. starting wine)
+  ours           ${ours_in} ms                                   ${ours_ms} ms
+  peer           ${peer_in} ms                                   ${peer_ms} ms   (NSIS, zlib, silent)
+  floor          ${floor_in} ms                                   ${floor_ms} ms
+  ours/peer      $(ratio "$ours_in" "$peer_in")                                     $(ratio "$ours_ms" "$peer_ms")
+  ours/floor     $(ratio "$ours_in" "$floor_in")                                     $(ratio "$ours_ms" "$floor_ms")
 installer size minus its two images: $(mib $((ours_size - images)))   (peer's overhead: $(mib "$peer_overhead"))
 start until the window is shown: ${window_ms} ms   (bare Wine start of a minimal window program: ${bare_ms} ms)
 peak working set: ours $(mib "$ours_peak"), floor $(mib "$floor_peak"), ours/floor $(ratio "$ours_peak" "$floor_peak")

@@ -36,12 +36,15 @@ WX_CONFIGURE=(
   --without-libpng --without-libjpeg --without-libtiff --without-expat --without-regex --without-opengl
   --enable-threads --enable-cmdline --enable-streams --enable-log --enable-longlong --enable-file --enable-ffile
   --enable-ole --enable-dataobj --enable-variant --enable-dynlib --enable-dynamicloader --disable-dbghelp
-  --enable-menus --enable-menubar --enable-wxdib --enable-regkey --enable-intl
+  --enable-menus --enable-menubar --enable-wxdib --enable-regkey
   --enable-button --enable-stattext --enable-image --enable-uiactionsim
 )
 WX_CFLAGS="-Os -ffunction-sections -fdata-sections"
+# Without wxUSE_INTL, wx/uilocale.h uses wxString without including it (only
+# for compiling wx itself, not for its configure checks).
+WX_CXXFLAGS="$WX_CFLAGS -include wx/string.h"
 compiler_id=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
-key=$(printf '%s\n' "$WX_VERSION" "${WX_CONFIGURE[@]}" "$WX_CFLAGS" "$compiler_id" | sha256sum | cut -c1-16)
+key=$(printf '%s\n' "$WX_VERSION" "${WX_CONFIGURE[@]}" "$WX_CFLAGS" "$WX_CXXFLAGS" "$compiler_id" | sha256sum | cut -c1-16)
 WX_PREFIX="$WX_CACHE_ROOT/wx-$WX_VERSION-$key"
 
 if [ ! -f "$WX_PREFIX/.complete" ]; then
@@ -72,12 +75,12 @@ SRC
   echo "setup: building wxWidgets $WX_VERSION into $WX_PREFIX (about 10 minutes, once)"
   # The prefix map keeps the cache folder out of the objects, so the installer
   # does not depend on where the cache lives.
-  flags="$WX_CFLAGS -ffile-prefix-map=$src=wx -ffile-prefix-map=$build=wx"
+  prefix_map="-ffile-prefix-map=$src=wx -ffile-prefix-map=$build=wx"
   (cd "$build" &&
     as_root "$src/configure" "${WX_CONFIGURE[@]}" --prefix="$WX_PREFIX" \
       CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
-      CFLAGS="$flags" CXXFLAGS="$flags" >configure.log &&
-    as_root make -j"$(nproc)" >make.log 2>&1 &&
+      CFLAGS="$WX_CFLAGS $prefix_map" CXXFLAGS="$WX_CFLAGS $prefix_map" >configure.log &&
+    as_root make -j"$(nproc)" CXXFLAGS="$WX_CXXFLAGS $prefix_map" >make.log 2>&1 &&
     as_root make install >install.log) || {
     echo "setup: the wxWidgets build failed; see $build/*.log" >&2
     exit 1

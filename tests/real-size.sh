@@ -25,6 +25,9 @@ bash "$source_dir/scripts/wine-test.sh" "$work/build/VELK-360-Setup.exe" -instal
   fail "installer exit code $?"
 c="$VELK_WINE_ROOT/prefixes/$VELK_TEST_NAME/drive_c"
 cmp "$c/Program Files/VELK-360/VELK-360.exe" "$work/VELK-360.exe" || fail "program file differs"
-cmp "$c/users/$(id -un)/Temp/CDM212364_Setup.exe" "$work/CDM212364_Setup.exe" || fail "driver setup file differs"
-grep -q 'CDM212364_Setup.exe' "$c/users/$(id -un)/Temp/CDM212364_Setup.log" || fail "driver setup did not run"
+# For all users the driver setup goes into a protected folder of its own.
+setups=("$c/users/$(id -un)/Temp/VELK-360-"*/CDM212364_Setup.exe)
+[ ${#setups[@]} = 1 ] && [ -f "${setups[0]}" ] || fail "driver setup file not written"
+cmp "${setups[0]}" "$work/CDM212364_Setup.exe" || fail "driver setup file differs"
+grep -q 'CDM212364_Setup.exe' "$(dirname "${setups[0]}")/CDM212364_Setup.log" || fail "driver setup did not run"
 echo "real-size installation verified"
