@@ -75,7 +75,7 @@ bool cApp::OnInit()
         catch (const std::exception&)
         {
             // Not a failure text, but a failure all the same (an allocation,
-            // for instance): report it, never success.
+            // for instance): exit code 1, never 0.
             ::ExitProcess(1);
         }
         ::ExitProcess(0);
