@@ -11,7 +11,7 @@ WX_CACHE_ROOT=${VELK_WX_CACHE:-/var/cache/velk360}
 
 PACKAGES=(
   cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-  libz-mingw-w64-dev wine64 wine xvfb xauth xdotool imagemagick icoutils dpkg-dev xz-utils
+  libz-mingw-w64-dev googletest wine64 wine xvfb xauth xdotool imagemagick icoutils dpkg-dev xz-utils
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
