@@ -203,6 +203,7 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
     EXPECT_FALSE(p.usbDriver->IsEnabled());
     EXPECT_FALSE(p.scopeText->IsEnabled());
     EXPECT_TRUE(CloseButtonGreyed(m_frame));
+    EXPECT_TRUE(m_frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
     EXPECT_FALSE(m_frame->Close(false));
     EXPECT_NE(m_frame, nullptr);
 
@@ -211,6 +212,7 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
     EXPECT_EQ(p.mark->GetLabel(), wxString(L"\u2713"));
     EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(0, 144, 32));
     EXPECT_EQ(p.mark->GetMinSize(), markSize);
+    EXPECT_TRUE(m_frame->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
     EXPECT_TRUE(p.button->IsEnabled());
     EXPECT_FALSE(CloseButtonGreyed(m_frame));
     EXPECT_FALSE(p.desktopIcon->IsEnabled());
