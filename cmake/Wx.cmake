@@ -1,10 +1,11 @@
 # Imports the static wxWidgets build (base and core) as the target velk_wx.
-if(NOT VELK_WX_PREFIX OR NOT EXISTS "${VELK_WX_PREFIX}/bin/wx-config")
+# The configuration script itself: bin/wx-config links to where wx was
+# configured, not to the cache folder it was moved into.
+file(GLOB wx_config "${VELK_WX_PREFIX}/lib/wx/config/*")
+if(NOT VELK_WX_PREFIX OR NOT wx_config)
   message(FATAL_ERROR "VELK_WX_PREFIX must name the wxWidgets build of scripts/setup.sh "
                       "(run: cmake --preset windows -DVELK_WX_PREFIX=$(scripts/setup.sh))")
 endif()
-
-set(wx_config "${VELK_WX_PREFIX}/bin/wx-config")
 execute_process(COMMAND "${wx_config}" --prefix=${VELK_WX_PREFIX} --static=yes --unicode=yes --cxxflags
                 OUTPUT_VARIABLE wx_cxxflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${wx_config}" --prefix=${VELK_WX_PREFIX} --static=yes --unicode=yes --libs base,core

@@ -44,7 +44,12 @@ WX_CFLAGS="-Os -ffunction-sections -fdata-sections"
 # for compiling wx itself, not for its configure checks).
 WX_CXXFLAGS="$WX_CFLAGS -include wx/string.h"
 compiler_id=$(x86_64-w64-mingw32-g++-posix --version | head -n 1)
-key=$(printf '%s\n' "$WX_VERSION" "${WX_CONFIGURE[@]}" "$WX_CFLAGS" "$WX_CXXFLAGS" "$compiler_id" | sha256sum | cut -c1-16)
+# wx compiles its configured prefix into the library, so it is configured for
+# one fixed prefix and installed into the cache with DESTDIR: the installer then
+# does not depend on where the cache lives.
+WX_BUILT_PREFIX=/opt/velk360-wx
+key=$(printf '%s\n' "$WX_VERSION" "${WX_CONFIGURE[@]}" "$WX_CFLAGS" "$WX_CXXFLAGS" "$WX_BUILT_PREFIX" "$compiler_id" |
+  sha256sum | cut -c1-16)
 WX_PREFIX="$WX_CACHE_ROOT/wx-$WX_VERSION-$key"
 
 if [ ! -f "$WX_PREFIX/.complete" ]; then
@@ -77,11 +82,12 @@ SRC
   # does not depend on where the cache lives.
   prefix_map="-ffile-prefix-map=$src=wx -ffile-prefix-map=$build=wx"
   (cd "$build" &&
-    as_root "$src/configure" "${WX_CONFIGURE[@]}" --prefix="$WX_PREFIX" \
+    as_root "$src/configure" "${WX_CONFIGURE[@]}" --prefix="$WX_BUILT_PREFIX" \
       CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
       CFLAGS="$WX_CFLAGS $prefix_map" CXXFLAGS="$WX_CFLAGS $prefix_map" >configure.log &&
     as_root make -j"$(nproc)" CXXFLAGS="$WX_CXXFLAGS $prefix_map" >make.log 2>&1 &&
-    as_root make install >install.log) || {
+    as_root make install DESTDIR="$build/staging" >install.log &&
+    as_root mv "$build/staging$WX_BUILT_PREFIX" "$WX_PREFIX") || {
     echo "setup: the wxWidgets build failed; see $build/*.log" >&2
     exit 1
   }

@@ -66,4 +66,11 @@ gz="$payload/VELK-360.exe.gz"
 [ "$(dd if="$gz" bs=1 skip=10 count=13 status=none | tr '\0' '#')" = "VELK-360.exe#" ] || fail "gzip FNAME"
 gzip -t "$gz" || fail "gzip member does not check"
 gzip -dc "$gz" | cmp -s - "$app" || fail "gzip member does not inflate to the application"
+# No path of the build machine (source, build or wx folder) is in the program,
+# so that where it was built does not change its bytes.
+text=$(x86_64-w64-mingw32-strings -a "$installer"; x86_64-w64-mingw32-strings -a -e l "$installer")
+for path in "${build_paths[@]}"; do
+  [[ "$text" == *"$path"* ]] && fail "the installer holds the build path $path"
+done
+
 echo "installer checks passed"
