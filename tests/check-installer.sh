@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks the built installer file itself: what it imports, its resources, and
-# the embedded gzip member. Usage: check-installer.sh INSTALLER PAYLOAD_DIR APP_INPUT
+# the embedded gzip member, and that no path of the build machine is in it.
+# Usage: check-installer.sh INSTALLER PAYLOAD_DIR APP_INPUT [BUILD_PATH ...]
 set -euo pipefail
 installer=$1 payload=$2 app=$3
+shift 3
+build_paths=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Imported at load time only: DLLs that Windows always takes from its system
