@@ -105,6 +105,7 @@ click 1
 click 6
 click 9
 wait_status "Installation complete."
+shot current-user-driver-complete 0 144 32
 finish_with_exit
 [ -f "$c/users/$user/$per_user_program" ] || fail "per-user program file"
 [ ! -e "$c/users/$user/Desktop/VELK-360.lnk" ] || fail "desktop shortcut although unchecked"
@@ -153,6 +154,7 @@ large=$window
 import -window root "$shots/dpi-144.png"
 click 9
 wait_status "Installation complete."
+shot dpi-144-complete 0 144 32
 finish_with_exit
 read -r cl _ cr _ <<<"$(echo "$normal" | sed -n 's/^client //p')"
 read -r cl2 _ cr2 _ <<<"$(echo "$large" | sed -n 's/^client //p')"
