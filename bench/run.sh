@@ -10,7 +10,6 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 runs=${1:-10}
-source=$PWD
 work=$PWD/build/bench
 wx_prefix=$(bash scripts/setup.sh)
 dpkg-query -W -f='${Status}' nsis 2>/dev/null | grep -q 'ok installed' ||
@@ -22,11 +21,8 @@ perl scripts/make-sample-file.pl 9529376 360 "$work/VELK-360.exe"
 perl scripts/make-sample-file.pl 2264632 212 "$work/CDM212364_Setup.exe"
 
 echo "== building ours, the peer and the floor"
-cmake -S "$source" -B "$work/installer" -G "Unix Makefiles" \
-  -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVELK_WX_PREFIX="$wx_prefix" -DVELK_BUILD_TESTS=OFF \
-  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
-cmake --build "$work/installer" --target VELK-360-Setup velk_standin_app -j 2 >/dev/null
+bash scripts/build-installer.sh "$work/installer" "$wx_prefix" \
+  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe"
 ours="$work/installer/VELK-360-Setup.exe"
 gz="$work/installer/payload/VELK-360.exe.gz"
 
@@ -48,7 +44,7 @@ x86_64-w64-mingw32-g++-posix -O2 -static -s -DVELK_APP_SIZE="$app_size" -o "$wor
 x86_64-w64-mingw32-g++-posix -O2 -static -s -municode -o "$work/launcher.exe" bench/Launcher.cpp -lpsapi
 
 export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=" LC_ALL=C.UTF-8
+source scripts/wine-env.sh
 rm -rf "$WINEPREFIX"
 bash scripts/new-wine-prefix.sh "$WINEPREFIX" >/dev/null 2>&1
 wineserver -p

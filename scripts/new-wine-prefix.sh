@@ -4,10 +4,8 @@
 # that nothing the installer writes leaks out of the prefix.
 set -euo pipefail
 prefix=$1
+source "$(dirname "$0")/wine-env.sh"
 export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
-export LC_ALL=C.UTF-8
 mkdir -p "$prefix"
 wineboot -i
 wineserver -w

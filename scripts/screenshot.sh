@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 output=$(realpath -m "${1:-docs/installer-window.png}")
 mkdir -p "$(dirname "$output")"
 export WINEPREFIX="$PWD/build/wine/screenshot"
-export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=" LC_ALL=C.UTF-8
+source scripts/wine-env.sh
 [ -f "$WINEPREFIX/system.reg" ] || bash scripts/new-wine-prefix.sh "$WINEPREFIX" >/dev/null 2>&1
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wine build/VELK-360-Setup.exe &

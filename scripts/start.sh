@@ -10,9 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
 export WINEPREFIX="$PWD/build/wine/start"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
-export LC_ALL=C.UTF-8
+source scripts/wine-env.sh
 [ -f "$WINEPREFIX/system.reg" ] || bash scripts/new-wine-prefix.sh "$WINEPREFIX"
 
 installer="$PWD/build/VELK-360-Setup.exe"

@@ -3,6 +3,7 @@
 // file named by VELK_CHILD_RECORD, waits while the file named by
 // VELK_CHILD_HOLD is missing, and exits with the code in VELK_CHILD_EXIT.
 #include "install/cInstallationThread.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,7 @@ int PlayElevatedInstaller()
 {
     const std::wstring parameters = Parameters();
     const std::wstring record = Environment(L"VELK_CHILD_RECORD");
-    HANDLE file = CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE)
-    {
-        const int size =
-            WideCharToMultiByte(CP_UTF8, 0, parameters.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<size_t>(size), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, parameters.c_str(), -1, text.data(), size, nullptr, nullptr);
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size() - 1), &written, nullptr);
-        CloseHandle(file);
-    }
+    test::WriteAll(record, test::Narrow(parameters));
     const std::wstring hold = Environment(L"VELK_CHILD_HOLD");
     for (int i = 0; !hold.empty() && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES && i < 12000;
          ++i)

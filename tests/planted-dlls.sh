@@ -22,12 +22,9 @@ rm -rf "$work"
 mkdir -p "$work"
 cp "$installer" "$work/VELK-360-Setup.exe"
 for name in $names; do cp "$planted" "$work/$name.dll"; done
-export WINEPREFIX="$VELK_WINE_ROOT/prefixes/planted-dlls"
-rm -rf "$WINEPREFIX"
-mkdir -p "$VELK_WINE_ROOT/prefixes"
-cp -a "$VELK_WINE_ROOT/template" "$WINEPREFIX"
-export WINEDEBUG=-all LC_ALL=C.UTF-8
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=;$(echo $names | tr ' ' ',')=n,b"
+source "$(dirname "$0")/../scripts/wine-env.sh"
+use_test_prefix planted-dlls
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(echo $names | tr ' ' ',')=n,b"
 
 status=0
 wine "$work/VELK-360-Setup.exe" -installglobal -desktopicon || status=$?

@@ -13,11 +13,8 @@ perl "$source_dir/scripts/make-sample-file.pl" 9529376 360 "$work/VELK-360.exe"
 padding=$((2264632 - $(stat -c %s "$standin")))
 perl "$source_dir/scripts/make-sample-file.pl" "$padding" 212 "$work/padding"
 cat "$standin" "$work/padding" >"$work/CDM212364_Setup.exe"
-cmake -S "$source_dir" -B "$work/build" -G "Unix Makefiles" \
-  -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVELK_WX_PREFIX="$wx_prefix" -DVELK_BUILD_TESTS=OFF \
-  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
-cmake --build "$work/build" --target VELK-360-Setup -j 2 >/dev/null
+bash "$source_dir/scripts/build-installer.sh" "$work/build" "$wx_prefix" \
+  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe"
 grep -q 'kApplicationSize = 9529376;' "$work/build/payload/PayloadSizes.h" || fail "application size constant"
 grep -q 'kDriverSetupImageSize = 2264632;' "$work/build/payload/PayloadSizes.h" || fail "driver size constant"
 

@@ -7,10 +7,7 @@ source_dir=$1 work=$2 wx_prefix=$3
 export SOURCE_DATE_EPOCH=1700000000
 rm -rf "$work"
 for build in "$work/first" "$work/second-build-elsewhere"; do
-  cmake -S "$source_dir" -B "$build" -G "Unix Makefiles" \
-    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DVELK_WX_PREFIX="$wx_prefix" -DVELK_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --target VELK-360-Setup -j 2 >/dev/null
+  bash "$source_dir/scripts/build-installer.sh" "$build" "$wx_prefix"
   sleep 2
 done
 if ! cmp "$work/first/VELK-360-Setup.exe" "$work/second-build-elsewhere/VELK-360-Setup.exe"; then

@@ -6,8 +6,7 @@
 set -euo pipefail
 installer=$1 probe=$2 app=$3 shots=$4
 title="VELK-360 1.09 Software Installer"
-root=${VELK_WINE_ROOT:?}
-export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=" LC_ALL=C.UTF-8
+source "$(dirname "$0")/../scripts/wine-env.sh"
 mkdir -p "$shots"
 user=$(id -un)
 fail() {
@@ -17,10 +16,7 @@ fail() {
 }
 
 new_prefix() { # a fresh copy of the template for one scenario
-  export WINEPREFIX="$root/prefixes/window-e2e-$1"
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$root/prefixes"
-  cp -a "$root/template" "$WINEPREFIX"
+  use_test_prefix "window-e2e-$1"
   c="$WINEPREFIX/drive_c"
 }
 

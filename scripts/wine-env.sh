@@ -1,0 +1,17 @@
+# Sourced by every script that runs Wine: the environment of all Wine runs
+# here (no debug output, no menu entries or desktop files on the host, no
+# Mono or Gecko prompts, a UTF-8 locale), and the test prefixes.
+
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+export LC_ALL=C.UTF-8
+
+# Makes WINEPREFIX a fresh copy, named $1, of the template prefix that the test
+# run made (scripts/wine-prefix.sh). The copy is kept for inspection.
+use_test_prefix() {
+  local root=${VELK_WINE_ROOT:?VELK_WINE_ROOT names the folder of the test prefixes}
+  export WINEPREFIX="$root/prefixes/$1"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$root/prefixes"
+  cp -a "$root/template" "$WINEPREFIX"
+}
