@@ -49,17 +49,25 @@ wait_status() { # waits until the status text reads $1
   fail "status never became '$1': $(child 8)"
 }
 
-shot() { # screenshot $1.png; checks that the status mark shows colour $2 (r g b)
-  local file="$shots/$1.png"
-  import -window root "$file"
+mark_hits() { # pixels of colour r g b in the status mark of screenshot $1
   read -r l t r b _ <<<"$(child 7)"
-  local hits
-  hits=$(convert "$file" -crop "$((r - l))x$((b - t))+$l+$t" -depth 8 txt:- |
+  convert "$1" -crop "$((r - l))x$((b - t))+$l+$t" -depth 8 txt:- |
     sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' |
     awk -v R="$2" -v G="$3" -v B="$4" \
-      'function d(a,b){return a>b?a-b:b-a} d($1,R)<=24 && d($2,G)<=24 && d($3,B)<=24 {n++} END {print n+0}')
-  [ "$hits" -gt 0 ] || fail "status mark in $file shows no pixel of colour $2 $3 $4"
-  echo "screenshot: $file"
+      'function d(a,b){return a>b?a-b:b-a} d($1,R)<=24 && d($2,G)<=24 && d($3,B)<=24 {n++} END {print n+0}'
+}
+
+shot() { # screenshot $1.png; checks that the status mark shows colour $2 (r g b)
+  # The status text is read back at once, but the window repaints the mark
+  # later, from its own message loop: on a busy machine the first screenshot
+  # can come before that paint, so take it again for a while.
+  local file="$shots/$1.png"
+  for _ in $(seq 1 50); do
+    import -window root "$file"
+    [ "$(mark_hits "$file" "$2" "$3" "$4")" -gt 0 ] && { echo "screenshot: $file"; return 0; }
+    sleep 0.2
+  done
+  fail "status mark in $file shows no pixel of colour $2 $3 $4"
 }
 
 finish_with_exit() { # presses "Exit" and expects exit code 0
