@@ -7,7 +7,7 @@
 #include <wx/icon.h>
 #include <wx/sizer.h>
 
-#include <iostream>
+#include <cstdio>
 
 namespace
 {
@@ -151,7 +151,11 @@ void cFrame::ShowResult(const std::string& error)
     }
     else
     {
-        std::cout << error << std::endl;
+        // C stdio rather than iostreams: the stream library would add its
+        // locale machinery (several hundred KB) and its start-up work.
+        std::fputs(error.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
         m_statusText->SetLabel("Installation failed.");
         m_statusMark->SetLabel("X");
         m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));

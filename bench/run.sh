@@ -2,14 +2,14 @@
 # Benchmarks the installer against a peer (an NSIS installer of the same files)
 # and against the floor (a minimal program that does only the necessary work),
 # in one Wine prefix, and prints the figures. Not part of the tests.
-# Usage: bash bench/run.sh [RUNS]   (default 10 timed runs of each, after a warm-up)
+# Usage: bash bench/run.sh [RUNS]   (default 20 timed runs of each, after a warm-up)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The window figures need a display: without one, run under Xvfb.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
-runs=${1:-10}
+runs=${1:-20}
 work=$PWD/build/bench
 wx_prefix=$(bash scripts/setup.sh)
 dpkg-query -W -f='${Status}' nsis 2>/dev/null | grep -q 'ok installed' ||

@@ -13,9 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <io.h>
+
+#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace
@@ -67,17 +68,44 @@ bool CloseButtonGreyed(wxWindow* frame)
     return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
 }
 
-// Captures what the window writes to the standard output stream.
+// Captures what the window writes to the process's standard output: the C
+// stream's descriptor is pointed at a file for the capture's lifetime.
 class cCapturedOutput
 {
 public:
-    cCapturedOutput() : m_old(std::cout.rdbuf(m_text.rdbuf())) {}
-    ~cCapturedOutput() { std::cout.rdbuf(m_old); }
-    std::string Text() const { return m_text.str(); }
+    cCapturedOutput() : m_path(test::TempFolder() + L"velk-captured-output.txt")
+    {
+        std::fflush(stdout);
+        m_file = _wfopen(m_path.c_str(), L"w+");
+        m_saved = _dup(_fileno(stdout));
+        _dup2(_fileno(m_file), _fileno(stdout));
+    }
+    ~cCapturedOutput()
+    {
+        std::fflush(stdout);
+        _dup2(m_saved, _fileno(stdout));
+        _close(m_saved);
+        std::fclose(m_file);
+        _wremove(m_path.c_str());
+    }
+    cCapturedOutput(const cCapturedOutput&) = delete;
+    cCapturedOutput& operator=(const cCapturedOutput&) = delete;
+
+    // What was written so far, with the line ends as the program wrote them.
+    std::string Text() const
+    {
+        std::fflush(stdout);
+        std::rewind(m_file);
+        std::string text;
+        for (int c; (c = std::fgetc(m_file)) != EOF;)
+            text += static_cast<char>(c);
+        return text;
+    }
 
 private:
-    std::ostringstream m_text;
-    std::streambuf* m_old;
+    std::wstring m_path;
+    std::FILE* m_file;
+    int m_saved;
 };
 
 class Window : public testing::Test
