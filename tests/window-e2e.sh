@@ -40,13 +40,17 @@ click() { # clicks the middle of child N
   xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)) click 1
 }
 
-wait_status() { # waits until the status text reads $1
+wait_status() { # waits until the window shows its final state with status text $1
+  # The probe reads the window from another process while the window may be
+  # half-way through showing the result, so wait until the status text, the
+  # "Exit" button and the close button have all arrived in one reading.
   for _ in $(seq 1 300); do
     read_window
-    [ "$(child 8 | cut -d' ' -f6-)" = "$1" ] && return 0
+    [ "$(child 8 | cut -d' ' -f6-)" = "$1" ] && [ "$(child 9 | cut -d' ' -f5-)" = "enabled Exit" ] &&
+      [[ "$window" == *"closeButton=enabled"* ]] && return 0
     sleep 0.2
   done
-  fail "status never became '$1': $(child 8)"
+  fail "window never showed '$1' with an enabled Exit and close button: $window"
 }
 
 mark_hits() { # pixels of colour r g b in the status mark of screenshot $1
@@ -70,9 +74,16 @@ shot() { # screenshot $1.png; checks that the status mark shows colour $2 (r g b
   fail "status mark in $file shows no pixel of colour $2 $3 $4"
 }
 
-finish_with_exit() { # presses "Exit" and expects exit code 0
+finish_with_exit() { # presses "Exit" and expects the installer to end with exit code 0
   [ "$(child 9 | cut -d' ' -f5-)" = "enabled Exit" ] || fail "button is not an enabled Exit: $(child 9)"
   click 9
+  for _ in $(seq 1 300); do
+    kill -0 "$installer_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$installer_pid" 2>/dev/null; then
+    fail "installer still running 60 s after the click on Exit; its window: $(wine "$probe" "$title" 0 | tr -d '\r' || true)"
+  fi
   local status=0
   wait "$installer_pid" || status=$?
   [ "$status" = 0 ] || fail "installer ended with $status"
@@ -91,7 +102,6 @@ read_window
 click 9
 wait_status "Installation complete."
 shot current-user-complete 0 144 32
-[[ "$window" == *"closeButton=enabled"* ]] || fail "close button still greyed"
 for i in 1 2 3 5; do [ "$(child $i | cut -d' ' -f5)" = disabled ] || fail "option $i enabled after installing"; done
 finish_with_exit
 cmp "$c/users/$user/$per_user_program" "$app" || fail "per-user program file"
