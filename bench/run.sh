@@ -117,6 +117,7 @@ unattended install (-installglobal -desktopicon), medians:
   floor          ${floor_in} ms                                   ${floor_ms} ms
   ours/peer      $(ratio "$ours_in" "$peer_in")                                     $(ratio "$ours_ms" "$peer_ms")
   ours/floor     $(ratio "$ours_in" "$floor_in")                                     $(ratio "$ours_ms" "$floor_ms")
+  floor/peer     $(ratio "$floor_in" "$peer_in")                                     $(ratio "$floor_ms" "$peer_ms")   (the least ours/peer can be)
 installer size minus its two images: $(mib $((ours_size - images)))   (peer's overhead: $(mib "$peer_overhead"))
 start until the window is shown: ${window_ms} ms   (bare Wine start of a minimal window program: ${bare_ms} ms)
 peak working set: ours $(mib "$ours_peak"), floor $(mib "$floor_peak"), ours/floor $(ratio "$ours_peak" "$floor_peak")
