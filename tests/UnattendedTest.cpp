@@ -63,6 +63,17 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
     }
 }
 
+// Started without a console or standard handles, as from the desktop or a
+// deployment tool, an unknown argument must not be reported in a message box:
+// nobody is there to close it, and the installation would wait for ever.
+TEST_F(Unattended, UnknownArgumentWithoutConsoleDoesNotWait)
+{
+    const auto paths = test::InstallPaths(true);
+    ASSERT_EQ(test::Run(kInstaller, L"-installglobal -unknown -desktopicon", {}, 60000, true), 0u);
+    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+}
+
 TEST_F(Unattended, ReplacesAnEarlierInstallation)
 {
     const auto paths = test::InstallPaths(true);

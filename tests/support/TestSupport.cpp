@@ -140,15 +140,18 @@ std::wstring ShortcutTarget(const std::wstring& shortcut)
 }
 
 DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault,
-          DWORD timeoutMs)
+          DWORD timeoutMs, bool detached)
 {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
+    if (detached)
+        startup.dwFlags = STARTF_USESTDHANDLES; // and all three handles null
     PROCESS_INFORMATION process = {};
     SetEnvironment("VELK_FAULT", fault);
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    const BOOL started =
+        CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       detached ? DETACHED_PROCESS : 0, nullptr, nullptr, &startup, &process);
     SetEnvironment("VELK_FAULT", "");
     if (!started)
         throw std::runtime_error("cannot start " + Narrow(program));

@@ -30,9 +30,10 @@ std::wstring ShortcutTarget(const std::wstring& shortcut);
 
 // Runs a program with a command line, with VELK_FAULT set to `fault`, waits
 // for it and gives its exit code. A program still running after `timeoutMs`
-// is ended and WAIT_TIMEOUT is given.
+// is ended and WAIT_TIMEOUT is given. `detached` starts it as a program
+// started from the desktop is: without a console and standard handles.
 DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault = {},
-          DWORD timeoutMs = INFINITE);
+          DWORD timeoutMs = INFINITE, bool detached = false);
 
 // Sets or (with an empty value) removes an environment variable of this process.
 void SetEnvironment(const char* name, const std::string& value);
