@@ -1,6 +1,7 @@
 // Process start-up: the command line, the unattended mode and the window mode.
 #include "cApp.h"
 
+#include "FailureLine.h"
 #include "cFrame.h"
 
 #include "install/Installation.h"
@@ -8,7 +9,6 @@
 
 #include <wx/cmdline.h>
 
-#include <exception>
 #include <vector>
 
 // The order of these three definitions is the order of their static
@@ -28,12 +28,28 @@ void AddSwitches(wxCmdLineParser& parser)
         parser.AddSwitch(name, wxEmptyString, wxEmptyString, 0);
 }
 
-bool IsSwitch(const wxString& argument)
+// Windows switches are case-insensitive by convention: "/INSTALLGLOBAL" from a
+// deployment tool must not open the window, which would wait for a click that
+// never comes. Gives the switch as declared, or an empty text.
+wxString AsSwitch(const wxString& argument)
 {
+    if (argument.empty() || (argument[0] != '-' && argument[0] != '/'))
+        return {};
     for (const char* name : kSwitches)
-        if (argument == wxString("-") + name || argument == wxString("/") + name)
-            return true;
-    return false;
+        if (argument.Mid(1).IsSameAs(name, false))
+            return argument.Left(1) + name;
+    return {};
+}
+
+// Parses the command line with the switches in the case they are declared in.
+void Parse(wxCmdLineParser& parser, const std::vector<wxString>& arguments)
+{
+    std::vector<wxString> own(arguments);
+    std::vector<wxChar*> pointers;
+    for (wxString& argument : own)
+        pointers.push_back(const_cast<wxChar*>(argument.wc_str()));
+    parser.SetCmdLine(static_cast<int>(pointers.size()), pointers.data());
+    parser.Parse(false);
 }
 } // namespace
 
@@ -41,23 +57,23 @@ bool cApp::OnInit()
 {
     // The base class's OnInit is not called: it would parse the command line
     // itself and reject the switches declared here.
-    wxCmdLineParser parser(argc, argv);
-    AddSwitches(parser);
-    if (parser.Parse(false) != 0)
+    std::vector<wxString> arguments{argv[0]};
+    std::vector<wxString> switches{argv[0]};
+    for (int i = 1; i < argc; ++i)
     {
-        // The parser has reported the argument it did not know and stopped
-        // there, so switches after it went unseen: read them again from the
-        // recognised arguments alone.
-        std::vector<wxString> known{argv[0]};
-        for (int i = 1; i < argc; ++i)
-            if (IsSwitch(argv[i]))
-                known.push_back(argv[i]);
-        std::vector<wxChar*> arguments;
-        for (wxString& argument : known)
-            arguments.push_back(const_cast<wxChar*>(argument.wc_str()));
-        parser.SetCmdLine(static_cast<int>(arguments.size()), arguments.data());
-        parser.Parse(false);
+        const wxString asSwitch = AsSwitch(argv[i]);
+        arguments.push_back(asSwitch.empty() ? argv[i] : asSwitch);
+        if (!asSwitch.empty())
+            switches.push_back(asSwitch);
     }
+    wxCmdLineParser parser;
+    AddSwitches(parser);
+    Parse(parser, arguments);
+    // The parser reports an argument it does not know (on the standard error
+    // stream) and stops there, so switches after it would go unseen: they are
+    // read again from the recognised arguments alone.
+    if (switches.size() != arguments.size())
+        Parse(parser, switches);
 
     if (parser.Found("installglobal"))
     {
@@ -68,14 +84,11 @@ bool cApp::OnInit()
         {
             PerformInstallation(true, usbDriver, desktopIcon);
         }
-        catch (const char*)
+        catch (...)
         {
-            ::ExitProcess(1);
-        }
-        catch (const std::exception&)
-        {
-            // Not a failure text, but a failure all the same (an allocation,
-            // for instance): exit code 1, never 0.
+            // Also for what is not a failure text (an allocation, say): exit
+            // code 1, never 0, and never a box that waits for somebody.
+            WriteFailureLine(CurrentFailureText());
             ::ExitProcess(1);
         }
         ::ExitProcess(0);

@@ -1,13 +1,13 @@
 #include "cFrame.h"
 
+#include "FailureLine.h"
+
 #include "controls/cStaticText.h"
 #include "install/SystemCalls.h"
 #include "install/cInstallationThread.h"
 
 #include <wx/icon.h>
 #include <wx/sizer.h>
-
-#include <cstdio>
 
 namespace
 {
@@ -151,11 +151,7 @@ void cFrame::ShowResult(const std::string& error)
     }
     else
     {
-        // C stdio rather than iostreams: the stream library would add its
-        // locale machinery (several hundred KB) and its start-up work.
-        std::fputs(error.c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        WriteFailureLine(error);
         m_statusText->SetLabel("Installation failed.");
         m_statusMark->SetLabel("X");
         m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));

@@ -11,7 +11,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 runs=${1:-20}
 work=$PWD/build/bench
-wx_prefix=$(bash scripts/setup.sh)
+source scripts/facts.sh
 dpkg-query -W -f='${Status}' nsis 2>/dev/null | grep -q 'ok installed' ||
   { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q nsis >/dev/null; }
 mkdir -p "$work"
@@ -21,10 +21,10 @@ perl scripts/make-sample-file.pl 9529376 360 "$work/VELK-360.exe"
 perl scripts/make-sample-file.pl 2264632 212 "$work/CDM212364_Setup.exe"
 
 echo "== building ours, the peer and the floor"
-bash scripts/build-installer.sh "$work/installer" "$wx_prefix" \
-  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe"
+bash scripts/build.sh --installer "$work/installer" \
+  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
 ours="$work/installer/VELK-360-Setup.exe"
-gz="$work/installer/payload/VELK-360.exe.gz"
+gz="$work/installer/payload/velk_payload/VELK-360.exe.gz"
 
 makensis -V1 -DOUTFILE="$work/peer.exe" -DAPPFILE="$work/VELK-360.exe" bench/peer.nsi
 head -c 1 /dev/zero >"$work/one-byte"
@@ -85,12 +85,12 @@ peer_in=$(median <"$work/peer.inside.ms")
 floor_in=$(median <"$work/floor.inside.ms")
 
 echo "== start-up until the window is shown"
-launcher window "VELK-360 1.09 Software Installer" "$ours" >/dev/null 2>&1 || true
+launcher window "$VELK_TITLE" "$ours" >/dev/null 2>&1 || true
 launcher window "VELK-360" "$work/installer/payload/velk_standin_app.exe" >/dev/null 2>&1 || true
 : >"$work/window.ms"
 : >"$work/bare.ms"
 for _ in $(seq 1 "$runs"); do
-  launcher window "VELK-360 1.09 Software Installer" "$ours" >>"$work/window.ms"
+  launcher window "$VELK_TITLE" "$ours" >>"$work/window.ms"
   launcher window "VELK-360" "$work/installer/payload/velk_standin_app.exe" >>"$work/bare.ms"
 done
 window_ms=$(median <"$work/window.ms")

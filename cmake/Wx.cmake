@@ -44,4 +44,3 @@ add_dependencies(velk_delay_imports velk_delayload)
 target_link_libraries(velk_delay_imports INTERFACE ${delay_libs})
 
 target_link_libraries(velk_wx INTERFACE ${wx_libs} velk_delay_imports)
-set(VELK_WX_INCLUDE_DIR "${VELK_WX_PREFIX}/include/wx-3.2")

@@ -43,6 +43,8 @@ sCheckboxGeometry ComputeCheckboxGeometry(int height, int ascent, int internalLe
 
     sCheckboxGeometry geometry;
     geometry.textOffset = height + averageWidth;
+    // Not below 0: where the leading is smaller than the margin, a negative
+    // offset would cut off the icon's top, while the descent leaves room below.
     geometry.iconOffset = std::max(leading - margin, 0);
     geometry.iconSize = static_cast<int>(glyphBand) + 2 * margin;
     geometry.size = wxSize(textWidth + height + averageWidth, height);

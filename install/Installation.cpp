@@ -6,13 +6,21 @@
 #include "SystemCalls.h"
 #include "cCoTaskMemString.h"
 #include "cComPtr.h"
+#include "cCreatedFolder.h"
 #include "cHandle.h"
+#include "cInstallationLock.h"
 #include "cLocalMemory.h"
+#include "cTemporaryFile.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zstream.h>
 
+#include <zlib.h>
+
+#include <cstdint>
+#include <cwctype>
+#include <exception>
 #include <memory>
 
 #include <sddl.h>
@@ -25,6 +33,7 @@ const char* const kDataDamaged = "Installation data is damaged";
 const char* const kCreateLinkFailed = "Unable to create link";
 const char* const kTempAccessFailed = "Unable to access temp directory";
 const char* const kWriteTempFailed = "Unable to write to temp directory";
+const char* const kUnexpectedFailure = "Installation failed unexpectedly";
 
 const DWORD kTempPathLength = 1024;
 
@@ -37,10 +46,14 @@ HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path)
     return result;
 }
 
-void CreateFolder(const std::wstring& path)
+// Gives whether the folder was created now (false: it existed already).
+bool CreateFolder(const std::wstring& path)
 {
-    if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    if (::CreateDirectoryW(path.c_str(), nullptr))
+        return true;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS)
         throw kCreateFolderFailed;
+    return false;
 }
 
 // Windows Vista has no per-user program files folder and Wine does not support
@@ -82,25 +95,50 @@ std::unique_ptr<char[]> InflateApplication(const unsigned char* image, std::int3
     return buffer;
 }
 
-// Removes a temporary file unless it has been moved into place.
-class cTemporaryFile
+// The driver setup program runs elevated and unchecked by anybody else, so a
+// damaged copy (one flipped bit in a download) must never reach it: the
+// embedded bytes must have the length and the CRC-32 that the build computed.
+void VerifyDriverSetupImage()
 {
-public:
-    explicit cTemporaryFile(std::wstring path) : m_path(std::move(path)) {}
-    ~cTemporaryFile()
+    const auto begin = reinterpret_cast<std::uintptr_t>(velk_driver_setup_image);
+    const auto end = reinterpret_cast<std::uintptr_t>(velk_driver_setup_image_end);
+    if (end - begin != payload::kDriverSetupImageSize)
+        throw kDataDamaged;
+    const uLong crc =
+        ::crc32(::crc32(0, nullptr, 0), velk_driver_setup_image, payload::kDriverSetupImageSize);
+    if (crc != payload::kDriverSetupImageCrc32)
+        throw kDataDamaged;
+}
+
+// GetTempFileNameW's names for the prefix "VLK": "VLK", one to four hex
+// digits, ".tmp" (in any case).
+bool IsOwnTemporaryName(const wchar_t* name)
+{
+    if (::CompareStringOrdinal(name, 3, L"VLK", 3, TRUE) != CSTR_EQUAL)
+        return false;
+    const wchar_t* p = name + 3;
+    int digits = 0;
+    while (digits < 5 && std::iswxdigit(*p))
+        ++p, ++digits;
+    return digits >= 1 && digits <= 4 && ::CompareStringOrdinal(p, -1, L".tmp", -1, TRUE) == CSTR_EQUAL;
+}
+
+// Temporary program files that an installation killed half-way left in the
+// program folder. Best effort: a file that another installation still holds
+// open cannot be deleted and stays.
+void RemoveStaleTemporaryFiles(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = ::FindFirstFileW((folder + L"\\VLK*.tmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
     {
-        if (!m_path.empty())
-            ::DeleteFileW(m_path.c_str());
-    }
-    cTemporaryFile(const cTemporaryFile&) = delete;
-    cTemporaryFile& operator=(const cTemporaryFile&) = delete;
-
-    const std::wstring& Path() const { return m_path; }
-    void Keep() { m_path.clear(); }
-
-private:
-    std::wstring m_path;
-};
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsOwnTemporaryName(entry.cFileName))
+            ::DeleteFileW((folder + L"\\" + entry.cFileName).c_str());
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+}
 
 // The elevated installation must not run a program from a folder that the
 // user (or anything running as the user) can write to: the file could be
@@ -127,6 +165,30 @@ std::wstring CreateProtectedFolder(const std::wstring& tempFolder)
     return folder;
 }
 
+// Starts the driver setup program and waits until it has ended. Its outcome
+// never counts, not even a failed start; gives whether its file may be
+// removed now.
+bool RunDriverSetup(const std::wstring& path)
+{
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    // No error box when the program cannot start (removed by an antivirus
+    // program, say): an unattended installation would wait on it for ever.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = path.c_str();
+    info.lpParameters = L"";
+    info.nShow = SW_SHOW;
+    if (!sys::ShellExecuteExW(&info))
+        return true;
+    // Started without a handle (through a process that was running already):
+    // nobody can tell when it has finished with its file.
+    if (info.hProcess == nullptr)
+        return false;
+    const cHandle process(info.hProcess);
+    ::WaitForSingleObject(process.Get(), INFINITE);
+    return true;
+}
+
 std::wstring FolderOf(const std::wstring& path)
 {
     return path.substr(0, path.find_last_of(L'\\'));
@@ -141,15 +203,17 @@ std::wstring GetKnownFolder(REFKNOWNFOLDERID id)
     return path;
 }
 
-// The application is written to a temporary file beside the program file and
-// moved over it only when complete, so a failed update never leaves a
-// truncated program behind.
+// The application is written to a temporary file beside the program file,
+// flushed to the disk and only then moved over it, so that neither a failed
+// update nor a power loss right after it leaves a truncated or empty program.
 void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, const std::wstring& path)
 {
     const std::unique_ptr<char[]> application = InflateApplication(image, imageSize);
 
+    const std::wstring folder = FolderOf(path);
+    RemoveStaleTemporaryFiles(folder);
     wchar_t temporaryName[MAX_PATH];
-    if (::GetTempFileNameW(FolderOf(path).c_str(), L"VLK", 0, temporaryName) == 0)
+    if (::GetTempFileNameW(folder.c_str(), L"VLK", 0, temporaryName) == 0)
         throw kWriteTargetFailed;
     cTemporaryFile temporary(temporaryName);
 
@@ -161,7 +225,7 @@ void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, co
     if (!sys::WriteFile(file.Get(), application.get(), payload::kApplicationSize, &written) ||
         written != payload::kApplicationSize)
         throw kWriteTargetFailed;
-    if (!file.Close())
+    if (!sys::FlushFileBuffers(file.Get()) || !file.Close())
         throw kWriteTargetFailed;
 
     if (!sys::MoveFileExW(temporary.Path().c_str(), path.c_str(),
@@ -184,6 +248,9 @@ void CreateShortcut(const std::wstring& target, const std::wstring& shortcut)
         throw kCreateLinkFailed;
 }
 
+// The setup file is a copy that nobody needs once the program has ended:
+// it is removed then (with its protected folder), and also when it could not
+// be written completely.
 void InstallUsbDriver(bool allUsers)
 {
     wchar_t tempFolder[kTempPathLength];
@@ -192,50 +259,77 @@ void InstallUsbDriver(bool allUsers)
     if (length == 0 || length >= kTempPathLength)
         throw kTempAccessFailed;
     std::wstring folder(tempFolder, length);
+    cCreatedFolder protectedFolder;
     if (allUsers)
-        folder = CreateProtectedFolder(folder);
-    const std::wstring setupPath = folder + L"CDM212364_Setup.exe";
-
     {
-        cHandle file(::CreateFileW(setupPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        folder = CreateProtectedFolder(folder);
+        protectedFolder.Created(folder);
+    }
+
+    cTemporaryFile setup(folder + L"CDM212364_Setup.exe");
+    {
+        cHandle file(::CreateFileW(setup.Path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid())
+        {
+            // Not ours to delete: whatever stands there under that name.
+            setup.Keep();
             throw kWriteTempFailed;
+        }
         DWORD written = 0;
         if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written) ||
             written != payload::kDriverSetupImageSize)
             throw kWriteTempFailed;
     }
-
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpFile = setupPath.c_str();
-    info.lpParameters = L"";
-    info.nShow = SW_SHOW;
-    // The setup program's own outcome never counts, not even a failed start.
-    if (sys::ShellExecuteExW(&info) && info.hProcess != nullptr)
-    {
-        const cHandle process(info.hProcess);
-        ::WaitForSingleObject(process.Get(), INFINITE);
-    }
+    if (!RunDriverSetup(setup.Path()))
+        setup.Keep();
 }
 
 void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon)
 {
+    const cInstallationLock lock;
+    // Before anything is written: a damaged installer changes nothing.
+    if (usbDriver)
+        VerifyDriverSetupImage();
+
     const std::wstring programFolder =
         (allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : GetUserProgramFilesFolder()) + L"\\VELK-360";
     const std::wstring programFile = programFolder + L"\\VELK-360.exe";
     const std::wstring startMenuShortcut =
         GetKnownFolder(allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs) + L"\\VELK-360.lnk";
+    // Only when asked for: a desktop redirected to a server that is offline
+    // must not stop an installation that puts nothing there.
     const std::wstring desktopShortcut =
-        GetKnownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop) + L"\\VELK-360.lnk";
+        desktopIcon ? GetKnownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop) + L"\\VELK-360.lnk"
+                    : std::wstring();
 
-    CreateFolder(programFolder);
+    cCreatedFolder createdProgramFolder;
+    if (CreateFolder(programFolder))
+        createdProgramFolder.Created(programFolder);
     WriteApplicationFile(velk_application_image, payload::kApplicationImageSize, programFile);
     CreateShortcut(programFile, startMenuShortcut);
     if (desktopIcon)
         CreateShortcut(programFile, desktopShortcut);
     if (usbDriver)
         InstallUsbDriver(allUsers);
+}
+
+std::string CurrentFailureText()
+{
+    try
+    {
+        throw;
+    }
+    catch (const char* text)
+    {
+        return text;
+    }
+    catch (const std::exception& failure)
+    {
+        return *failure.what() != '\0' ? failure.what() : kUnexpectedFailure;
+    }
+    catch (...)
+    {
+        return kUnexpectedFailure;
+    }
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+// Installs for the scope asked for. One installation at a time on the
+// machine: a second one waits until the first has ended.
 void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon);
 
 std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
@@ -18,3 +20,8 @@ void CreateShortcut(const std::wstring& target, const std::wstring& shortcut);
 // only administrators and the system may change, not to the user's temporary
 // folder itself.
 void InstallUsbDriver(bool allUsers);
+
+// Inside a catch handler: the text that reports the exception being handled,
+// a failure text as it is, anything else as a text that still reads as a
+// failure (never an empty one).
+std::string CurrentFailureText();

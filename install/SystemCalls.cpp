@@ -13,6 +13,11 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written)
     return ::WriteFile(file, data, size, written, nullptr);
 }
 
+BOOL FlushFileBuffers(HANDLE file)
+{
+    return ::FlushFileBuffers(file);
+}
+
 BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
 {
     return ::MoveFileExW(from, to, flags);

@@ -14,6 +14,7 @@ namespace sys
 {
 HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
 BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written);
+BOOL FlushFileBuffers(HANDLE file);
 BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags);
 DWORD GetTempPathW(DWORD length, wchar_t* buffer);
 HRESULT CreateShellLink(IShellLinkW** link);

@@ -5,7 +5,6 @@
 #include "SystemCalls.h"
 #include "cHandle.h"
 
-#include <exception>
 #include <mutex>
 
 namespace
@@ -13,7 +12,6 @@ namespace
 const char* const kProcessNotFound = "Unable to find installation process";
 const char* const kElevationFailed = "Unable to switch to admin rights";
 const char* const kProcessFailed = "Installation process failed";
-const char* const kUnexpectedFailure = "Installation failed unexpectedly";
 
 const DWORD kModulePathLength = 1024;
 
@@ -89,18 +87,11 @@ wxThread::ExitCode cInstallationThread::Entry()
         else
             InstallInProcess();
     }
-    catch (const char* text)
-    {
-        g_installationError = text;
-    }
-    catch (const std::exception& failure)
-    {
-        // Anything else still ends the installation, never as a success.
-        g_installationError = *failure.what() != '\0' ? failure.what() : kUnexpectedFailure;
-    }
     catch (...)
     {
-        g_installationError = kUnexpectedFailure;
+        // Anything else than a failure text still ends the installation,
+        // never as a success.
+        g_installationError = CurrentFailureText();
     }
     PostDone();
     return nullptr;
@@ -122,7 +113,10 @@ void cInstallationThread::InstallElevated()
 
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // No error box when the shell cannot start the copy: the window would sit
+    // in "Installing..." behind it. The consent prompt is no error box and
+    // still appears.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"runas";
     info.lpFile = ownPath;
     info.lpParameters = parameters.c_str();

@@ -7,3 +7,5 @@
 
 extern "C" const unsigned char velk_application_image[];
 extern "C" const unsigned char velk_driver_setup_image[];
+// Just past the driver setup image, for its length check.
+extern "C" const unsigned char velk_driver_setup_image_end[];

@@ -7,8 +7,13 @@ prefix=$1
 source "$(dirname "$0")/wine-env.sh"
 export WINEPREFIX="$prefix"
 mkdir -p "$prefix"
-wineboot -i
-wineserver -w
+# wineboot's own messages (among them the missing 32-bit half of Wine, which
+# nothing here needs) are shown only when it fails.
+if ! wineboot -i >"$prefix.wineboot.log" 2>&1 || ! wineserver -w; then
+  cat "$prefix.wineboot.log" >&2
+  exit 1
+fi
+rm -f "$prefix.wineboot.log"
 test -f "$prefix/system.reg"
 for folder in "$prefix"/drive_c/users/*/*; do
   if [ -L "$folder" ]; then

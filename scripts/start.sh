@@ -1,48 +1,58 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the installer under Wine in the
-# prefix build/wine/start. Without arguments it opens the installer's window:
-# on the current display when there is one, otherwise under Xvfb, where it
-# saves a screenshot of the window and prints its path. Arguments are passed
-# to the installer; after an unattended run (-installglobal) this script lists
-# what was installed where.
+# prefix build/wine/start.
+#   start.sh                     opens the installer's window: on the current
+#                                display, or, when there is none, under Xvfb,
+#                                saving a picture of the window whose path it
+#                                prints (build/screenshots/start.png)
+#   start.sh --screenshot [FILE] the same picture under Xvfb, whatever the
+#                                display (default docs/installer-window.png)
+#   start.sh SWITCHES ...        passes the switches to the installer; after an
+#                                unattended run (-installglobal) it lists what
+#                                was installed where
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
+shot=
+if [ "${1:-}" = --screenshot ]; then
+  shot=$PWD/docs/installer-window.png
+  [ $# -lt 2 ] || shot=$(cd "$caller" && realpath -m -- "$2")
+  set --
+elif [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ]; then
+  shot=$PWD/build/screenshots/start.png
+fi
 bash scripts/build.sh
 
 export WINEPREFIX="$PWD/build/wine/start"
 source scripts/wine-env.sh
+source scripts/facts.sh
 [ -f "$WINEPREFIX/system.reg" ] || bash scripts/new-wine-prefix.sh "$WINEPREFIX"
-
 installer="$PWD/build/VELK-360-Setup.exe"
-if [ $# -eq 0 ]; then
-  if [ -n "${DISPLAY:-}" ]; then
-    exec wine "$installer"
-  fi
-  shot="$PWD/build/screenshots/start.png"
+
+if [ -n "$shot" ]; then
   mkdir -p "$(dirname "$shot")"
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     wine "$1" &
-    wine build/tests/velk_window_probe.exe "VELK-360 1.09 Software Installer" 30000 >/dev/null
+    client=$(wine build/tests/velk_window_probe.exe "$2" 30000 | head -n 1 | tr -d "\r")
+    read -r _ l t r b _ <<<"$client"
     sleep 1
-    import -window root "$2"
-    wineserver -k' _ "$installer" "$shot"
-  echo "No display: the installer's window ran under Xvfb; screenshot: $shot"
+    import -window root -crop "$((r - l))x$((b - t))+$l+$t" +repage "$3"
+    wineserver -k' _ "$installer" "$VELK_TITLE" "$shot"
+  echo "The installer's window ran under Xvfb; picture of it: $shot"
   exit 0
+fi
+if [ $# -eq 0 ]; then
+  exec wine "$installer"
 fi
 
 status=0
 wine "$installer" "$@" || status=$?
 wineserver -w
 echo "VELK-360-Setup.exe $* ended with exit code $status"
-c="$WINEPREFIX/drive_c"
-user=$(id -un)
-for f in "$c/Program Files/VELK-360/VELK-360.exe" \
-         "$c/ProgramData/Microsoft/Windows/Start Menu/Programs/VELK-360.lnk" \
-         "$c/users/Public/Desktop/VELK-360.lnk" \
-         "$c/users/$user/AppData/Local/Programs/VELK-360/VELK-360.exe" \
-         "$c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/VELK-360.lnk" \
-         "$c/users/$user/Desktop/VELK-360.lnk" \
-         "$c/users/$user/Temp/CDM212364_Setup.exe"; do
+velk_installed_paths "$WINEPREFIX/drive_c"
+for f in "$VELK_ALL_PROGRAM" "$VELK_ALL_START_MENU" "$VELK_ALL_DESKTOP" \
+         "$VELK_USER_PROGRAM" "$VELK_USER_START_MENU" "$VELK_USER_DESKTOP" \
+         "$VELK_USER_TEMP/CDM212364_Setup.log"; do
   if [ -e "$f" ]; then echo "installed: $f ($(stat -c %s "$f") bytes)"; fi
 done
 exit "$status"

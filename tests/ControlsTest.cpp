@@ -21,60 +21,56 @@
 
 namespace
 {
-const char* const kCheckedBoxPath =
-    "m424-424-86-86q-11-11-28-11t-28 11q-11 11-11 28t11 28l114 114q12 12 28 12t28-12l226-226q11-11 "
-    "11-28t-11-28q-11-11-28-11t-28 11L424-424ZM200-120q-33 0-56.5-23.5T120-200v-560q0-33 "
-    "23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Z";
-const char* const kCheckedBoxViewBox = "120 -840 720 720";
-const char* const kUncheckedBoxPath =
-    "M200-120q-33 0-56.5-23.5T120-200v-560q0-33 23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 "
-    "56.5T760-120H200Zm0-80h560v-560H200v560Z";
-const char* const kUncheckedBoxViewBox = "120 -840 720 720";
-const char* const kSelectedRadioPath =
-    "M480-280q83 0 141.5-58.5T680-480q0-83-58.5-141.5T480-680q-83 0-141.5 58.5T280-480q0 83 58.5 "
-    "141.5T480-280Zm0 200q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 "
-    "127-85.5T480-880q83 0 156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 54-127 "
-    "85.5T480-80Zm0-80q134 0 227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 93 227t227 "
-    "93Zm0-320Z";
-const char* const kSelectedRadioViewBox = "0 -960 960 960";
-const char* const kUnselectedRadioPath =
-    "M480-80q-83 0-156-31.5T197-197q-54-54-85.5-127T80-480q0-83 31.5-156T197-763q54-54 127-85.5T480-880q83 0 "
-    "156 31.5T763-763q54 54 85.5 127T880-480q0 83-31.5 156T763-197q-54 54-127 85.5T480-80Zm0-80q134 0 "
-    "227-93t93-227q0-134-93-227t-227-93q-134 0-227 93t-93 227q0 134 93 227t227 93Zm0-320Z";
-const char* const kUnselectedRadioViewBox = "0 -960 960 960";
-std::string Svg(const char* viewBox, const char* fill, const char* path)
+// The checked box in the accent colour, byte for byte as the system draws it.
+const char* const kCheckedAccentBoxSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"24\" viewBox=\"120 -840 720 720\" width=\"24\">"
+    "<path fill=\"#00901F\" d=\"m424-424-86-86q-11-11-28-11t-28 11q-11 11-11 28t11 28l114 114q12 12 28 "
+    "12t28-12"
+    "l226-226q11-11 11-28t-11-28q-11-11-28-11t-28 11L424-424ZM200-120q-33 0-56.5-23.5T120-200v-560q0-33 "
+    "23.5-56.5T200-840h560q33 0 56.5 23.5T840-760v560q0 33-23.5 56.5T760-120H200Z\"/></svg>";
+
+// The value of attribute `name` in an SVG text.
+std::string Attribute(const std::string& svg, const std::string& name)
 {
-    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"24\" viewBox=\"") + viewBox +
-           "\" width=\"24\"><path fill=\"" + fill + "\" d=\"" + path + "\"/></svg>";
+    const size_t start = svg.find(" " + name + "=\"");
+    if (start == std::string::npos)
+        return "<none>";
+    const size_t value = start + name.size() + 3;
+    return svg.substr(value, svg.find('"', value) - value);
 }
 
-TEST(CheckboxIcons, SvgTextIsExactForEachShapeAndColour)
+TEST(CheckboxIcons, EachStateHasItsShapeAndColour)
 {
+    EXPECT_EQ(cCheckbox::CheckedBoxSvg(wxColour(0, 144, 31)), kCheckedAccentBoxSvg);
+
+    // The rest by their parts; what they look like is the paint test's.
     const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
-    const std::string greyText = grey.GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
-    ASSERT_EQ(greyText.size(), 7u);
     const struct
     {
         std::string (*builder)(const wxColour&);
         wxColour colour;
-        std::string fill;
+        const char* fill;
         const char* viewBox;
-        const char* path;
+        const char* pathStart; // the shape's first command
     } cases[] = {
-        {&cCheckbox::CheckedBoxSvg, wxColour(0, 144, 31), "#00901F", kCheckedBoxViewBox, kCheckedBoxPath},
-        {&cCheckbox::UncheckedBoxSvg, *wxBLACK, "#000000", kUncheckedBoxViewBox, kUncheckedBoxPath},
-        {&cCheckbox::SelectedRadioSvg, wxColour(0, 144, 31), "#00901F", kSelectedRadioViewBox,
-         kSelectedRadioPath},
-        {&cCheckbox::UnselectedRadioSvg, *wxBLACK, "#000000", kUnselectedRadioViewBox, kUnselectedRadioPath},
-        {&cCheckbox::CheckedBoxSvg, grey, greyText, kCheckedBoxViewBox, kCheckedBoxPath},
-        {&cCheckbox::UnselectedRadioSvg, wxColour(171, 205, 239), "#ABCDEF", kUnselectedRadioViewBox,
-         kUnselectedRadioPath},
+        {&cCheckbox::UncheckedBoxSvg, *wxBLACK, "#000000", "120 -840 720 720", "M200-120q"},
+        {&cCheckbox::SelectedRadioSvg, wxColour(0, 144, 31), "#00901F", "0 -960 960 960", "M480-280q"},
+        {&cCheckbox::UnselectedRadioSvg, *wxBLACK, "#000000", "0 -960 960 960", "M480-80q"},
+        {&cCheckbox::UnselectedRadioSvg, wxColour(171, 205, 239), "#ABCDEF", "0 -960 960 960", "M480-80q"},
+        {&cCheckbox::CheckedBoxSvg, wxColour(1, 2, 3), "#010203", "120 -840 720 720", "m424-424-86"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fill);
-        EXPECT_EQ(c.builder(c.colour), Svg(c.viewBox, c.fill.c_str(), c.path));
+        const std::string svg = c.builder(c.colour);
+        EXPECT_EQ(Attribute(svg, "fill"), c.fill);
+        EXPECT_EQ(Attribute(svg, "viewBox"), c.viewBox);
+        EXPECT_EQ(Attribute(svg, "d").rfind(c.pathStart, 0), 0u);
     }
+    // The system's grey, whatever it is here, as six upper-case hex digits.
+    const std::string greyFill = Attribute(cCheckbox::CheckedBoxSvg(grey), "fill");
+    EXPECT_EQ(greyFill, grey.GetAsString(wxC2S_HTML_SYNTAX).utf8_string());
+    EXPECT_EQ(greyFill.size(), 7u);
 }
 
 TEST(CheckboxGeometry, FollowsTheFontMetrics)
@@ -90,6 +86,9 @@ TEST(CheckboxGeometry, FollowsTheFontMetrics)
         // A glyph band of 15 rounds 1.5 and 3.0 away from zero: margins 2 and 3.
         {"check box, half margin", 20, 18, 2, 1, 8, 50, cCheckbox::kCheckBox, 28, 1, 19, 78},
         {"radio button, band 15", 20, 18, 2, 1, 8, 50, cCheckbox::kRadioButton, 28, 0, 21, 78},
+        // Leading 1 below the margin 3 of a band of 30: the formula's offset of
+        // -2 would cut the icon's top off, so the offset stays at 0.
+        {"leading below the margin", 39, 31, 1, 0, 9, 100, cCheckbox::kCheckBox, 48, 0, 36, 148},
         // A font whose leading swallows its ascent still gets a sane square.
         {"no glyph band", 10, 4, 3, 2, 5, 40, cCheckbox::kCheckBox, 15, 0, 4, 55},
         {"no ascent at all", 10, 0, 3, 2, 5, 40, cCheckbox::kRadioButton, 15, 0, 1, 55},
@@ -130,13 +129,6 @@ protected:
         return control;
     }
 
-    static void Release(wxWindow* window)
-    {
-        wxMouseEvent release(wxEVT_LEFT_UP);
-        release.SetEventObject(window);
-        window->GetEventHandler()->ProcessEvent(release);
-    }
-
     // The checkbox events that reached the frame since the last call.
     std::vector<std::pair<int, int>> Events()
     {
@@ -166,10 +158,10 @@ TEST_F(Controls, CheckBoxTogglesOnEachRelease)
 {
     cCheckbox* box = Make("Create desktop icon", cCheckbox::kCheckBox);
     ASSERT_FALSE(box->GetValue());
-    Release(box);
+    test::ReleaseLeftButton(box);
     EXPECT_TRUE(box->GetValue());
     EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{box->GetId(), 1}}));
-    Release(box);
+    test::ReleaseLeftButton(box);
     EXPECT_FALSE(box->GetValue());
     EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{box->GetId(), 0}}));
     box->SetValue(true); // no notification
@@ -187,11 +179,11 @@ TEST_F(Controls, RadioReleaseSelectsAndClearsTheOtherMember)
     EXPECT_TRUE(first->GetValue());
     second->SetValue(false);
 
-    Release(first); // already selected: nothing
+    test::ReleaseLeftButton(first); // already selected: nothing
     EXPECT_TRUE(first->GetValue());
     EXPECT_TRUE(Events().empty());
 
-    Release(second);
+    test::ReleaseLeftButton(second);
     EXPECT_TRUE(second->GetValue());
     EXPECT_FALSE(first->GetValue());
     EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{second->GetId(), 1}}));
@@ -205,7 +197,7 @@ TEST_F(Controls, ReleaseOverACompanionActsOnTheControl)
     first->SetValue(true);
     auto* description = new wxStaticText(m_frame, wxID_ANY, "description");
     second->AddCompanion(description);
-    Release(description);
+    test::ReleaseLeftButton(description);
     EXPECT_TRUE(second->GetValue());
     EXPECT_FALSE(first->GetValue());
     EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{second->GetId(), 1}}));
@@ -213,8 +205,8 @@ TEST_F(Controls, ReleaseOverACompanionActsOnTheControl)
     cCheckbox* box = Make("box", cCheckbox::kCheckBox);
     auto* note = new wxStaticText(m_frame, wxID_ANY, "note");
     box->AddCompanion(note);
-    Release(note);
-    Release(note);
+    test::ReleaseLeftButton(note);
+    test::ReleaseLeftButton(note);
     EXPECT_FALSE(box->GetValue());
     EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{box->GetId(), 1}, {box->GetId(), 0}}));
 }

@@ -53,6 +53,17 @@ protected:
     void TearDown() override { faults::Clear(); }
 };
 
+// The folder the stand-in ran from, from its log: the last line's
+// "ran <path>\CDM212364_Setup.exe".
+std::wstring FolderTheDriverRanFrom()
+{
+    const std::vector<char> log = test::ReadAll(test::TempFolder() + L"CDM212364_Setup.log");
+    const std::string text(log.begin(), log.end());
+    const size_t line = text.rfind("ran ", text.size() - 2);
+    const size_t name = text.find("CDM212364_Setup.exe", line);
+    return test::Widen(text.substr(line + 4, name - line - 4));
+}
+
 TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
 {
     for (const bool allUsers : {false, true})
@@ -68,20 +79,22 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
                 EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
                 EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
-                EXPECT_EQ(test::Exists(paths.desktopShortcut), desktopIcon);
                 if (desktopIcon)
                 {
                     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
                 }
-                const auto setups = test::DriverSetupFiles();
-                ASSERT_EQ(setups.size(), usbDriver ? 1u : 0u);
+                // The copy of the driver setup is gone once it has run.
+                EXPECT_EQ(test::LeftOnDisk(allUsers), (test::sLeftOnDisk{.programFolder = true,
+                                                                         .programFile = true,
+                                                                         .startMenuShortcut = true,
+                                                                         .desktopShortcut = desktopIcon,
+                                                                         .driverRuns = usbDriver ? 1 : 0}));
                 if (usbDriver)
                 {
-                    EXPECT_EQ(test::ReadAll(setups[0]), test::ReadAll(kDriverInput));
-                    // For all users in a folder of its own, else in the temporary folder.
-                    EXPECT_EQ(setups[0] == DriverSetupFile(), !allUsers);
+                    EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+                    // For all users from a folder of its own, else from the temporary folder.
+                    EXPECT_EQ(FolderTheDriverRanFrom() == test::TempFolder(), !allUsers);
                 }
-                EXPECT_EQ(test::DriverRuns(), usbDriver ? 1 : 0);
                 // The other scope is left alone.
                 EXPECT_FALSE(test::Exists(InstallPaths(!allUsers).programFolder));
             }
@@ -102,74 +115,132 @@ TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
     EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
-    EXPECT_EQ(test::ReadAll(DriverSetupFile()), test::ReadAll(kDriverInput));
+    EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
     EXPECT_EQ(test::DriverRuns(), 1);
+    EXPECT_FALSE(test::Exists(DriverSetupFile()));
 }
 
 // Each failure text, from a real cause where Wine has one and from a replaced
-// system call where it has none; the first failure ends the installation.
+// system call where it has none; the first failure ends the installation, and
+// what it leaves is what the steps before it made (a program folder made by
+// this run is not left behind empty, nor a part of a file).
 TEST_F(InstallationSteps, EachFailureStopsWithItsText)
 {
     struct sCase
     {
         const char* name;
-        const char* fault;
-        std::function<void()> prepare;
-        bool allUsers;
-        bool usbDriver;
-        bool desktopIcon;
+        const char* fault = "";
+        std::function<void()> prepare = nullptr;
+        bool allUsers = true;
+        bool usbDriver = false;
+        bool desktopIcon = true;
         const char* text;
-        bool programFile; // the program file is in place afterwards
-        bool startMenuShortcut;
-        bool desktopShortcut;
+        test::sLeftOnDisk left = {};
     };
-    const auto perUser = InstallPaths(false);
     const auto allUsers = InstallPaths(true);
     const std::wstring userPrograms = test::KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
     HANDLE held = INVALID_HANDLE_VALUE;
+    const test::sLeftOnDisk program{.programFolder = true, .programFile = true};
+    const test::sLeftOnDisk startMenu{.programFolder = true, .programFile = true, .startMenuShortcut = true};
+    const test::sLeftOnDisk shortcuts{
+        .programFolder = true, .programFile = true, .startMenuShortcut = true, .desktopShortcut = true};
     const std::vector<sCase> cases = {
-        {"program files folder unknown", "GetKnownFolderPath@1", nullptr, true, true, true,
-         "Unable to create target folder", false, false, false},
-        {"start menu folder unknown", "GetKnownFolderPath@2", nullptr, true, true, true,
-         "Unable to create target folder", false, false, false},
-        {"desktop folder unknown, also without a desktop icon", "GetKnownFolderPath@3", nullptr, true, false,
-         false, "Unable to create target folder", false, false, false},
-        {"a file where the program folder's parent must be", "",
-         [&] { test::WriteAll(userPrograms, "in the way"); }, false, false, true,
-         "Unable to create target folder", false, false, false},
-        {"the installed program is running", "",
-         [&]
+        {.name = "program files folder unknown",
+         .fault = "GetKnownFolderPath@1",
+         .usbDriver = true,
+         .text = "Unable to create target folder"},
+        {.name = "start menu folder unknown",
+         .fault = "GetKnownFolderPath@2",
+         .usbDriver = true,
+         .text = "Unable to create target folder"},
+        {.name = "desktop folder unknown, the desktop icon asked for",
+         .fault = "GetKnownFolderPath@3",
+         .text = "Unable to create target folder"},
+        {.name = "a file where the program folder's parent must be",
+         .prepare = [&] { test::WriteAll(userPrograms, "in the way"); },
+         .allUsers = false,
+         .text = "Unable to create target folder"},
+        {.name = "the installed program is running",
+         .prepare =
+             [&]
          {
              CreateDirectoryW(allUsers.programFolder.c_str(), nullptr);
              test::WriteAll(allUsers.programFile, "running");
              held = CreateFileW(allUsers.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                 nullptr);
          },
-         true, false, true, "Unable to write to target folder", true, false, false},
-        {"the disk fills while the program is written", "WriteFile@1:short", nullptr, true, false, true,
-         "Unable to write to target folder", false, false, false},
-        {"the program cannot be written at all", "WriteFile@1", nullptr, false, false, true,
-         "Unable to write to target folder", false, false, false},
-        {"no shell link object", "CoCreateInstance@1", nullptr, true, false, true, "Unable to create link",
-         true, false, false},
-        {"the link has no IPersistFile", "QueryInterface@1", nullptr, true, false, true,
-         "Unable to create link", true, false, false},
-        {"the desktop shortcut cannot be saved", "Save@2", nullptr, true, false, true,
-         "Unable to create link", true, true, false},
-        {"no temporary folder", "GetTempPath", nullptr, true, true, true, "Unable to access temp directory",
-         true, true, true},
-        {"a folder where the driver setup file must go", "",
-         [&] { CreateDirectoryW(DriverSetupFile().c_str(), nullptr); }, false, true, true,
-         "Unable to write to temp directory", true, true, true},
-        {"no unpredictable name for the protected folder", "CoCreateGuid", nullptr, true, true, false,
-         "Unable to write to temp directory", true, true, false},
-        {"the protected folder cannot be made", "CreateDirectory", nullptr, true, true, false,
-         "Unable to write to temp directory", true, true, false},
-        {"the protected folder's name is taken", "CoCreateGuid:fixed",
-         [&] { CreateDirectoryW(kFixedFolder.c_str(), nullptr); }, true, true, false,
-         "Unable to write to temp directory", true, true, false},
-        {"the disk fills while the driver setup is written", "WriteFile@2:short", nullptr, false, true, false,
-         "Unable to write to temp directory", true, true, false},
+         .text = "Unable to write to target folder",
+         .left = program},
+        {.name = "the disk fills while the program is written",
+         .fault = "WriteFile@1:short",
+         .text = "Unable to write to target folder"},
+        {.name = "the program cannot be written at all",
+         .fault = "WriteFile@1",
+         .allUsers = false,
+         .text = "Unable to write to target folder"},
+        {.name = "the program cannot be flushed to the disk",
+         .fault = "FlushFileBuffers",
+         .text = "Unable to write to target folder"},
+        {.name = "no shell link object",
+         .fault = "CoCreateInstance@1",
+         .text = "Unable to create link",
+         .left = program},
+        {.name = "the link has no IPersistFile",
+         .fault = "QueryInterface@1",
+         .text = "Unable to create link",
+         .left = program},
+        {.name = "the desktop shortcut cannot be saved",
+         .fault = "Save@2",
+         .text = "Unable to create link",
+         .left = startMenu},
+        {.name = "no temporary folder",
+         .fault = "GetTempPath",
+         .usbDriver = true,
+         .text = "Unable to access temp directory",
+         .left = shortcuts},
+        {.name = "a folder where the driver setup file must go: it stays",
+         .prepare = [&] { CreateDirectoryW(DriverSetupFile().c_str(), nullptr); },
+         .allUsers = false,
+         .usbDriver = true,
+         .text = "Unable to write to temp directory",
+         .left = {.programFolder = true,
+                  .programFile = true,
+                  .startMenuShortcut = true,
+                  .desktopShortcut = true,
+                  .driverSetupFiles = 1}},
+        {.name = "no unpredictable name for the protected folder",
+         .fault = "CoCreateGuid",
+         .usbDriver = true,
+         .desktopIcon = false,
+         .text = "Unable to write to temp directory",
+         .left = startMenu},
+        {.name = "the protected folder cannot be made",
+         .fault = "CreateDirectory",
+         .usbDriver = true,
+         .desktopIcon = false,
+         .text = "Unable to write to temp directory",
+         .left = startMenu},
+        {.name = "the protected folder's name is taken: the folder found there stays",
+         .fault = "CoCreateGuid:fixed",
+         .prepare = [&] { CreateDirectoryW(kFixedFolder.c_str(), nullptr); },
+         .usbDriver = true,
+         .desktopIcon = false,
+         .text = "Unable to write to temp directory",
+         .left =
+             {.programFolder = true, .programFile = true, .startMenuShortcut = true, .protectedFolders = 1}},
+        {.name = "the disk fills while the driver setup is written: the part is removed",
+         .fault = "WriteFile@2:short",
+         .allUsers = false,
+         .usbDriver = true,
+         .desktopIcon = false,
+         .text = "Unable to write to temp directory",
+         .left = startMenu},
+        {.name = "the same for all users: the part and its folder are removed",
+         .fault = "WriteFile@2",
+         .usbDriver = true,
+         .desktopIcon = false,
+         .text = "Unable to write to temp directory",
+         .left = startMenu},
     };
     for (const auto& c : cases)
     {
@@ -186,14 +257,39 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
             CloseHandle(held);
             held = INVALID_HANDLE_VALUE;
         }
-        const auto& paths = c.allUsers ? allUsers : perUser;
-        EXPECT_EQ(test::Exists(paths.programFile), c.programFile);
-        EXPECT_EQ(test::Exists(paths.startMenuShortcut), c.startMenuShortcut);
-        EXPECT_EQ(test::Exists(paths.desktopShortcut), c.desktopShortcut);
-        EXPECT_EQ(test::DriverRuns(), 0);
+        EXPECT_EQ(test::LeftOnDisk(c.allUsers), c.left);
     }
     test::RemoveTree(userPrograms);
     test::RemoveTree(kFixedFolder);
+}
+
+// The copy of the driver setup is removed once the program has ended, or when
+// it could not be started at all; it stays only while nobody can tell that
+// the program is done with it.
+TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
+{
+    const struct
+    {
+        const char* fault;
+        bool allUsers;
+        test::sLeftOnDisk left = {};
+    } cases[] = {
+        {"", false, {.driverRuns = 1}},
+        {"", true, {.driverRuns = 1}},
+        {"ShellExecuteEx", false, {}},
+        {"ShellExecuteEx", true, {}},
+        {"ShellExecuteEx:nohandle", false, {.driverSetupFiles = 1}},
+        {"ShellExecuteEx:nohandle", true, {.driverSetupFiles = 1, .protectedFolders = 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fault << " allUsers " << c.allUsers);
+        test::RemoveInstallation();
+        faults::Set(c.fault);
+        EXPECT_EQ(FailureOf([&] { InstallUsbDriver(c.allUsers); }), "");
+        faults::Clear();
+        EXPECT_EQ(test::LeftOnDisk(c.allUsers), c.left);
+    }
 }
 
 // A failed update leaves the installed program as it was, with no
@@ -201,7 +297,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
 TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
 {
     const auto paths = InstallPaths(true);
-    for (const char* fault : {"WriteFile@1:short", "WriteFile@1", "MoveFileEx"})
+    for (const char* fault : {"WriteFile@1:short", "WriteFile@1", "FlushFileBuffers", "MoveFileEx"})
     {
         SCOPED_TRACE(fault);
         test::RemoveInstallation();
@@ -344,17 +440,10 @@ sAccess AccessOf(const std::wstring& sddl)
 TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 {
     ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
-    const auto setups = test::DriverSetupFiles();
-    ASSERT_EQ(setups.size(), 1u);
-    const std::wstring folder =
-        setups[0].substr(0, setups[0].size() - std::wstring(L"CDM212364_Setup.exe").size());
+    const std::wstring folder = FolderTheDriverRanFrom();
     EXPECT_EQ(folder.rfind(test::TempFolder() + L"VELK-360-", 0), 0u);
     EXPECT_EQ(folder.size(), test::TempFolder().size() + 9 + 36 + 1);
-    EXPECT_EQ(test::ReadAll(setups[0]), test::ReadAll(kDriverInput));
-
-    // It ran from there (the stand-in logs its own path).
-    const auto log = test::ReadAll(folder + L"CDM212364_Setup.log");
-    EXPECT_NE(std::string(log.begin(), log.end()).find(test::Narrow(setups[0])), std::string::npos);
+    EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
 
     const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
                                 FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
@@ -380,7 +469,7 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 
     // A second installation makes a new folder rather than reusing the first.
     ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
-    EXPECT_EQ(test::DriverSetupFiles().size(), 2u);
+    EXPECT_NE(FolderTheDriverRanFrom(), folder);
 }
 
 // A temporary folder path longer than the buffer is refused rather than used

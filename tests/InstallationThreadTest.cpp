@@ -11,14 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 namespace
 {
-const std::wstring kChildRecord = test::TempFolder() + L"velk-child-parameters.txt";
-const std::wstring kChildRelease = test::TempFolder() + L"velk-child-release";
-
 // What the window saw of the installation.
 struct sOutcome
 {
@@ -50,13 +48,22 @@ sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
     return *outcome;
 }
 
-std::string ChildParameters()
+// An installation thread that tells when it has ended, after its last write
+// of g_installationError: only then may a test read that text without an event.
+class cObservedThread : public cInstallationThread
 {
-    if (!test::Exists(kChildRecord))
-        return "<not started>";
-    const auto text = test::ReadAll(kChildRecord);
-    return std::string(text.begin(), text.end());
-}
+public:
+    cObservedThread(wxWindow* window, std::shared_ptr<std::atomic<bool>> ended)
+        : cInstallationThread(window, true, false, false), m_ended(std::move(ended))
+    {
+    }
+
+protected:
+    void OnExit() override { m_ended->store(true); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_ended;
+};
 
 class InstallationThread : public testing::Test
 {
@@ -65,16 +72,8 @@ protected:
     {
         faults::Clear();
         test::RemoveInstallation();
-        test::RemoveTree(kChildRecord);
-        test::RemoveTree(kChildRelease);
-        test::SetEnvironment("VELK_CHILD_RECORD", test::Narrow(kChildRecord));
-        test::SetEnvironment("VELK_CHILD_EXIT", "0");
     }
-    void TearDown() override
-    {
-        faults::Clear();
-        test::SetEnvironment("VELK_CHILD_HOLD", "");
-    }
+    void TearDown() override { faults::Clear(); }
 };
 
 TEST_F(InstallationThread, RelaunchesElevatedWithTheChosenSwitches)
@@ -90,12 +89,13 @@ TEST_F(InstallationThread, RelaunchesElevatedWithTheChosenSwitches)
         {true, false, "-installglobal -usbdriver"},
         {true, true, "-installglobal -usbdriver -desktopicon"},
     };
+    const test::cElevatedChild child;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.parameters);
-        test::RemoveTree(kChildRecord);
+        child.Forget();
         const sOutcome outcome = Install(true, c.usbDriver, c.desktopIcon);
-        EXPECT_EQ(ChildParameters(), c.parameters);
+        EXPECT_EQ(child.Parameters(), c.parameters);
         EXPECT_EQ(outcome.events, 1);
         EXPECT_TRUE(outcome.onMainThread);
         EXPECT_EQ(outcome.error, "");
@@ -107,29 +107,28 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTexts)
     const struct
     {
         const char* name;
-        const char* exitCode;
+        int exitCode;
         const char* fault;
         bool childRuns;
         const char* text;
     } cases[] = {
-        {"elevated process exits with 1", "1", "", true, "Installation process failed"},
-        {"elevated process exits with 7", "7", "", true, "Installation process failed"},
-        {"user declines the prompt", "0", "ShellExecuteEx", false, "Unable to switch to admin rights"},
-        {"started without a process handle", "0", "ShellExecuteEx:nohandle", false,
+        {"elevated process exits with 1", 1, "", true, "Installation process failed"},
+        {"elevated process exits with 7", 7, "", true, "Installation process failed"},
+        {"user declines the prompt", 0, "ShellExecuteEx", false, "Unable to switch to admin rights"},
+        {"started without a process handle", 0, "ShellExecuteEx:nohandle", false,
          "Unable to switch to admin rights"},
-        {"exit code unreadable", "0", "GetExitCodeProcess", true, "Unable to switch to admin rights"},
-        {"own path unknown", "0", "GetModuleFileName", false, "Unable to find installation process"},
-        {"own path cut short", "0", "GetModuleFileName:cut", false, "Unable to find installation process"},
+        {"exit code unreadable", 0, "GetExitCodeProcess", true, "Unable to switch to admin rights"},
+        {"own path unknown", 0, "GetModuleFileName", false, "Unable to find installation process"},
+        {"own path cut short", 0, "GetModuleFileName:cut", false, "Unable to find installation process"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        test::RemoveTree(kChildRecord);
-        test::SetEnvironment("VELK_CHILD_EXIT", c.exitCode);
+        const test::cElevatedChild child(c.exitCode);
         faults::Set(c.fault);
         const sOutcome outcome = Install(true, true, true);
         faults::Clear();
-        EXPECT_EQ(test::Exists(kChildRecord), c.childRuns);
+        EXPECT_EQ(child.Started(), c.childRuns);
         EXPECT_EQ(outcome.events, 1);
         EXPECT_TRUE(outcome.onMainThread);
         EXPECT_EQ(outcome.error, c.text);
@@ -138,6 +137,7 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTexts)
 
 TEST_F(InstallationThread, InstallsInProcessForTheCurrentUser)
 {
+    const test::cElevatedChild child;
     const sOutcome outcome = Install(false, false, true);
     EXPECT_EQ(outcome.events, 1);
     EXPECT_TRUE(outcome.onMainThread);
@@ -145,7 +145,7 @@ TEST_F(InstallationThread, InstallsInProcessForTheCurrentUser)
     const auto paths = test::InstallPaths(false);
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
-    EXPECT_FALSE(test::Exists(kChildRecord)); // no elevated process
+    EXPECT_FALSE(child.Started()); // no elevated process
 }
 
 TEST_F(InstallationThread, InProcessFailuresGiveTheStepsTextOrANonEmptyOne)
@@ -177,22 +177,21 @@ TEST_F(InstallationThread, InProcessFailuresGiveTheStepsTextOrANonEmptyOne)
 // never sent the completion event.
 TEST_F(InstallationThread, WindowDestroyedWhileWaitingIsNotReached)
 {
-    test::SetEnvironment("VELK_CHILD_HOLD", test::Narrow(kChildRelease));
-    test::SetEnvironment("VELK_CHILD_EXIT", "5");
+    const test::cElevatedChild child(5, true);
     g_installationError.clear();
 
     auto events = std::make_shared<int>(0);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     auto* window = new wxFrame(nullptr, wxID_ANY, "target");
     window->Bind(EVT_INSTALLATION_DONE, [events](wxThreadEvent&) { ++*events; });
-    auto* thread = new cInstallationThread(window, true, false, false);
+    auto* thread = new cObservedThread(window, ended);
     ASSERT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
-    ASSERT_TRUE(test::PumpUntil([] { return test::Exists(kChildRecord); }, 60000)) << "child not started";
+    ASSERT_TRUE(test::PumpUntil([&] { return child.Started(); }, 60000)) << "child not started";
 
     delete window;
-    test::WriteAll(kChildRelease, "go");
-    // The worker stores its outcome just before it would post.
-    EXPECT_TRUE(test::PumpUntil([] { return !g_installationError.empty(); }, 60000));
-    test::Pump(1000);
+    child.Release();
+    ASSERT_TRUE(test::PumpUntil([&] { return ended->load(); }, 60000)) << "worker did not end";
+    test::Pump(500);
     EXPECT_EQ(g_installationError, "Installation process failed");
     EXPECT_EQ(*events, 0);
     EXPECT_FALSE(wxTheApp->HasPendingEvents());

@@ -35,6 +35,9 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
         {L"-usbdriver -desktopicon -installglobal", true, true},
         {L"/installglobal", false, false},
         {L"/installglobal /desktopicon", false, true},
+        // Switches are case-insensitive, as Windows switches are.
+        {L"/INSTALLGLOBAL /DESKTOPICON", false, true},
+        {L"-InstallGlobal -UsbDriver", true, false},
         // An unknown argument is reported and does not hide the switches after it.
         {L"-installglobal -unknown -desktopicon", false, true},
         {L"-unknown /usbdriver -installglobal", true, false},
@@ -52,13 +55,15 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
         {
             EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
         }
-        const auto setups = test::DriverSetupFiles();
-        ASSERT_EQ(setups.size(), c.usbDriver ? 1u : 0u);
         if (c.usbDriver)
         {
-            EXPECT_EQ(test::ReadAll(setups[0]), test::ReadAll(kDriverInput));
+            EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
         }
-        EXPECT_EQ(test::DriverRuns(), c.usbDriver ? 1 : 0);
+        EXPECT_EQ(test::LeftOnDisk(true), (test::sLeftOnDisk{.programFolder = true,
+                                                             .programFile = true,
+                                                             .startMenuShortcut = true,
+                                                             .desktopShortcut = c.desktopIcon,
+                                                             .driverRuns = c.usbDriver ? 1 : 0}));
         EXPECT_FALSE(test::Exists(test::InstallPaths(false).programFolder));
     }
 }
@@ -88,40 +93,47 @@ TEST_F(Unattended, ReplacesAnEarlierInstallation)
 }
 
 // The switches are not long options: --installglobal is not the switch, and
-// the installer then starts its window mode instead of installing.
+// the installer then starts its window mode instead of installing: it is
+// still running, with its window open, when the time is up.
 TEST_F(Unattended, DoubleDashIsNotTheSwitch)
 {
     const auto paths = test::InstallPaths(true);
-    test::Run(kInstaller, L"--installglobal", {}, 5000);
+    EXPECT_EQ(test::Run(kInstaller, L"--installglobal", {}, 5000), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_FALSE(test::Exists(paths.programFile));
 }
 
 // Every failure of an installation step ends the unattended mode with exit
-// code 1 (the texts themselves are checked where the steps run in-process).
-TEST_F(Unattended, EachFailureExitsWithOne)
+// code 1 and its failure text as one line on the standard output stream,
+// also a failure that is no failure text.
+TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
 {
     const auto paths = test::InstallPaths(true);
     const struct
     {
         const char* fault;
         const wchar_t* arguments;
+        const char* output;
     } cases[] = {
-        {"GetKnownFolderPath@1", L"-installglobal"},
-        {"GetKnownFolderPath@3", L"-installglobal"},
-        {"WriteFile@1:short", L"-installglobal"},
-        {"MoveFileEx", L"-installglobal"},
-        {"CoCreateInstance", L"-installglobal"},
-        {"QueryInterface@2", L"-installglobal -desktopicon"},
-        {"Save@1", L"-installglobal"},
-        {"GetTempPath", L"-installglobal -usbdriver"},
-        {"GetTempPath:long", L"-installglobal -usbdriver"},
-        {"WriteFile@2", L"-installglobal -usbdriver"},
+        {"GetKnownFolderPath@1", L"-installglobal", "Unable to create target folder\n"},
+        {"GetKnownFolderPath@3", L"-installglobal -desktopicon", "Unable to create target folder\n"},
+        {"WriteFile@1:short", L"-installglobal", "Unable to write to target folder\n"},
+        {"MoveFileEx", L"-installglobal", "Unable to write to target folder\n"},
+        {"CoCreateInstance", L"-installglobal", "Unable to create link\n"},
+        {"QueryInterface@2", L"-installglobal -desktopicon", "Unable to create link\n"},
+        {"Save@1", L"-installglobal", "Unable to create link\n"},
+        {"GetTempPath", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
+        {"GetTempPath:long", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
+        {"WriteFile@2", L"-installglobal -usbdriver", "Unable to write to temp directory\n"},
+        {"WriteFile@1:bad_alloc", L"-installglobal", "std::bad_alloc\n"},
+        {"WriteFile@1:int", L"-installglobal", "Installation failed unexpectedly\n"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fault);
         test::RemoveInstallation();
-        EXPECT_EQ(test::Run(kFaultyInstaller, c.arguments, c.fault), 1u);
+        std::string output;
+        EXPECT_EQ(test::Run(kFaultyInstaller, c.arguments, c.fault, 60000, true, &output), 1u);
+        EXPECT_EQ(output, c.output);
     }
     // Without a fault the same build installs.
     test::RemoveInstallation();

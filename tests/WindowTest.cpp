@@ -55,13 +55,6 @@ void Press(wxButton* button)
     button->GetEventHandler()->ProcessEvent(press);
 }
 
-void Release(wxWindow* window)
-{
-    wxMouseEvent release(wxEVT_LEFT_UP);
-    release.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(release);
-}
-
 bool CloseButtonGreyed(wxWindow* frame)
 {
     const UINT state = GetMenuState(GetSystemMenu(frame->GetHWND(), FALSE), SC_CLOSE, MF_BYCOMMAND);
@@ -205,14 +198,14 @@ TEST_F(Window, StartsWithTheDefaultOptionsAndCannotShrink)
 TEST_F(Window, DescriptionClickTogglesItsOption)
 {
     const sParts& p = m_parts;
-    Release(p.scopeText);
+    test::ReleaseLeftButton(p.scopeText);
     EXPECT_TRUE(p.allUsers->GetValue());
     EXPECT_FALSE(p.currentUser->GetValue());
-    Release(p.scopeText); // a selected radio stays selected
+    test::ReleaseLeftButton(p.scopeText); // a selected radio stays selected
     EXPECT_TRUE(p.allUsers->GetValue());
-    Release(p.driverText);
+    test::ReleaseLeftButton(p.driverText);
     EXPECT_TRUE(p.usbDriver->GetValue());
-    Release(p.driverText);
+    test::ReleaseLeftButton(p.driverText);
     EXPECT_FALSE(p.usbDriver->GetValue());
 }
 
@@ -295,24 +288,17 @@ TEST_F(Window, ThreadThatCannotStartEndsInExit)
 // worker finishes later without reaching the destroyed window.
 TEST_F(Window, ForcedCloseWhileInstallingIsSafe)
 {
-    const std::wstring record = test::TempFolder() + L"velk-child-parameters.txt";
-    const std::wstring release = test::TempFolder() + L"velk-child-release";
-    test::RemoveTree(record);
-    test::RemoveTree(release);
-    test::SetEnvironment("VELK_CHILD_RECORD", test::Narrow(record));
-    test::SetEnvironment("VELK_CHILD_HOLD", test::Narrow(release));
-    test::SetEnvironment("VELK_CHILD_EXIT", "0");
+    const test::cElevatedChild child(0, true);
 
-    Release(m_parts.allUsers);
+    test::ReleaseLeftButton(m_parts.allUsers);
     Press(m_parts.button);
-    ASSERT_TRUE(test::PumpUntil([&] { return test::Exists(record); }, 60000));
+    ASSERT_TRUE(test::PumpUntil([&] { return child.Started(); }, 60000));
     EXPECT_TRUE(m_frame->Close(true));
     test::PumpUntil([this] { return m_frame == nullptr; }, 5000);
     ASSERT_EQ(m_frame, nullptr);
 
-    test::WriteAll(release, "go");
+    child.Release();
     test::Pump(3000);
-    test::SetEnvironment("VELK_CHILD_HOLD", "");
     EXPECT_FALSE(wxTheApp->HasPendingEvents());
 }
 } // namespace

@@ -23,6 +23,7 @@ mkdir -p "$work"
 cp "$installer" "$work/VELK-360-Setup.exe"
 for name in $names; do cp "$planted" "$work/$name.dll"; done
 source "$(dirname "$0")/../scripts/wine-env.sh"
+source "$(dirname "$0")/../scripts/facts.sh"
 use_test_prefix planted-dlls
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(echo $names | tr ' ' ',')=n,b"
 
@@ -30,7 +31,7 @@ status=0
 wine "$work/VELK-360-Setup.exe" -installglobal -desktopicon || status=$?
 [ "$status" = 0 ] || fail "unattended installation ended with $status"
 wine "$work/VELK-360-Setup.exe" &
-window=$(wine "$probe" "VELK-360 1.09 Software Installer" 30000 | head -n 1)
+window=$(wine "$probe" "$VELK_TITLE" 30000 | head -n 1)
 wineserver -k || true
 [[ "$window" == client* ]] || fail "window mode did not start: $window"
 

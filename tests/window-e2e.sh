@@ -5,10 +5,9 @@
 # Usage: window-e2e.sh INSTALLER PROBE APP_INPUT SHOT_DIR
 set -euo pipefail
 installer=$1 probe=$2 app=$3 shots=$4
-title="VELK-360 1.09 Software Installer"
 source "$(dirname "$0")/../scripts/wine-env.sh"
+source "$(dirname "$0")/../scripts/facts.sh"
 mkdir -p "$shots"
-user=$(id -un)
 fail() {
   echo "FAIL: $*" >&2
   [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
@@ -17,17 +16,22 @@ fail() {
 
 new_prefix() { # a fresh copy of the template for one scenario
   use_test_prefix "window-e2e-$1"
-  c="$WINEPREFIX/drive_c"
+  velk_installed_paths "$WINEPREFIX/drive_c"
 }
 
-start_installer() {
+start_installer() { # [--from COPY] SWITCHES ...
+  local program=$installer
+  if [ "${1:-}" = --from ]; then
+    program=$2
+    shift 2
+  fi
   out="$WINEPREFIX/installer.out"
-  wine "$installer" "$@" >"$out" 2>&1 &
+  wine "$program" "$@" >"$out" 2>&1 &
   installer_pid=$!
 }
 
 read_window() { # fills $window: the probe's lines
-  window=$(wine "$probe" "$title" 30000 | tr -d '\r')
+  window=$(wine "$probe" "$VELK_TITLE" 30000 | tr -d '\r')
   [[ "$window" == client* ]] || fail "window not found: $window"
 }
 
@@ -82,16 +86,13 @@ finish_with_exit() { # presses "Exit" and expects the installer to end with exit
     sleep 0.2
   done
   if kill -0 "$installer_pid" 2>/dev/null; then
-    fail "installer still running 60 s after the click on Exit; its window: $(wine "$probe" "$title" 0 | tr -d '\r' || true)"
+    fail "installer still running 60 s after the click on Exit; its window: $(wine "$probe" "$VELK_TITLE" 0 | tr -d '\r' || true)"
   fi
   local status=0
   wait "$installer_pid" || status=$?
   [ "$status" = 0 ] || fail "installer ended with $status"
   wineserver -w
 }
-
-per_user_program="AppData/Local/Programs/VELK-360/VELK-360.exe"
-per_user_start="AppData/Roaming/Microsoft/Windows/Start Menu/Programs/VELK-360.lnk"
 
 echo "== current user, defaults; command-line switches without -installglobal change nothing"
 new_prefix current-user
@@ -104,11 +105,11 @@ wait_status "Installation complete."
 shot current-user-complete 0 144 32
 for i in 1 2 3 5; do [ "$(child $i | cut -d' ' -f5)" = disabled ] || fail "option $i enabled after installing"; done
 finish_with_exit
-cmp "$c/users/$user/$per_user_program" "$app" || fail "per-user program file"
-[ -f "$c/users/$user/$per_user_start" ] || fail "per-user Start-menu shortcut"
-[ -f "$c/users/$user/Desktop/VELK-360.lnk" ] || fail "per-user desktop shortcut"
-[ ! -e "$c/users/$user/Temp/CDM212364_Setup.log" ] || fail "driver setup ran"
-[ ! -e "$c/Program Files/VELK-360" ] || fail "installed for all users"
+cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+[ -f "$VELK_USER_START_MENU" ] || fail "per-user Start-menu shortcut"
+[ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
+[ ! -e "$VELK_USER_TEMP/CDM212364_Setup.log" ] || fail "driver setup ran"
+[ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed for all users"
 [ ! -s "$out" ] || fail "unexpected output: $(cat "$out")"
 
 echo "== current user, no desktop icon, with the driver setup (clicks on a box and a description)"
@@ -121,9 +122,10 @@ click 9
 wait_status "Installation complete."
 shot current-user-driver-complete 0 144 32
 finish_with_exit
-[ -f "$c/users/$user/$per_user_program" ] || fail "per-user program file"
-[ ! -e "$c/users/$user/Desktop/VELK-360.lnk" ] || fail "desktop shortcut although unchecked"
-grep -q 'CDM212364_Setup.exe' "$c/users/$user/Temp/CDM212364_Setup.log" || fail "driver setup did not run"
+[ -f "$VELK_USER_PROGRAM" ] || fail "per-user program file"
+[ ! -e "$VELK_USER_DESKTOP" ] || fail "desktop shortcut although unchecked"
+grep -q 'CDM212364_Setup.exe' "$VELK_USER_TEMP/CDM212364_Setup.log" || fail "driver setup did not run"
+[ ! -e "$VELK_USER_TEMP/CDM212364_Setup.exe" ] || fail "the copy of the driver setup was left behind"
 
 echo "== all users, through the elevated re-launch"
 new_prefix all-users
@@ -134,15 +136,33 @@ click 9
 wait_status "Installation complete."
 shot all-users-complete 0 144 32
 finish_with_exit
-cmp "$c/Program Files/VELK-360/VELK-360.exe" "$app" || fail "machine-wide program file"
-[ -f "$c/ProgramData/Microsoft/Windows/Start Menu/Programs/VELK-360.lnk" ] || fail "common Start-menu shortcut"
-[ -f "$c/users/Public/Desktop/VELK-360.lnk" ] || fail "public desktop shortcut"
-[ ! -e "$c/users/$user/$per_user_program" ] || fail "installed for the current user"
+cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
+[ -f "$VELK_ALL_START_MENU" ] || fail "common Start-menu shortcut"
+[ -f "$VELK_ALL_DESKTOP" ] || fail "public desktop shortcut"
+[ ! -e "$VELK_USER_PROGRAM" ] || fail "installed for the current user"
+
+echo "== all users, but the shell cannot start the installer again: no error box, the failure at once"
+# Wine lets the running installer's file be removed, as Windows does not; the
+# shell then cannot find it for the elevated copy, as on Windows when it cannot
+# use the installer's path. Without asking for no error UI the shell would
+# show a box, and the window would wait behind it in "Installing...".
+new_prefix relaunch-failure
+copy="$WINEPREFIX/drive_c/VELK-360-Setup-copy.exe"
+cp "$installer" "$copy"
+start_installer --from "$copy"
+read_window
+rm "$copy"
+click 3
+click 9
+wait_status "Installation failed."
+finish_with_exit
+[ "$(tr -d '\r' <"$out")" = "Unable to switch to admin rights" ] || fail "standard output: '$(cat "$out")'"
+[ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed all the same"
 
 echo "== a failure: a file stands where the per-user programs folder must be"
 new_prefix failure
-mkdir -p "$c/users/$user/AppData/Local"
-echo "in the way" >"$c/users/$user/AppData/Local/Programs"
+mkdir -p "$(dirname "$(dirname "$(dirname "$VELK_USER_PROGRAM")")")"
+echo "in the way" >"$(dirname "$(dirname "$VELK_USER_PROGRAM")")"
 start_installer
 read_window
 click 9

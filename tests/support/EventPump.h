@@ -1,8 +1,9 @@
-// Runs the GUI event loop of the test program for a while.
+// Runs the GUI event loop of the test program, and sends it what a person does.
 #pragma once
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/window.h>
 
 #include <windows.h>
 
@@ -31,5 +32,13 @@ template <typename Condition> bool PumpUntil(Condition done, int milliseconds)
 inline void Pump(int milliseconds)
 {
     PumpUntil([] { return false; }, milliseconds);
+}
+
+// The end of a left click on a window, as a person's click sends it.
+inline void ReleaseLeftButton(wxWindow* window)
+{
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(release);
 }
 } // namespace test

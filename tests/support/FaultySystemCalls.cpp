@@ -117,6 +117,17 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written)
     return ::WriteFile(file, data, size, written, nullptr);
 }
 
+BOOL FlushFileBuffers(HANDLE file)
+{
+    std::string mode;
+    if (Fails("FlushFileBuffers", mode))
+    {
+        ::SetLastError(ERROR_IO_DEVICE);
+        return FALSE;
+    }
+    return ::FlushFileBuffers(file);
+}
+
 BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
 {
     std::string mode;

@@ -139,33 +139,93 @@ std::wstring ShortcutTarget(const std::wstring& shortcut)
     return target;
 }
 
-DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault,
-          DWORD timeoutMs, bool detached)
+namespace
+{
+// An inheritable handle of a new file for a child's standard output.
+HANDLE OutputFile(const std::wstring& path)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+PROCESS_INFORMATION Start(const std::wstring& program, const std::wstring& arguments, bool detached,
+                          HANDLE output)
 {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    if (detached)
-        startup.dwFlags = STARTF_USESTDHANDLES; // and all three handles null
-    PROCESS_INFORMATION process = {};
-    SetEnvironment("VELK_FAULT", fault);
-    const BOOL started =
-        CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       detached ? DETACHED_PROCESS : 0, nullptr, nullptr, &startup, &process);
-    SetEnvironment("VELK_FAULT", "");
-    if (!started)
-        throw std::runtime_error("cannot start " + Narrow(program));
-    DWORD code = WAIT_TIMEOUT;
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_TIMEOUT)
+    if (detached || output != nullptr)
     {
-        TerminateProcess(process.hProcess, WAIT_TIMEOUT);
-        WaitForSingleObject(process.hProcess, INFINITE);
+        startup.dwFlags = STARTF_USESTDHANDLES; // the others null
+        startup.hStdOutput = output;
+    }
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, output != nullptr,
+                        detached ? DETACHED_PROCESS : 0, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("cannot start " + Narrow(program));
+    CloseHandle(process.hThread);
+    return process;
+}
+
+// Waits until the process has ended, or ends it after the time limit.
+DWORD Finish(HANDLE process, DWORD timeoutMs)
+{
+    DWORD code = WAIT_TIMEOUT;
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_TIMEOUT)
+    {
+        TerminateProcess(process, WAIT_TIMEOUT);
+        WaitForSingleObject(process, INFINITE);
     }
     else
-        GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+        GetExitCodeProcess(process, &code);
+    CloseHandle(process);
     return code;
+}
+} // namespace
+
+DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault,
+          DWORD timeoutMs, bool detached, std::string* output)
+{
+    const std::wstring outputPath = TempFolder() + L"velk-child-output.txt";
+    HANDLE outputFile = output != nullptr ? OutputFile(outputPath) : nullptr;
+    SetEnvironment("VELK_FAULT", fault);
+    PROCESS_INFORMATION process = {};
+    try
+    {
+        process = Start(program, arguments, detached, outputFile);
+    }
+    catch (...)
+    {
+        SetEnvironment("VELK_FAULT", "");
+        if (outputFile != nullptr)
+            CloseHandle(outputFile);
+        throw;
+    }
+    SetEnvironment("VELK_FAULT", "");
+    const DWORD code = Finish(process.hProcess, timeoutMs);
+    if (output != nullptr)
+    {
+        CloseHandle(outputFile);
+        output->clear();
+        for (char c : ReadAll(outputPath))
+            if (c != '\r')
+                *output += c;
+        DeleteFileW(outputPath.c_str());
+    }
+    return code;
+}
+
+std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
+                               DWORD timeoutMs)
+{
+    std::vector<HANDLE> processes;
+    for (int i = 0; i < count; ++i)
+        processes.push_back(Start(program, arguments, false, nullptr).hProcess);
+    std::vector<DWORD> codes;
+    for (HANDLE process : processes)
+        codes.push_back(Finish(process, timeoutMs));
+    return codes;
 }
 
 void SetEnvironment(const char* name, const std::string& value)
@@ -199,23 +259,21 @@ sInstallPaths InstallPaths(bool allUsers)
     return paths;
 }
 
-namespace
+std::vector<std::wstring> ProtectedFolders()
 {
-// The temporary folder and the installer's protected folders inside it.
-std::vector<std::wstring> DriverFolders()
-{
-    std::vector<std::wstring> folders{TempFolder()};
+    std::vector<std::wstring> folders;
     for (const auto& name : List(TempFolder()))
         if (name.rfind(L"VELK-360-", 0) == 0)
             folders.push_back(TempFolder() + name + L"\\");
     return folders;
 }
-} // namespace
 
 std::vector<std::wstring> DriverSetupFiles()
 {
+    std::vector<std::wstring> folders = ProtectedFolders();
+    folders.push_back(TempFolder());
     std::vector<std::wstring> files;
-    for (const auto& folder : DriverFolders())
+    for (const auto& folder : folders)
         if (Exists(folder + L"CDM212364_Setup.exe"))
             files.push_back(folder + L"CDM212364_Setup.exe");
     return files;
@@ -223,12 +281,39 @@ std::vector<std::wstring> DriverSetupFiles()
 
 int DriverRuns()
 {
+    const std::wstring log = TempFolder() + L"CDM212364_Setup.log";
     int lines = 0;
-    for (const auto& folder : DriverFolders())
-        if (Exists(folder + L"CDM212364_Setup.log"))
-            for (char c : ReadAll(folder + L"CDM212364_Setup.log"))
-                lines += c == '\n';
+    if (Exists(log))
+        for (char c : ReadAll(log))
+            lines += c == '\n';
     return lines;
+}
+
+std::wstring DriverThatRan()
+{
+    return TempFolder() + L"CDM212364_Setup.ran.exe";
+}
+
+sLeftOnDisk LeftOnDisk(bool allUsers)
+{
+    const sInstallPaths paths = InstallPaths(allUsers);
+    sLeftOnDisk left;
+    left.programFolder = Exists(paths.programFolder);
+    left.programFile = Exists(paths.programFile);
+    left.startMenuShortcut = Exists(paths.startMenuShortcut);
+    left.desktopShortcut = Exists(paths.desktopShortcut);
+    left.driverSetupFiles = DriverSetupFiles().size();
+    left.protectedFolders = ProtectedFolders().size();
+    left.driverRuns = DriverRuns();
+    return left;
+}
+
+void PrintTo(const sLeftOnDisk& left, std::ostream* out)
+{
+    *out << "{programFolder " << left.programFolder << ", programFile " << left.programFile
+         << ", startMenuShortcut " << left.startMenuShortcut << ", desktopShortcut " << left.desktopShortcut
+         << ", driverSetupFiles " << left.driverSetupFiles << ", protectedFolders " << left.protectedFolders
+         << ", driverRuns " << left.driverRuns << "}";
 }
 
 void RemoveInstallation()
@@ -240,12 +325,59 @@ void RemoveInstallation()
         RemoveTree(paths.startMenuShortcut);
         RemoveTree(paths.desktopShortcut);
     }
-    for (const auto& folder : DriverFolders())
-    {
-        RemoveTree(folder + L"CDM212364_Setup.exe");
-        RemoveTree(folder + L"CDM212364_Setup.log");
-        if (folder != TempFolder())
-            RemoveTree(folder);
-    }
+    for (const auto& folder : ProtectedFolders())
+        RemoveTree(folder);
+    for (const wchar_t* name : {L"CDM212364_Setup.exe", L"CDM212364_Setup.log", L"CDM212364_Setup.ran.exe"})
+        RemoveTree(TempFolder() + name);
+}
+namespace
+{
+std::wstring ChildRecord()
+{
+    return TempFolder() + L"velk-child-parameters.txt";
+}
+
+std::wstring ChildRelease()
+{
+    return TempFolder() + L"velk-child-release";
+}
+} // namespace
+
+cElevatedChild::cElevatedChild(int exitCode, bool held)
+{
+    Forget();
+    RemoveTree(ChildRelease());
+    SetEnvironment("VELK_CHILD_RECORD", Narrow(ChildRecord()));
+    SetEnvironment("VELK_CHILD_HOLD", held ? Narrow(ChildRelease()) : "");
+    SetEnvironment("VELK_CHILD_EXIT", std::to_string(exitCode));
+}
+
+cElevatedChild::~cElevatedChild()
+{
+    for (const char* name : {"VELK_CHILD_RECORD", "VELK_CHILD_HOLD", "VELK_CHILD_EXIT"})
+        SetEnvironment(name, "");
+}
+
+bool cElevatedChild::Started() const
+{
+    return Exists(ChildRecord());
+}
+
+std::string cElevatedChild::Parameters() const
+{
+    if (!Started())
+        return "<not started>";
+    const auto text = ReadAll(ChildRecord());
+    return std::string(text.begin(), text.end());
+}
+
+void cElevatedChild::Release() const
+{
+    WriteAll(ChildRelease(), "go");
+}
+
+void cElevatedChild::Forget() const
+{
+    RemoveTree(ChildRecord());
 }
 } // namespace test

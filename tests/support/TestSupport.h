@@ -5,6 +5,7 @@
 
 #include <shlobj.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,13 @@ std::wstring ShortcutTarget(const std::wstring& shortcut);
 // for it and gives its exit code. A program still running after `timeoutMs`
 // is ended and WAIT_TIMEOUT is given. `detached` starts it as a program
 // started from the desktop is: without a console and standard handles.
+// `output`, when given, receives what the program wrote to its standard
+// output (line ends as "\n").
 DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault = {},
-          DWORD timeoutMs = INFINITE, bool detached = false);
+          DWORD timeoutMs = INFINITE, bool detached = false, std::string* output = nullptr);
+// Starts `count` copies of a program at once and gives their exit codes, as Run.
+std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
+                               DWORD timeoutMs);
 
 // Sets or (with an empty value) removes an environment variable of this process.
 void SetEnvironment(const char* name, const std::string& value);
@@ -48,13 +54,53 @@ struct sInstallPaths
 };
 sInstallPaths InstallPaths(bool allUsers);
 
-// The driver setup files written so far: in the temporary folder itself (for
+// The driver setup files that lie about: in the temporary folder itself (for
 // the current user) or in a protected folder "VELK-360-<id>" inside it (for
 // all users).
 std::vector<std::wstring> DriverSetupFiles();
-// How often the driver setup stand-in ran, from the logs it leaves beside itself.
+// The protected folders "VELK-360-<id>" in the temporary folder.
+std::vector<std::wstring> ProtectedFolders();
+// How often the driver setup stand-in ran, from the log it keeps in the
+// temporary folder.
 int DriverRuns();
+// The copy of itself that the stand-in leaves in the temporary folder when it
+// runs: what ran, byte for byte.
+std::wstring DriverThatRan();
+
+// What an installation left on disk for one scope.
+struct sLeftOnDisk
+{
+    bool programFolder = false;
+    bool programFile = false;
+    bool startMenuShortcut = false;
+    bool desktopShortcut = false;
+    size_t driverSetupFiles = 0;
+    size_t protectedFolders = 0;
+    int driverRuns = 0;
+
+    bool operator==(const sLeftOnDisk&) const = default;
+};
+sLeftOnDisk LeftOnDisk(bool allUsers);
+void PrintTo(const sLeftOnDisk& left, std::ostream* out);
 
 // Removes what an earlier installation left, for a clean start.
 void RemoveInstallation();
+
+// The elevated installer as the test program plays it (TestMain.cpp): set up
+// for the copies that an installation starts while this object lives. Each
+// records its parameters, waits until Release when `held`, and exits with
+// `exitCode`.
+class cElevatedChild
+{
+public:
+    explicit cElevatedChild(int exitCode = 0, bool held = false);
+    ~cElevatedChild();
+    cElevatedChild(const cElevatedChild&) = delete;
+    cElevatedChild& operator=(const cElevatedChild&) = delete;
+
+    bool Started() const;
+    std::string Parameters() const; // "<not started>" before a start
+    void Release() const;
+    void Forget() const; // for the next start
+};
 } // namespace test

@@ -1,0 +1,230 @@
+// Unattended deployments as IT departments meet them, with the built
+// installers as separate processes: damaged downloads, a driver setup that
+// cannot start, a desktop redirected to a server that is offline, a temporary
+// disk that fills, a killed earlier installation, several starts at once.
+// Every case has a time limit: an installer that waits for somebody fails it.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::wstring kInstaller = test::FromUnixPath(VELK_INSTALLER);
+const std::wstring kUnstartableDriverInstaller = test::FromUnixPath(VELK_UNSTARTABLE_DRIVER_INSTALLER);
+const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
+const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
+const std::wstring kApplicationImage = test::FromUnixPath(VELK_PAYLOAD_DIR "/VELK-360.exe.gz");
+const DWORD kTimeLimitMs = 60000;
+const char* const kDamaged = "Installation data is damaged\n";
+
+// A copy of the installer in which one byte of its embedded copy of `image`
+// is changed: the byte at `offset` from the image's start.
+std::wstring DamagedCopy(const std::wstring& image, size_t offset)
+{
+    std::vector<char> installer = test::ReadAll(kInstaller);
+    const std::vector<char> embedded = test::ReadAll(image);
+    const auto at = std::search(installer.begin(), installer.end(), embedded.begin(), embedded.end());
+    if (at == installer.end())
+        throw std::runtime_error("image not found in the installer");
+    *(at + static_cast<std::ptrdiff_t>(offset)) ^= 0x5A;
+    const std::wstring copy = test::TempFolder() + L"velk-damaged-setup.exe";
+    test::WriteAll(copy, std::string(installer.begin(), installer.end()));
+    return copy;
+}
+
+size_t SizeOf(const std::wstring& path)
+{
+    return test::ReadAll(path).size();
+}
+
+// A registry value of the machine's shell folders, restored by the returned step.
+std::function<void()> RedirectShellFolder(const wchar_t* name, const std::wstring& path)
+{
+    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY folders = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &folders) != ERROR_SUCCESS)
+        throw std::runtime_error("shell folders key not opened");
+    wchar_t old[1024];
+    DWORD size = sizeof(old);
+    DWORD type = REG_EXPAND_SZ;
+    const bool hadValue =
+        RegQueryValueExW(folders, name, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+    RegSetValueExW(folders, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+    const std::wstring oldValue = hadValue ? std::wstring(old) : std::wstring();
+    return [folders, name, hadValue, oldValue]
+    {
+        if (hadValue)
+            RegSetValueExW(folders, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(oldValue.c_str()),
+                           static_cast<DWORD>((oldValue.size() + 1) * sizeof(wchar_t)));
+        else
+            RegDeleteValueW(folders, name);
+        RegCloseKey(folders);
+    };
+}
+
+// Points the temporary folder of the installers started next somewhere else.
+std::function<void()> UseTempFolder(const std::wstring& folder)
+{
+    const std::string old = test::Narrow(test::TempFolder());
+    test::SetEnvironment("TMP", test::Narrow(folder));
+    return [old] { test::SetEnvironment("TMP", old); };
+}
+
+struct sCase
+{
+    const char* name;
+    // Sets the scene; gives the installer to start and the step that undoes the scene.
+    std::function<std::wstring(std::vector<std::function<void()>>& undo)> prepare;
+    const wchar_t* arguments;
+    DWORD exitCode;
+    const char* output;     // the standard output expected
+    test::sLeftOnDisk left; // for all users
+    std::function<void()> check = nullptr;
+};
+
+class Deployment : public testing::Test
+{
+protected:
+    void SetUp() override { test::RemoveInstallation(); }
+};
+
+TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
+{
+    const auto paths = test::InstallPaths(true);
+    const test::sLeftOnDisk installed{.programFolder = true, .programFile = true, .startMenuShortcut = true};
+    test::sLeftOnDisk withDesktop = installed;
+    withDesktop.desktopShortcut = true;
+    const char* smallDisk = std::getenv("VELK_SMALL_DISK");
+    const std::wstring smallDiskFolder = smallDisk != nullptr ? test::FromUnixPath(smallDisk) + L"\\" : L"";
+    HANDLE held = INVALID_HANDLE_VALUE;
+
+    std::vector<sCase> cases = {
+        {"the driver setup cannot be started: no error box, success, and its copy removed",
+         [](auto&) { return kUnstartableDriverInstaller; }, L"-installglobal -usbdriver", 0, "", installed},
+        {"a flipped byte in the application image's CRC-32: nothing written",
+         [](auto&) { return DamagedCopy(kApplicationImage, SizeOf(kApplicationImage) - 8); },
+         L"-installglobal -usbdriver -desktopicon",
+         1,
+         kDamaged,
+         {}},
+        {"a flipped byte in the driver setup image: nothing written",
+         [](auto&) { return DamagedCopy(kDriverInput, SizeOf(kDriverInput) / 2); },
+         L"-installglobal -usbdriver -desktopicon",
+         1,
+         kDamaged,
+         {}},
+        {"the damaged driver setup image is no concern without -usbdriver",
+         [](auto&) { return DamagedCopy(kDriverInput, SizeOf(kDriverInput) / 2); },
+         L"-installglobal -desktopicon", 0, "", withDesktop},
+        {"the desktop on a share that is offline, no desktop icon asked for",
+         [](auto& undo)
+         {
+             undo.push_back(
+                 RedirectShellFolder(L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
+             return kInstaller;
+         },
+         L"-installglobal", 0, "", installed},
+        {"the desktop on a share that is offline, desktop icon asked for",
+         [](auto& undo)
+         {
+             undo.push_back(
+                 RedirectShellFolder(L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
+             return kInstaller;
+         },
+         L"-installglobal -desktopicon",
+         1,
+         "Unable to create target folder\n",
+         {}},
+        {"stale temporary files of a killed installation are removed, others are not",
+         [&](auto&)
+         {
+             CreateDirectoryW(paths.programFolder.c_str(), nullptr);
+             for (const wchar_t* name : {L"VLK1A2B.tmp", L"VLKbeef.TMP", L"VLK12.tmp", L"VLKnotours.tmp",
+                                         L"VLK12345.tmp", L"notes.tmp"})
+                 test::WriteAll(paths.programFolder + L"\\" + name, std::string(1000, 'x'));
+             // Held open by another installation that still runs.
+             held = CreateFileW((paths.programFolder + L"\\VLK12.tmp").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+             return kInstaller;
+         },
+         L"-installglobal", 0, "", installed,
+         [&]
+         {
+             auto names = test::List(paths.programFolder);
+             std::sort(names.begin(), names.end());
+             EXPECT_EQ(names, (std::vector<std::wstring>{L"VELK-360.exe", L"VLK12.tmp", L"VLK12345.tmp",
+                                                         L"VLKnotours.tmp", L"notes.tmp"}));
+         }},
+    };
+    if (smallDisk != nullptr)
+        cases.push_back({"the temporary disk fills while the driver setup is written: the part is removed",
+                         [&](auto& undo)
+                         {
+                             undo.push_back(UseTempFolder(smallDiskFolder));
+                             return kInstaller;
+                         },
+                         L"-installglobal -usbdriver", 1, "Unable to write to temp directory\n", installed,
+                         [&]
+                         { EXPECT_EQ(test::List(smallDiskFolder), std::vector<std::wstring>{L"filler"}); }});
+    else
+        std::printf("[  SKIPPED ] the full temporary disk: no small file system was mounted\n");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        std::vector<std::function<void()>> undo;
+        const std::wstring installer = c.prepare(undo);
+        std::string output;
+        const DWORD exitCode = test::Run(installer, c.arguments, {}, kTimeLimitMs, true, &output);
+        if (held != INVALID_HANDLE_VALUE)
+        {
+            CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
+        }
+        for (auto step = undo.rbegin(); step != undo.rend(); ++step)
+            (*step)();
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(test::LeftOnDisk(true), c.left);
+        EXPECT_FALSE(test::Exists(test::InstallPaths(false).programFolder));
+        if (c.left.programFile)
+        {
+            EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+        }
+        if (c.check)
+            c.check();
+    }
+}
+
+// Started together, as by a double click or two deployment jobs: one waits for
+// the other, and every one of them installs completely.
+TEST_F(Deployment, StartsTogetherAllSucceed)
+{
+    const auto paths = test::InstallPaths(true);
+    for (const int count : {2, 5})
+    {
+        SCOPED_TRACE(testing::Message() << count << " starts");
+        test::RemoveInstallation();
+        const auto codes =
+            test::RunTogether(kInstaller, L"-installglobal -desktopicon -usbdriver", count, 120000);
+        EXPECT_EQ(codes, std::vector<DWORD>(static_cast<size_t>(count), 0u));
+        EXPECT_EQ(test::LeftOnDisk(true), (test::sLeftOnDisk{.programFolder = true,
+                                                             .programFile = true,
+                                                             .startMenuShortcut = true,
+                                                             .desktopShortcut = true,
+                                                             .driverRuns = count}));
+        EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+        EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+        EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+    }
+}
+} // namespace
