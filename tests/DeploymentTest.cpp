@@ -105,6 +105,11 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
     const char* smallDisk = std::getenv("VELK_SMALL_DISK");
     const std::wstring smallDiskFolder = smallDisk != nullptr ? test::FromUnixPath(smallDisk) + L"\\" : L"";
     HANDLE held = INVALID_HANDLE_VALUE;
+    const auto offlineDesktop = [](std::vector<std::function<void()>>& undo)
+    {
+        undo.push_back(RedirectShellFolder(L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
+        return kInstaller;
+    };
 
     std::vector<sCase> cases = {
         {"the driver setup cannot be started: no error box, success, and its copy removed",
@@ -124,21 +129,10 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
         {"the damaged driver setup image is no concern without -usbdriver",
          [](auto&) { return DamagedCopy(kDriverInput, SizeOf(kDriverInput) / 2); },
          L"-installglobal -desktopicon", 0, "", withDesktop},
-        {"the desktop on a share that is offline, no desktop icon asked for",
-         [](auto& undo)
-         {
-             undo.push_back(
-                 RedirectShellFolder(L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
-             return kInstaller;
-         },
+        {"the desktop on a share that is offline, no desktop icon asked for", offlineDesktop,
          L"-installglobal", 0, "", installed},
         {"the desktop on a share that is offline, desktop icon asked for",
-         [](auto& undo)
-         {
-             undo.push_back(
-                 RedirectShellFolder(L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
-             return kInstaller;
-         },
+         offlineDesktop,
          L"-installglobal -desktopicon",
          1,
          "Unable to create target folder\n",

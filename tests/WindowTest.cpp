@@ -140,24 +140,26 @@ TEST_F(Window, LaysOutEveryControlFromTheLayoutUnit)
 {
     const sParts& p = m_parts;
     EXPECT_EQ(m_frame->GetTitle(), "VELK-360 1.09 Software Installer");
-    const int unit = m_frame->GetCharHeight();
-    const int half = unit / 2, gap = static_cast<int>(unit * 1.25), wide = static_cast<int>(unit * 1.6);
+    // A worked example for one font: Wine's default font at 96 dpi, enlarged
+    // 1.5 times, has a character height of 20 pixels. The layout unit U = 20
+    // gives the borders U/2 = 10, U x 1.25 = 25 and U x 1.6 = 32.
+    ASSERT_EQ(m_frame->GetCharHeight(), 20) << "the example below is for a layout unit of 20 pixels";
     const wxRect title = p.title->GetRect();
-    EXPECT_EQ(title.GetPosition(), wxPoint(wide + half, half));
-    EXPECT_EQ(p.desktopIcon->GetPosition(), wxPoint(wide, title.GetBottom() + 1 + half + gap));
-    EXPECT_EQ(p.currentUser->GetPosition(), wxPoint(wide, p.desktopIcon->GetRect().GetBottom() + 1 + gap));
-    EXPECT_EQ(p.allUsers->GetPosition(), wxPoint(wide, p.currentUser->GetRect().GetBottom() + 1 + half));
+    EXPECT_EQ(title.GetPosition(), wxPoint(42, 10)); // 32 + 10 from the left, 10 from the top
+    EXPECT_EQ(title.height, 20);
+    EXPECT_EQ(p.desktopIcon->GetPosition(), wxPoint(32, 65)); // below the title: 10 + 25
+    EXPECT_EQ(p.currentUser->GetPosition(), wxPoint(32, p.desktopIcon->GetRect().GetBottom() + 1 + 25));
+    EXPECT_EQ(p.allUsers->GetPosition(), wxPoint(32, p.currentUser->GetRect().GetBottom() + 1 + 10));
     EXPECT_EQ(p.scopeText->GetPosition(),
-              wxPoint(wide + p.allUsers->GetTextOffset(), p.allUsers->GetRect().GetBottom() + 1));
-    EXPECT_EQ(p.usbDriver->GetPosition(), wxPoint(wide, p.scopeText->GetRect().GetBottom() + 1 + gap));
+              wxPoint(32 + p.allUsers->GetTextOffset(), p.allUsers->GetRect().GetBottom() + 1));
+    EXPECT_EQ(p.usbDriver->GetPosition(), wxPoint(32, p.scopeText->GetRect().GetBottom() + 1 + 25));
     EXPECT_EQ(p.driverText->GetPosition(),
-              wxPoint(wide + p.usbDriver->GetTextOffset(), p.driverText->GetPosition().y));
-    EXPECT_EQ(p.driverText->GetPosition().y, p.usbDriver->GetRect().GetBottom() + 1);
-    const int rowTop = p.driverText->GetRect().GetBottom() + 1 + wide;
-    EXPECT_EQ(p.mark->GetPosition().x, wide + half);
+              wxPoint(32 + p.usbDriver->GetTextOffset(), p.usbDriver->GetRect().GetBottom() + 1));
+    const int rowTop = p.driverText->GetRect().GetBottom() + 1 + 32;
+    EXPECT_EQ(p.mark->GetPosition().x, 42);
     EXPECT_EQ(p.button->GetPosition(),
-              wxPoint(m_frame->GetClientSize().x - wide - p.button->GetSize().x, rowTop));
-    EXPECT_EQ(m_frame->GetClientSize().y, p.button->GetRect().GetBottom() + 1 + gap);
+              wxPoint(m_frame->GetClientSize().x - 32 - p.button->GetSize().x, rowTop));
+    EXPECT_EQ(m_frame->GetClientSize().y, p.button->GetRect().GetBottom() + 1 + 25);
     EXPECT_EQ(p.status->GetPosition().x, p.mark->GetRect().GetRight() + 1);
 
     // The fonts: 1.5 times the default, the title bold, the descriptions 0.8 of that.
