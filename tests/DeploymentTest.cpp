@@ -200,10 +200,12 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
 }
 
 // Started together, as by a double click or two deployment jobs: one waits for
-// the other, and every one of them installs completely.
-TEST_F(Deployment, StartsTogetherAllSucceed)
+// the other, and every one of them installs completely. Each driver setup
+// run lasts a while, long enough to show whether two of them overlap.
+TEST_F(Deployment, StartsTogetherAllSucceedOneAfterTheOther)
 {
     const auto paths = test::InstallPaths(true);
+    test::SetEnvironment("VELK_STANDIN_HOLD_MS", "300");
     for (const int count : {2, 5})
     {
         SCOPED_TRACE(testing::Message() << count << " starts");
@@ -219,6 +221,9 @@ TEST_F(Deployment, StartsTogetherAllSucceed)
         EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
         EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
         EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+        const std::vector<char> log = test::ReadAll(test::TempFolder() + L"CDM212364_Setup.log");
+        EXPECT_EQ(std::string(log.begin(), log.end()).find("overlapping"), std::string::npos);
     }
+    test::SetEnvironment("VELK_STANDIN_HOLD_MS", "");
 }
 } // namespace
