@@ -7,6 +7,7 @@
 #include "cCoTaskMemString.h"
 #include "cComPtr.h"
 #include "cCreatedFolder.h"
+#include "cFindHandle.h"
 #include "cHandle.h"
 #include "cInstallationLock.h"
 #include "cLocalMemory.h"
@@ -129,15 +130,14 @@ bool IsOwnTemporaryName(const wchar_t* name)
 void RemoveStaleTemporaryFiles(const std::wstring& folder)
 {
     WIN32_FIND_DATAW entry;
-    const HANDLE search = ::FindFirstFileW((folder + L"\\VLK*.tmp").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    const cFindHandle search(::FindFirstFileW((folder + L"\\VLK*.tmp").c_str(), &entry));
+    if (!search.IsValid())
         return;
     do
     {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsOwnTemporaryName(entry.cFileName))
             ::DeleteFileW((folder + L"\\" + entry.cFileName).c_str());
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.Get(), &entry));
 }
 
 // The elevated installation must not run a program from a folder that the
