@@ -42,11 +42,10 @@ wxString AsSwitch(const wxString& argument)
 }
 
 // Parses the command line with the switches in the case they are declared in.
-void Parse(wxCmdLineParser& parser, const std::vector<wxString>& arguments)
+void Parse(wxCmdLineParser& parser, std::vector<wxString> arguments)
 {
-    std::vector<wxString> own(arguments);
     std::vector<wxChar*> pointers;
-    for (wxString& argument : own)
+    for (wxString& argument : arguments)
         pointers.push_back(const_cast<wxChar*>(argument.wc_str()));
     parser.SetCmdLine(static_cast<int>(pointers.size()), pointers.data());
     parser.Parse(false);

@@ -89,8 +89,8 @@ wxThread::ExitCode cInstallationThread::Entry()
     }
     catch (...)
     {
-        // Anything else than a failure text still ends the installation,
-        // never as a success.
+        // A failure text, or anything else: the installation has failed,
+        // never succeeded.
         g_installationError = CurrentFailureText();
     }
     PostDone();

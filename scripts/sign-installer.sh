@@ -13,7 +13,6 @@ installer=$1 pkcs12=$2 password_file=$3 timestamp_url=${4:-}
 work=$(mktemp -d)
 fail() {
   rm -f "$installer" "$installer.signed"
-  rm -rf "$work"
   echo "Signing failed: $*. $(basename "$installer") was removed." >&2
   exit 1
 }

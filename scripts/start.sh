@@ -51,8 +51,9 @@ wineserver -w
 echo "VELK-360-Setup.exe $* ended with exit code $status"
 velk_installed_paths "$WINEPREFIX/drive_c"
 for f in "$VELK_ALL_PROGRAM" "$VELK_ALL_START_MENU" "$VELK_ALL_DESKTOP" \
-         "$VELK_USER_PROGRAM" "$VELK_USER_START_MENU" "$VELK_USER_DESKTOP" \
-         "$VELK_USER_TEMP/CDM212364_Setup.log"; do
+         "$VELK_USER_PROGRAM" "$VELK_USER_START_MENU" "$VELK_USER_DESKTOP"; do
   if [ -e "$f" ]; then echo "installed: $f ($(stat -c %s "$f") bytes)"; fi
 done
+log="$VELK_USER_TEMP/CDM212364_Setup.log"
+if [ -e "$log" ]; then echo "driver setup stand-in ran: $(grep -c '^ran ' "$log") time(s), see $log"; fi
 exit "$status"

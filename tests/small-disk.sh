@@ -15,6 +15,4 @@ else
   rmdir "$disk"
   echo "small-disk: cannot mount a file system here; the full-disk case is skipped" >&2
 fi
-status=0
-"$@" || status=$?
-exit $status
+"$@"

@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
+#include "install/cHandle.h"
+
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <stdexcept>
 
 namespace test
@@ -149,8 +152,8 @@ HANDLE OutputFile(const std::wstring& path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-PROCESS_INFORMATION Start(const std::wstring& program, const std::wstring& arguments, bool detached,
-                          HANDLE output)
+// Starts a program; gives its process handle, or null when it did not start.
+HANDLE Start(const std::wstring& program, const std::wstring& arguments, bool detached, HANDLE output)
 {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
@@ -163,23 +166,23 @@ PROCESS_INFORMATION Start(const std::wstring& program, const std::wstring& argum
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, output != nullptr,
                         detached ? DETACHED_PROCESS : 0, nullptr, nullptr, &startup, &process))
-        throw std::runtime_error("cannot start " + Narrow(program));
+        return nullptr;
     CloseHandle(process.hThread);
-    return process;
+    return process.hProcess;
 }
 
-// Waits until the process has ended, or ends it after the time limit.
-DWORD Finish(HANDLE process, DWORD timeoutMs)
+// Waits until the process has ended, or ends it after the time limit; gives
+// its exit code, or WAIT_TIMEOUT.
+DWORD Finish(const cHandle& process, DWORD timeoutMs)
 {
     DWORD code = WAIT_TIMEOUT;
-    if (WaitForSingleObject(process, timeoutMs) == WAIT_TIMEOUT)
+    if (WaitForSingleObject(process.Get(), timeoutMs) == WAIT_TIMEOUT)
     {
-        TerminateProcess(process, WAIT_TIMEOUT);
-        WaitForSingleObject(process, INFINITE);
+        TerminateProcess(process.Get(), WAIT_TIMEOUT);
+        WaitForSingleObject(process.Get(), INFINITE);
     }
     else
-        GetExitCodeProcess(process, &code);
-    CloseHandle(process);
+        GetExitCodeProcess(process.Get(), &code);
     return code;
 }
 } // namespace
@@ -188,25 +191,16 @@ DWORD Run(const std::wstring& program, const std::wstring& arguments, const std:
           DWORD timeoutMs, bool detached, std::string* output)
 {
     const std::wstring outputPath = TempFolder() + L"velk-child-output.txt";
-    HANDLE outputFile = output != nullptr ? OutputFile(outputPath) : nullptr;
+    cHandle outputFile(output != nullptr ? OutputFile(outputPath) : nullptr);
     SetEnvironment("VELK_FAULT", fault);
-    PROCESS_INFORMATION process = {};
-    try
-    {
-        process = Start(program, arguments, detached, outputFile);
-    }
-    catch (...)
-    {
-        SetEnvironment("VELK_FAULT", "");
-        if (outputFile != nullptr)
-            CloseHandle(outputFile);
-        throw;
-    }
+    const cHandle process(Start(program, arguments, detached, outputFile.Get()));
     SetEnvironment("VELK_FAULT", "");
-    const DWORD code = Finish(process.hProcess, timeoutMs);
+    if (!process.IsValid())
+        throw std::runtime_error("cannot start " + Narrow(program));
+    const DWORD code = Finish(process, timeoutMs);
     if (output != nullptr)
     {
-        CloseHandle(outputFile);
+        outputFile.Close();
         output->clear();
         for (char c : ReadAll(outputPath))
             if (c != '\r')
@@ -219,11 +213,16 @@ DWORD Run(const std::wstring& program, const std::wstring& arguments, const std:
 std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
                                DWORD timeoutMs)
 {
-    std::vector<HANDLE> processes;
+    // A list: its holders never move, and each closes its handle on any way out.
+    std::list<cHandle> processes;
     for (int i = 0; i < count; ++i)
-        processes.push_back(Start(program, arguments, false, nullptr).hProcess);
+    {
+        processes.emplace_back(Start(program, arguments, false, nullptr));
+        if (!processes.back().IsValid())
+            throw std::runtime_error("cannot start " + Narrow(program));
+    }
     std::vector<DWORD> codes;
-    for (HANDLE process : processes)
+    for (const cHandle& process : processes)
         codes.push_back(Finish(process, timeoutMs));
     return codes;
 }
