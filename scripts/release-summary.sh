@@ -1,32 +1,47 @@
 #!/usr/bin/env bash
-# Prints what a build of the installer made: the installer, each embedded
-# input (or "stand-in"), and who signed it. A build with a stand-in says on its
-# last line that it is not for release.
-# Usage: release-summary.sh INSTALLER APP_INPUT DRIVER_INPUT (empty: stand-in)
+# The summary of a build: the inspection of the installer just built
+# (scripts/inspect-installer.sh, every line read from the file), then the
+# inputs that the build was asked to embed. The images in the file must be
+# byte for byte those inputs; when they are not, or the file cannot be read as
+# an installer, the installer is removed and the build fails. A build with a
+# stand-in says on its last line that it is not for release.
+# The summary is written to SUMMARY_FILE and, unless VELK_SUMMARY_QUIET is
+# set (scripts/build.sh prints it itself, last), to standard output.
+# Usage: release-summary.sh INSTALLER SUMMARY_FILE APP_INPUT APP_NAMED DRIVER_INPUT DRIVER_NAMED
+#   *_INPUT: the file the build embedded; *_NAMED: the option's value (empty: a stand-in)
 set -euo pipefail
-installer=$1 app=$2 driver=$3
+installer=$1 summary_file=$2 app=$3 app_named=$4 driver=$5 driver_named=$6
 
-describe() { # path, size in bytes, SHA-256; an input that is not named: stand-in
-  if [ -z "$1" ]; then
-    echo "stand-in"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rm -f "$summary_file"
+inspection=$(bash "$(dirname "$0")/inspect-installer.sh" --extract "$work" "$installer") || true
+
+input() { # LABEL NAMED FILE
+  if [ -z "$2" ]; then
+    printf '%-20s%s\n' "$1" "stand-in ($3)"
   else
-    echo "$1, $(stat -c %s "$1") bytes, SHA-256 $(sha256sum "$1" | cut -d' ' -f1)"
+    printf '%-20s%s\n' "$1" "$2"
   fi
 }
-
-# The signer as the signature in the file names it (verify fails here when the
-# root is not trusted on this machine, but still reads the signature).
-verify=$(osslsigncode verify -in "$installer" 2>/dev/null || true)
-subject=$(echo "$verify" | sed -n "/Signer's certificate:/,\$ s/^\s*Subject: //p" | head -n 1)
-issuer=$(echo "$verify" | sed -n "/Signer's certificate:/,\$ s/^\s*Issuer : //p" | head -n 1)
-signer="not signed"
-[ -z "$subject" ] || signer="$subject (issued by $issuer)"
-
-echo "== VELK-360 installer build"
-echo "installer:    $(describe "$installer")"
-echo "application:  $(describe "$app")"
-echo "driver setup: $(describe "$driver")"
-echo "signer:       $signer"
-if [ -z "$app" ] || [ -z "$driver" ]; then
-  echo "NOT FOR RELEASE: this installer carries a stand-in, not the real program."
+text="== VELK-360 installer build
+$inspection
+$(input "application input:" "$app_named" "$app")
+$(input "driver setup input:" "$driver_named" "$driver")"
+if [ -z "$app_named" ] || [ -z "$driver_named" ]; then
+  text+="
+NOT FOR RELEASE: this installer carries a stand-in, not the real program."
 fi
+
+problems=()
+cmp -s "$work/VELK-360.exe" "$app" || problems+=("the application in it is not the application input")
+cmp -s "$work/CDM212364_Setup.exe" "$driver" || problems+=("the driver setup in it is not the driver setup input")
+if [ ${#problems[@]} -gt 0 ]; then
+  rm -f "$installer"
+  echo "$text" >&2
+  printf 'The build failed: %s. %s was removed.\n' "$(IFS=';'; echo "${problems[*]}" | sed 's/;/; /g')" \
+    "$(basename "$installer")" >&2
+  exit 1
+fi
+printf '%s\n' "$text" >"$summary_file"
+[ -n "${VELK_SUMMARY_QUIET:-}" ] || printf '%s\n' "$text"

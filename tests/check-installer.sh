@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the built installer file itself: what it imports, its resources, and
-# the embedded gzip member, and that no path of the build machine is in it.
-# Usage: check-installer.sh INSTALLER PAYLOAD_DIR APP_INPUT [BUILD_PATH ...]
+# the embedded images, and that no path of the build machine is in it.
+# Usage: check-installer.sh INSTALLER APP_INPUT DRIVER_INPUT [BUILD_PATH ...]
 set -euo pipefail
-installer=$1 payload=$2 app=$3
+installer=$1 app=$2 driver=$3
 shift 3
 build_paths=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -61,14 +61,21 @@ for i in 0 1 2 3; do
   echo "icon: ${width} px, $bits bits, DIB"
 done
 
-# The embedded application: one gzip member, FNAME only, XFL 2, OS 3,
-# inflating to the application.
-gz="$payload/VELK-360.exe.gz"
+# The embedded application, as the file holds it: one gzip member, FNAME
+# only, XFL 2, OS 3, inflating to the application; both images intact.
+# (Whom this machine trusts as a signer is no matter here.)
+bash "$(dirname "$0")/../scripts/inspect-installer.sh" --extract "$work/images" "$installer" >"$work/inspection" || true
+for image in "application:  " "driver setup: "; do
+  grep -q "^$image .*, intact" "$work/inspection" || { cat "$work/inspection" >&2; fail "$image not intact"; }
+done
+gz="$work/images/VELK-360.exe.gz"
 [ "$(od -An -tx1 -N4 "$gz" | tr -d ' ')" = 1f8b0808 ] || fail "gzip ID, CM or FLG"
 [ "$(od -An -tx1 -j8 -N2 "$gz" | tr -d ' ')" = 0203 ] || fail "gzip XFL or OS"
 [ "$(dd if="$gz" bs=1 skip=10 count=13 status=none | tr '\0' '#')" = "VELK-360.exe#" ] || fail "gzip FNAME"
 gzip -t "$gz" || fail "gzip member does not check"
-gzip -dc "$gz" | cmp -s - "$app" || fail "gzip member does not inflate to the application"
+cmp -s "$work/images/VELK-360.exe" "$app" || fail "the embedded application is not the application input"
+cmp -s "$work/images/CDM212364_Setup.exe" "$driver" || fail "the embedded driver setup is not the driver setup input"
+
 # No path of the build machine (source, build or wx folder) is in the program,
 # so that where it was built does not change its bytes.
 text=$(x86_64-w64-mingw32-strings -a "$installer"; x86_64-w64-mingw32-strings -a -e l "$installer")

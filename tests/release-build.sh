@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # The release path as an engineer takes it, with scripts/build.sh in build
-# folders of its own: a stand-in build, then the same folder with inputs of
-# the real sizes and a throwaway code-signing certificate; the signed
-# installer verifies, passes the installer-file checks and installs under
-# Wine; a second clean signed build elsewhere, with the same
-# SOURCE_DATE_EPOCH, is identical; failed signings leave no installer behind;
-# empty options go back to the stand-ins and no signature.
+# folders of its own, rebuilding in the same folder, with inputs of any date:
+# the installer is always made from what the inputs contain, every summary
+# line is read from the installer file, bad inputs are refused at once with
+# the option's name and leave no installer, and scripts/inspect-installer.sh
+# tells a good file from a changed or damaged one.
 # The application input is seeded synthetic data; the driver setup is the
 # stand-in padded to the real size, so that it still runs.
 # Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER
@@ -20,9 +19,30 @@ build() { # build.sh --installer FOLDER ARGUMENTS ...; gives its exit code, outp
   (cd "$work" && bash "$source_dir/scripts/build.sh" --installer "$@") >"$log" 2>&1 || status=$?
   return $status
 }
+must_build() { build "$@" || { cat "$log" >&2; fail "build.sh --installer $* failed"; }; }
 summary() { sed -n '/^== VELK-360 installer build$/,$p' "$log"; }
-expect_in_log() { grep -qF -- "$1" "$log" || { cat "$log" >&2; fail "build output lacks '$1'"; }; }
+expect_in() { # FILE TEXT
+  grep -qF -- "$2" "$1" || { cat "$1" >&2; fail "$(basename "$1") lacks '$2'"; }
+}
+hash_of() { sha256sum "$1" | cut -d' ' -f1; }
+inspect() { # ARGUMENTS ...: the inspection into $work/inspection, its exit code in $inspected
+  inspected=0
+  bash "$source_dir/scripts/inspect-installer.sh" "$@" >"$work/inspection" 2>&1 || inspected=$?
+}
+# Flips one byte of FILE into COPY: in the middle of the embedded driver
+# setup image ("driver"), or in the program's code ("code").
+damaged_copy() { # FILE COPY driver|code
+  python3 - "$@" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+driver = open("CDM212364_Setup.exe", "rb").read()
+at = data.find(driver) + len(driver) // 2 if sys.argv[3] == "driver" else 0x1000 + 100
+data[at] ^= 0x5A
+open(sys.argv[2], "wb").write(data)
+PY
+}
 
+unset SOURCE_DATE_EPOCH
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -30,50 +50,77 @@ perl "$source_dir/scripts/make-sample-file.pl" 9529376 360 VELK-360.exe
 perl "$source_dir/scripts/make-sample-file.pl" $((2264632 - $(stat -c %s "$standin"))) 212 padding
 cat "$standin" padding >CDM212364_Setup.exe
 
-# Nothing secret in the tree: a root and a publisher made for this run only.
+# Nothing secret in the tree: a root and publishers made for this run only.
 umask 077
 printf 'throwaway password\n' >password.txt
+# As a Windows editor saves it: a byte-order mark and a CR, not part of the password.
+printf '\xef\xbb\xbfthrowaway password\r\n' >password-bom.txt
 printf 'not the password\n' >wrong-password.txt
-openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 -subj "/CN=VELK Throwaway Root" \
-  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -keyout publisher.key -out publisher.csr \
-  -subj "/CN=VELK Throwaway Publisher/O=VELK Test" 2>/dev/null
-for purpose in codeSigning serverAuth; do
-  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' "$purpose" >"$purpose.ext"
-  openssl x509 -req -in publisher.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
-    -extfile "$purpose.ext" -out "$purpose.pem" 2>/dev/null
-  openssl pkcs12 -export -in "$purpose.pem" -inkey publisher.key -certfile root.pem -out "$purpose.p12" \
+certificate() { /usr/bin/python3 "$source_dir/tests/make-certificate.py" "$@"; }
+certificate root "/CN=VELK Throwaway Root" root.key root.pem
+while IFS='|' read -r file name purpose from to; do
+  certificate leaf "$name" "$purpose" "$from" "$to" root.key root.pem "$file.key" "$file.pem"
+  openssl pkcs12 -export -in "$file.pem" -inkey "$file.key" -certfile root.pem -out "$file.p12" \
     -passout file:password.txt
-done
-signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password.txt)
+done <<'CERTIFICATES'
+codeSigning|/CN=VELK Throwaway Publisher/O=VELK Test|codeSigning|-1|365
+renewed|/CN=VELK Renewed Publisher/O=VELK Test|codeSigning|-1|730
+serverAuth|/CN=VELK Throwaway Server/O=VELK Test|serverAuth|-1|365
+expired|/CN=VELK Expired Publisher/O=VELK Test|codeSigning|-400|-1
+future|/CN=VELK Future Publisher/O=VELK Test|codeSigning|10|400
+CERTIFICATES
+signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), no time stamp"
+signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt)
 inputs=(-DVELK_APP_EXE=VELK-360.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe)
+installer=$work/first/VELK-360-Setup.exe
+second=$work/second-build-elsewhere/VELK-360-Setup.exe
 
 echo "== a stand-in build says so"
-build first || { cat "$log" >&2; fail "stand-in build failed"; }
+must_build first
 summary
 [ "$(tail -n 1 "$log")" = "NOT FOR RELEASE: this installer carries a stand-in, not the real program." ] ||
   fail "the last line does not say that the build is not for release: $(tail -n 1 "$log")"
-expect_in_log "application:  stand-in"
-expect_in_log "signer:       not signed"
+expect_in "$log" "application input:  stand-in"
+expect_in "$log" "signer:        not signed"
 
-echo "== the same folder with the real inputs and signing (relative paths)"
-export SOURCE_DATE_EPOCH=1700000000
-build first "${inputs[@]}" "${signing[@]}" || { cat "$log" >&2; fail "signed build failed"; }
+echo "== the same folder with the real inputs and signing (relative paths; an empty SOURCE_DATE_EPOCH is not set)"
+SOURCE_DATE_EPOCH= must_build first "${inputs[@]}" "${signing[@]}"
 summary
-installer=$work/first/VELK-360-Setup.exe
-payload=$work/first/payload/velk_payload
-gzip -dc "$payload/VELK-360.exe.gz" | cmp - VELK-360.exe || fail "the application is not the one named"
-cmp "$payload/CDM212364_Setup.exe" CDM212364_Setup.exe || fail "the driver setup is not the one named"
-expect_in_log "application:  $work/VELK-360.exe, 9529376 bytes, SHA-256 $(sha256sum VELK-360.exe | cut -d' ' -f1)"
-expect_in_log "driver setup: $work/CDM212364_Setup.exe, 2264632 bytes, SHA-256 $(sha256sum CDM212364_Setup.exe | cut -d' ' -f1)"
-expect_in_log "installer:    $installer, $(stat -c %s "$installer") bytes, SHA-256 $(sha256sum "$installer" | cut -d' ' -f1)"
-expect_in_log "signer:       /CN=VELK Throwaway Publisher/O=VELK Test (issued by /CN=VELK Throwaway Root)"
+expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
+expect_in "$log" "driver setup:  2264632 bytes, SHA-256 $(hash_of CDM212364_Setup.exe), intact"
+expect_in "$log" "installer:     $installer, $(stat -c %s "$installer") bytes, SHA-256 $(hash_of "$installer")"
+expect_in "$log" "$signer, NOT verified: "
+expect_in "$log" "application input:  $work/VELK-360.exe"
 grep -q "NOT FOR RELEASE" "$log" && fail "a build of the real inputs called not for release"
-verified=$(osslsigncode verify -CAfile root.pem -in "$installer" 2>&1) || { echo "$verified" >&2; fail "signature does not verify"; }
-[[ "$verified" == *"Subject: /CN=VELK Throwaway Publisher/O=VELK Test"* ]] || fail "verify names another signer"
-[[ "$verified" == *"Message digest algorithm  : SHA256"* ]] || fail "not a SHA-256 signature"
-bash "$source_dir/tests/check-installer.sh" "$installer" "$payload" VELK-360.exe "$source_dir" "$work/first" >/dev/null ||
-  fail "the signed installer fails the installer-file checks"
+
+echo "== SOURCE_DATE_EPOCH alone added: the same bytes as a clean build with it"
+export SOURCE_DATE_EPOCH=1700000000
+must_build first
+must_build second-build-elsewhere "${inputs[@]}" "${signing[@]}"
+cmp "$installer" "$second" || fail "the rebuilt folder differs from a clean build with the same inputs"
+
+echo "== inspection: a good file, verified against its root"
+inspect --ca-file root.pem "$installer"
+[ "$inspected" = 0 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
+expect_in "$work/inspection" "$signer, verified"
+expect_in "$work/inspection" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
+bash "$source_dir/tests/check-installer.sh" "$installer" VELK-360.exe CDM212364_Setup.exe "$source_dir" \
+  "$work/first" >/dev/null || fail "the signed installer fails the installer-file checks"
+
+echo "== inspection: what does not verify or is damaged fails"
+damaged_copy "$installer" changed.exe code
+damaged_copy "$installer" damaged-driver.exe driver
+while IFS='|' read -r name file options expected; do
+  echo "-- $name"
+  # shellcheck disable=SC2086
+  inspect $options "$file"
+  [ "$inspected" = 1 ] || { cat "$work/inspection" >&2; fail "$name: inspection exit code $inspected"; }
+  expect_in "$work/inspection" "$expected"
+done <<CASES
+a root this machine does not trust|$installer||$signer, NOT verified: self-signed certificate in certificate chain
+signed bytes changed|changed.exe|--ca-file root.pem|$signer, NOT verified: the file was changed after it was signed
+driver image damaged|damaged-driver.exe|--ca-file root.pem|, DAMAGED: its CRC-32 is 0x
+CASES
 
 echo "== the signed installer installs under Wine"
 bash "$source_dir/scripts/wine-test.sh" "$installer" -installglobal -usbdriver -desktopicon ||
@@ -85,35 +132,67 @@ cmp "$VELK_USER_TEMP/CDM212364_Setup.ran.exe" CDM212364_Setup.exe || fail "the d
 leftovers=$(cd "$VELK_USER_TEMP" && ls -d VELK-360-* CDM212364_Setup.exe 2>/dev/null || true)
 [ -z "$leftovers" ] || fail "left in the temporary folder: $leftovers"
 
-echo "== a second clean signed build elsewhere is identical"
-sleep 1
-build second-build-elsewhere "${inputs[@]}" "${signing[@]}" || { cat "$log" >&2; fail "second signed build failed"; }
-second=$work/second-build-elsewhere/VELK-360-Setup.exe
-cmp "$installer" "$second" || fail "the two signed builds differ"
+echo "== an input replaced in place by an older file (as from an archive) is embedded"
+perl "$source_dir/scripts/make-sample-file.pl" 9529376 361 VELK-360.new
+touch -d 2001-01-01 VELK-360.new
+cp -p VELK-360.new VELK-360.exe
+must_build first
+expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
 
-echo "== failed signings name their cause and leave no installer"
-while IFS='|' read -r name options cause; do
+echo "== a certificate renewed in place (older date) signs"
+cp codeSigning.p12 previous.p12
+touch -d 2001-01-01 renewed.p12
+cp -p renewed.p12 codeSigning.p12
+must_build first
+expect_in "$log" "signer:        CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root)"
+cp previous.p12 codeSigning.p12
+
+echo "== two builds into one folder at once: each summary is of its own build"
+cp VELK-360.exe other.exe
+printf 'x' >>other.exe
+(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=VELK-360.exe) >one.log 2>&1 &
+one=$!
+(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=other.exe) >two.log 2>&1 ||
+  { cat two.log >&2; fail "the second of two builds at once failed"; }
+wait "$one" || { cat one.log >&2; fail "the first of two builds at once failed"; }
+expect_in one.log "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
+expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), intact"
+cat one.log two.log | grep -q "another build is using $work/first; waiting" || fail "neither build waited for the other"
+
+echo "== refused inputs name their cause and leave no installer"
+mkdir -p a-folder
+: >empty.exe
+truncate -s 5G huge.exe
+while IFS='|' read -r name epoch options cause; do
   echo "-- $name"
-  [ -f "$second" ] || build second-build-elsewhere "${signing[@]}" || fail "good signing failed"
-  [ -f "$second" ] || fail "no installer before the case"
+  echo "an installer of an earlier build" >"$second"
   # shellcheck disable=SC2086
-  if build second-build-elsewhere $options; then fail "$name: the build succeeded"; fi
-  expect_in_log "$cause"
+  if SOURCE_DATE_EPOCH=$epoch build second-build-elsewhere "${inputs[@]}" "${signing[@]}" $options; then
+    fail "$name: the build succeeded"
+  fi
+  expect_in "$log" "$cause"
   [ ! -e "$second" ] || fail "$name: an installer was left at $second"
 done <<'CASES'
-wrong password|-DVELK_SIGN_PASSWORD_FILE=wrong-password.txt|the password in '
-certificate without the code-signing purpose|-DVELK_SIGN_PKCS12=serverAuth.p12 -DVELK_SIGN_PASSWORD_FILE=password.txt|is not for code signing
-missing PKCS#12 file|-DVELK_SIGN_PKCS12=missing.p12|VELK_SIGN_PKCS12 names a file that does not exist
+wrong password|1700000000|-DVELK_SIGN_PASSWORD_FILE=wrong-password.txt|VELK_SIGN_PASSWORD_FILE: the password in '
+certificate without the code-signing purpose|1700000000|-DVELK_SIGN_PKCS12=serverAuth.p12|VELK_SIGN_PKCS12: the certificate 'CN = VELK Throwaway Server, O = VELK Test' in '
+expired certificate|1700000000|-DVELK_SIGN_PKCS12=expired.p12|' expired on 
+certificate not valid yet|1700000000|-DVELK_SIGN_PKCS12=future.p12|' is not valid yet (from 
+missing PKCS#12 file|1700000000|-DVELK_SIGN_PKCS12=missing.p12|VELK_SIGN_PKCS12 names a file that does not exist
+time-stamp server that refuses the connection|1700000000|-DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:9|Signing failed: osslsigncode could not sign with '
+SOURCE_DATE_EPOCH not a number|abc||SOURCE_DATE_EPOCH must be a number of seconds since 1970, digits only: 'abc'
+SOURCE_DATE_EPOCH negative|-5||SOURCE_DATE_EPOCH must be a number of seconds since 1970, digits only: '-5'
+a folder as the application|1700000000|-DVELK_APP_EXE=a-folder|VELK_APP_EXE names a folder, not a file: '
+an empty driver setup|1700000000|-DVELK_DRIVER_SETUP=empty.exe|VELK_DRIVER_SETUP names an empty file: '
+an application over 4 GiB|1700000000|-DVELK_APP_EXE=huge.exe|VELK_APP_EXE names a file of 5368709120 bytes, more than the installer can carry (4294967295 bytes)
+a path with a list separator|1700000000|-DVELK_APP_EXE=a;b.exe|VELK_APP_EXE: a path with ';', '\' or '$<' cannot be passed through CMake: 'a;b.exe'
 CASES
 
 echo "== empty options: the stand-ins again, and no signature"
-build second-build-elsewhere -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= ||
-  { cat "$log" >&2; fail "unsigned stand-in build failed"; }
+must_build second-build-elsewhere -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= \
+  -DVELK_SIGN_TIMESTAMP_URL=
 summary
-expect_in_log "application:  stand-in"
-expect_in_log "signer:       not signed"
+expect_in "$log" "application input:  stand-in"
+expect_in "$log" "signer:        not signed"
 [ "$(tail -n 1 "$log")" = "NOT FOR RELEASE: this installer carries a stand-in, not the real program." ] ||
   fail "the last line does not say that the build is not for release"
-gzip -dc "$work/second-build-elsewhere/payload/velk_payload/VELK-360.exe.gz" |
-  cmp -s - "$work/second-build-elsewhere/payload/velk_standin_app.exe" || fail "the stand-in application is not back"
 echo "release build verified"

@@ -1,0 +1,80 @@
+# The checks of the release inputs, shared by the configuration (which stops
+# at once, with the option's name) and by every build (which checks again, as
+# a file may have been replaced since). Each function leaves an empty text in
+# `result` when the value is good, else the message that refuses it.
+
+# Bytes the installer can carry: it inflates the application into one block
+# with a 32-bit size, and the whole program, code and images, is addressed
+# with 32-bit offsets (below 2 GiB), where the driver setup lies uncompressed.
+set(VELK_APP_LIMIT 4294967295)
+set(VELK_IMAGES_LIMIT 2147483647)
+
+# SOURCE_DATE_EPOCH as the build uses it: an empty value counts as not set;
+# otherwise digits only, at most the largest time that a gzip header holds.
+function(velk_check_epoch result)
+  set(message "")
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT epoch STREQUAL "")
+    if(NOT epoch MATCHES "^[0-9]+$")
+      set(message "SOURCE_DATE_EPOCH must be a number of seconds since 1970, digits only: '${epoch}'")
+    else()
+      string(REGEX REPLACE "^0+([0-9])" "\\1" digits "${epoch}")
+      string(LENGTH "${digits}" length)
+      if(length GREATER 10 OR (length EQUAL 10 AND digits STRGREATER "4294967295"))
+        set(message "SOURCE_DATE_EPOCH is later than a gzip header can record (4294967295): '${epoch}'")
+      endif()
+    endif()
+  endif()
+  set(${result} "${message}" PARENT_SCOPE)
+endfunction()
+
+# A build input named by `option`: a regular, readable, non-empty file of at
+# most `limit` bytes. The path is shown as given.
+function(velk_check_input result option path limit)
+  set(message "")
+  # A path with ';' reaches here split and rewritten by CMake (its list
+  # separator), and one with '$<' would be read as a generator expression.
+  if(path MATCHES ";|\\$<")
+    set(message "${option} holds ';' or '$<', which CMake cannot pass on in a path: '${path}'")
+  elseif(NOT EXISTS "${path}")
+    set(message "${option} names a file that does not exist: '${path}'")
+  elseif(IS_DIRECTORY "${path}")
+    set(message "${option} names a folder, not a file: '${path}'")
+  else()
+    # test -f follows links and refuses devices, pipes and sockets; head -c 1
+    # reads, as the build will.
+    execute_process(COMMAND test -f "${path}" RESULT_VARIABLE regular)
+    execute_process(COMMAND head -c 1 "${path}" RESULT_VARIABLE readable OUTPUT_QUIET ERROR_QUIET)
+    if(NOT regular EQUAL 0)
+      set(message "${option} names something that is not a regular file: '${path}'")
+    elseif(NOT readable EQUAL 0)
+      set(message "${option} names a file that cannot be read: '${path}'")
+    else()
+      file(SIZE "${path}" size)
+      if(size EQUAL 0)
+        set(message "${option} names an empty file: '${path}'")
+      elseif(size GREATER limit)
+        string(CONCAT message "${option} names a file of ${size} bytes, more than the installer can carry "
+                              "(${limit} bytes): '${path}'")
+      endif()
+    endif()
+  endif()
+  set(${result} "${message}" PARENT_SCOPE)
+endfunction()
+
+# Writes a stamp file whose content stands for the inputs of a step, only when
+# that content changed: make, which compares dates, then sees a change of
+# content as a newer file, whatever the dates of the inputs themselves. Gives
+# in `changed` whether the file was written.
+function(velk_write_stamp changed file content)
+  set(old "")
+  if(EXISTS "${file}")
+    file(READ "${file}" old)
+  endif()
+  if(old STREQUAL content)
+    set(${changed} FALSE PARENT_SCOPE)
+  else()
+    file(WRITE "${file}" "${content}")
+    set(${changed} TRUE PARENT_SCOPE)
+  endif()
+endfunction()

@@ -1,0 +1,67 @@
+# The options of a build and their checks. Everything that a release names is
+# checked here, once, when the build is configured, and a refusal names the
+# option; each build checks the inputs again before it uses them, as files may
+# change between builds (cmake/StagePayloadInputs.cmake, scripts/sign-installer.sh).
+
+# The application and the driver setup program that the installer carries.
+# Empty means the stand-ins built from payload/standins.
+set(VELK_APP_EXE "" CACHE FILEPATH "VELK-360 application executable to embed (empty: the stand-in)")
+set(VELK_DRIVER_SETUP "" CACHE FILEPATH "FTDI driver setup program to embed (empty: the stand-in)")
+set(VELK_WX_PREFIX "" CACHE PATH "Static wxWidgets for MSW, as built by scripts/setup.sh")
+# Authenticode signing of the installer (nothing is signed without a PKCS#12
+# file). The password is read from the first line of a file, never from the
+# command line or the cache, where anybody who can read the build folder
+# could see it.
+set(VELK_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file with the code-signing certificate and key (empty: not signed)")
+set(VELK_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File whose first line is the password of VELK_SIGN_PKCS12")
+set(VELK_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server for the signature (optional)")
+option(VELK_BUILD_TESTS "Build the tests" ON)
+
+include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
+
+set(VELK_INSTALLER "${CMAKE_BINARY_DIR}/VELK-360-Setup.exe")
+# Stops the configuration (the message on one line: CMake leaves a text that
+# begins with a blank unwrapped); an installer of an earlier configuration
+# must not stay behind, where it could pass for the result of this one.
+function(velk_refuse message)
+  file(REMOVE "${VELK_INSTALLER}")
+  message(FATAL_ERROR " ${message}")
+endfunction()
+
+velk_check_epoch(problem)
+if(problem)
+  velk_refuse("${problem}")
+endif()
+foreach(option VELK_APP_EXE VELK_DRIVER_SETUP)
+  if(option STREQUAL "VELK_APP_EXE")
+    set(limit ${VELK_APP_LIMIT})
+  else()
+    set(limit ${VELK_IMAGES_LIMIT})
+  endif()
+  if(NOT "${${option}}" STREQUAL "")
+    velk_check_input(problem ${option} "${${option}}" ${limit})
+    if(problem)
+      velk_refuse("${problem}")
+    endif()
+  endif()
+endforeach()
+
+if(NOT "${VELK_SIGN_PKCS12}${VELK_SIGN_PASSWORD_FILE}" STREQUAL "")
+  foreach(option VELK_SIGN_PKCS12 VELK_SIGN_PASSWORD_FILE)
+    if("${${option}}" STREQUAL "")
+      velk_refuse("Signing needs both VELK_SIGN_PKCS12 and VELK_SIGN_PASSWORD_FILE; ${option} is empty")
+    endif()
+  endforeach()
+  # The same checks as before every signing: the key opens with the
+  # password, the certificate is for code signing and valid now.
+  execute_process(
+    COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh" --check
+            "${VELK_SIGN_PKCS12}" "${VELK_SIGN_PASSWORD_FILE}" "${VELK_SIGN_TIMESTAMP_URL}"
+    RESULT_VARIABLE signable OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  string(STRIP "${said}" said)
+  if(NOT signable EQUAL 0)
+    velk_refuse("${said}")
+  elseif(said)
+    message(WARNING " ${said}")
+  endif()
+endif()

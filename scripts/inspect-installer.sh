@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Reads an installer file, one built here or one from anywhere else, and
+# prints what is in it, every line read from the file itself:
+#   installer:     its path, size and SHA-256
+#   application:   the embedded application, inflated: size, SHA-256, and
+#                  "intact" or "DAMAGED: <cause>" as the installer checks it
+#   driver setup:  the embedded driver setup program, the same
+#   driver signer: the Authenticode signer of the driver setup program
+#   signer:        the installer's own signer
+# A signer line reads "not signed", or the certificate's subject and issuer,
+# whether a time stamp is present, and "verified" or "NOT verified: <cause>",
+# against the system's root certificates or those in --ca-file.
+# Exit code 0 when both images are intact and every signature verifies,
+# 1 otherwise (also for a file that is no VELK-360 installer).
+#   inspect-installer.sh [--ca-file ROOTS.pem] [--extract DIR] INSTALLER
+# --extract writes the inflated application (VELK-360.exe), its gzip member
+# as stored (VELK-360.exe.gz) and the driver setup program
+# (CDM212364_Setup.exe) into DIR, for a comparison with the files they were
+# built from.
+set -euo pipefail
+exec python3 "$(dirname "$0")/inspect-installer.py" "$@"
