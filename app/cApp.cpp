@@ -7,8 +7,10 @@
 #include "install/Installation.h"
 #include "install/cInstallationThread.h"
 
+#include <wx/arrstr.h>
 #include <wx/cmdline.h>
 
+#include <cstring>
 #include <vector>
 
 // The order of these three definitions is the order of their static
@@ -41,6 +43,38 @@ wxString AsSwitch(const wxString& argument)
     return {};
 }
 
+// Whether the argument begins as one of the switches does but goes on with
+// something else ("-installglobal=1", "/usbdriverX"): a mistake to report,
+// not an unknown argument to pass over, as the switch would go unseen.
+bool IsMangledSwitch(const wxString& argument)
+{
+    const wxString text = argument.Strip(wxString::leading);
+    if (text.empty() || (text[0] != '-' && text[0] != '/'))
+        return false;
+    for (const char* name : kSwitches)
+        if (text.Mid(1, std::strlen(name)).IsSameAs(name, false))
+            return true;
+    return false;
+}
+
+// The switches in one argument: the argument itself, or several separated by
+// blanks, as deployment tools pass them when they quote the whole parameter
+// text ("/installglobal /usbdriver"). Empty when it is anything else.
+std::vector<wxString> SwitchesIn(const wxString& argument)
+{
+    std::vector<wxString> switches;
+    for (const wxString& part : wxSplit(argument, ' ', '\0'))
+    {
+        if (part.empty())
+            continue;
+        const wxString asSwitch = AsSwitch(part);
+        if (asSwitch.empty())
+            return {};
+        switches.push_back(asSwitch);
+    }
+    return switches;
+}
+
 // Parses the command line with the switches in the case they are declared in.
 void Parse(wxCmdLineParser& parser, std::vector<wxString> arguments)
 {
@@ -60,10 +94,18 @@ bool cApp::OnInit()
     std::vector<wxString> switches{argv[0]};
     for (int i = 1; i < argc; ++i)
     {
-        const wxString asSwitch = AsSwitch(argv[i]);
-        arguments.push_back(asSwitch.empty() ? argv[i] : asSwitch);
-        if (!asSwitch.empty())
-            switches.push_back(asSwitch);
+        const std::vector<wxString> found = SwitchesIn(argv[i]);
+        if (found.empty() && IsMangledSwitch(argv[i]))
+        {
+            // Neither mode can tell what was meant; the window would wait for
+            // a person who may not be there.
+            WriteFailureLine(std::string("Invalid switch: ") + argv[i].utf8_str().data());
+            ::ExitProcess(1);
+        }
+        if (found.empty())
+            arguments.push_back(argv[i]);
+        arguments.insert(arguments.end(), found.begin(), found.end());
+        switches.insert(switches.end(), found.begin(), found.end());
     }
     wxCmdLineParser parser;
     AddSwitches(parser);

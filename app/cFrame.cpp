@@ -88,6 +88,12 @@ cFrame::cFrame()
                                   wxDefaultValidator, "button");
     status->Add(m_actionButton, 0, 0, 0);
     m_actionButton->Bind(wxEVT_BUTTON, &cFrame::OnActionButton, this);
+    // The one control that a keyboard reaches (the options are mouse-only):
+    // the default button, with the focus when the window opens, so that
+    // Space and Enter (OnButtonKey) press it.
+    m_actionButton->Bind(wxEVT_KEY_DOWN, &cFrame::OnButtonKey, this);
+    m_actionButton->SetDefault();
+    m_actionButton->SetFocus();
     content->Add(status, 0, wxEXPAND | wxLEFT, half);
     content->AddSpacer(gap);
 
@@ -159,6 +165,8 @@ void cFrame::ShowResult(const std::string& error)
     EnableCloseButton(true);
     m_actionButton->SetLabel("Exit");
     m_actionButton->Enable(true);
+    // Disabled, the button lost the focus: a keyboard user leaves with Enter.
+    m_actionButton->SetFocus();
     SetCursor(*wxSTANDARD_CURSOR);
     m_installing = false;
     Thaw();
@@ -172,4 +180,19 @@ void cFrame::OnClose(wxCloseEvent& event)
         return;
     }
     event.Skip(true);
+}
+
+// A frame, unlike a dialog, does not press its default button on Enter, and a
+// focused push button takes only Space by itself.
+void cFrame::OnButtonKey(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers())
+    {
+        wxCommandEvent press(wxEVT_BUTTON, m_actionButton->GetId());
+        press.SetEventObject(m_actionButton);
+        m_actionButton->GetEventHandler()->ProcessEvent(press);
+        return;
+    }
+    event.Skip();
 }

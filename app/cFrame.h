@@ -21,6 +21,7 @@ private:
     void OnActionButton(wxCommandEvent& event);
     void OnInstallationDone(wxThreadEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnButtonKey(wxKeyEvent& event);
     void ShowInstalling(bool enable);
     void ShowResult(const std::string& error);
 

@@ -5,6 +5,7 @@
 # constants) of one payload (velk_add_payload, payload/CMakeLists.txt).
 function(velk_add_steps target payload)
   add_library(${target} STATIC "${CMAKE_SOURCE_DIR}/install/Installation.cpp"
+                               "${CMAKE_SOURCE_DIR}/install/cDriverSetup.cpp"
                                "${CMAKE_SOURCE_DIR}/install/cInstallationLock.cpp")
   target_link_libraries(${target} PUBLIC ${payload} velk_wx)
 endfunction()

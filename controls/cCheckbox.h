@@ -42,6 +42,9 @@ public:
     int GetTextOffset() const { return m_textOffset; }
     void AddCompanion(wxWindow* companion);
     bool Enable(bool enable = true) override;
+    // Mouse-only: no keyboard interaction and no focus mark, so it must not
+    // take the focus either, which would leave the keyboard nowhere visible.
+    bool AcceptsFocus() const override { return false; }
 
     // The icons as SVG documents in a fill colour.
     static std::string CheckedBoxSvg(const wxColour& colour);

@@ -11,6 +11,8 @@ public:
 
     void SetLabel(const wxString& label) override;
     bool SetFont(const wxFont& font) override;
+    // A label, like the library's own, never takes the keyboard focus.
+    bool AcceptsFocus() const override { return false; }
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -7,24 +7,20 @@
 #include "cCoTaskMemString.h"
 #include "cComPtr.h"
 #include "cCreatedFolder.h"
+#include "cDriverSetup.h"
 #include "cFindHandle.h"
 #include "cHandle.h"
 #include "cInstallationLock.h"
-#include "cLocalMemory.h"
 #include "cTemporaryFile.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zstream.h>
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cwctype>
 #include <exception>
 #include <memory>
-
-#include <sddl.h>
 
 namespace
 {
@@ -32,11 +28,16 @@ const char* const kCreateFolderFailed = "Unable to create target folder";
 const char* const kWriteTargetFailed = "Unable to write to target folder";
 const char* const kDataDamaged = "Installation data is damaged";
 const char* const kCreateLinkFailed = "Unable to create link";
-const char* const kTempAccessFailed = "Unable to access temp directory";
-const char* const kWriteTempFailed = "Unable to write to temp directory";
 const char* const kUnexpectedFailure = "Installation failed unexpectedly";
 
-const DWORD kTempPathLength = 1024;
+const int kLinkRetries = 20;
+const DWORD kLinkRetryMs = 50;
+
+bool IsInUse(HRESULT result)
+{
+    return result == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || result == STG_E_SHAREVIOLATION ||
+           result == STG_E_LOCKVIOLATION;
+}
 
 HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path)
 {
@@ -96,21 +97,6 @@ std::unique_ptr<char[]> InflateApplication(const unsigned char* image, std::int3
     return buffer;
 }
 
-// The driver setup program runs elevated and unchecked by anybody else, so a
-// damaged copy (one flipped bit in a download) must never reach it: the
-// embedded bytes must have the length and the CRC-32 that the build computed.
-void VerifyDriverSetupImage()
-{
-    const auto begin = reinterpret_cast<std::uintptr_t>(velk_driver_setup_image);
-    const auto end = reinterpret_cast<std::uintptr_t>(velk_driver_setup_image_end);
-    if (end - begin != payload::kDriverSetupImageSize)
-        throw kDataDamaged;
-    const uLong crc =
-        ::crc32(::crc32(0, nullptr, 0), velk_driver_setup_image, payload::kDriverSetupImageSize);
-    if (crc != payload::kDriverSetupImageCrc32)
-        throw kDataDamaged;
-}
-
 // GetTempFileNameW's names for the prefix "VLK": "VLK", one to four hex
 // digits, ".tmp" (in any case).
 bool IsOwnTemporaryName(const wchar_t* name)
@@ -140,55 +126,6 @@ void RemoveStaleTemporaryFiles(const std::wstring& folder)
     } while (::FindNextFileW(search.Get(), &entry));
 }
 
-// The elevated installation must not run a program from a folder that the
-// user (or anything running as the user) can write to: the file could be
-// swapped, or a DLL planted beside it, between the write and the run. So the
-// setup program goes into a new folder with an unpredictable name, which only
-// SYSTEM and Administrators may change and users may read and run. An existing
-// folder of that name is never reused.
-std::wstring CreateProtectedFolder(const std::wstring& tempFolder)
-{
-    GUID id;
-    wchar_t idText[40];
-    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0)
-        throw kWriteTempFailed;
-    const std::wstring folder = tempFolder + L"VELK-360-" + std::wstring(idText + 1, 36) + L"\\";
-
-    cLocalMemory descriptor;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)", SDDL_REVISION_1, descriptor.Receive(),
-            nullptr))
-        throw kWriteTempFailed;
-    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
-    if (!sys::CreateDirectoryW(folder.c_str(), &attributes))
-        throw kWriteTempFailed;
-    return folder;
-}
-
-// Starts the driver setup program and waits until it has ended. Its outcome
-// never counts, not even a failed start; gives whether its file may be
-// removed now.
-bool RunDriverSetup(const std::wstring& path)
-{
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    // No error box when the program cannot start (removed by an antivirus
-    // program, say): an unattended installation would wait on it for ever.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpFile = path.c_str();
-    info.lpParameters = L"";
-    info.nShow = SW_SHOW;
-    if (!sys::ShellExecuteExW(&info))
-        return true;
-    // Started without a handle (through a process that was running already):
-    // nobody can tell when it has finished with its file.
-    if (info.hProcess == nullptr)
-        return false;
-    const cHandle process(info.hProcess);
-    ::WaitForSingleObject(process.Get(), INFINITE);
-    return true;
-}
-
 std::wstring FolderOf(const std::wstring& path)
 {
     return path.substr(0, path.find_last_of(L'\\'));
@@ -211,7 +148,6 @@ void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, co
     const std::unique_ptr<char[]> application = InflateApplication(image, imageSize);
 
     const std::wstring folder = FolderOf(path);
-    RemoveStaleTemporaryFiles(folder);
     wchar_t temporaryName[MAX_PATH];
     if (::GetTempFileNameW(folder.c_str(), L"VLK", 0, temporaryName) == 0)
         throw kWriteTargetFailed;
@@ -244,53 +180,29 @@ void CreateShortcut(const std::wstring& target, const std::wstring& shortcut)
     cComPtr<IPersistFile> file;
     if (FAILED(sys::QueryPersistFile(link.Get(), file.Receive())))
         throw kCreateLinkFailed;
-    if (FAILED(sys::SavePersistFile(file.Get(), shortcut.c_str(), TRUE)))
+    // Another installation that went on without the lock may be writing the
+    // same shortcut at this moment: a file in use is tried again, briefly.
+    HRESULT saved = sys::SavePersistFile(file.Get(), shortcut.c_str(), TRUE);
+    for (int retry = 0; retry < kLinkRetries && IsInUse(saved); ++retry)
+    {
+        ::Sleep(kLinkRetryMs);
+        saved = sys::SavePersistFile(file.Get(), shortcut.c_str(), TRUE);
+    }
+    if (FAILED(saved))
         throw kCreateLinkFailed;
 }
 
-// The setup file is a copy that nobody needs once the program has ended:
-// it is removed then (with its protected folder), and also when it could not
-// be written completely.
 void InstallUsbDriver(bool allUsers)
 {
-    wchar_t tempFolder[kTempPathLength];
-    const DWORD length = sys::GetTempPathW(kTempPathLength, tempFolder);
-    // A length beyond the buffer is the size the path would need: it did not fit.
-    if (length == 0 || length >= kTempPathLength)
-        throw kTempAccessFailed;
-    std::wstring folder(tempFolder, length);
-    cCreatedFolder protectedFolder;
-    if (allUsers)
-    {
-        folder = CreateProtectedFolder(folder);
-        protectedFolder.Created(folder);
-    }
-
-    cTemporaryFile setup(folder + L"CDM212364_Setup.exe");
-    {
-        cHandle file(::CreateFileW(setup.Path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.IsValid())
-        {
-            // Not ours to delete: whatever stands there under that name.
-            setup.Keep();
-            throw kWriteTempFailed;
-        }
-        DWORD written = 0;
-        if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written) ||
-            written != payload::kDriverSetupImageSize)
-            throw kWriteTempFailed;
-    }
-    if (!RunDriverSetup(setup.Path()))
-        setup.Keep();
+    cDriverSetup setup(allUsers);
+    setup.Run();
 }
 
 void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon)
 {
-    const cInstallationLock lock;
     // Before anything is written: a damaged installer changes nothing.
     if (usbDriver)
-        VerifyDriverSetupImage();
+        cDriverSetup::VerifyImage();
 
     const std::wstring programFolder =
         (allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : GetUserProgramFilesFolder()) + L"\\VELK-360";
@@ -303,15 +215,30 @@ void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon)
         desktopIcon ? GetKnownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop) + L"\\VELK-360.lnk"
                     : std::wstring();
 
-    cCreatedFolder createdProgramFolder;
-    if (CreateFolder(programFolder))
-        createdProgramFolder.Created(programFolder);
-    WriteApplicationFile(velk_application_image, payload::kApplicationImageSize, programFile);
-    CreateShortcut(programFile, startMenuShortcut);
-    if (desktopIcon)
-        CreateShortcut(programFile, desktopShortcut);
-    if (usbDriver)
-        InstallUsbDriver(allUsers);
+    std::unique_ptr<cDriverSetup> driverSetup;
+    {
+        // The installer's own writes, one installation at a time.
+        const cInstallationLock lock;
+        // What looks left over by an interrupted installation is known to be
+        // only while no other installation writes.
+        if (lock.IsOwned())
+            cDriverSetup::RemoveStaleFolders();
+        cCreatedFolder createdProgramFolder;
+        if (CreateFolder(programFolder))
+            createdProgramFolder.Created(programFolder);
+        else if (lock.IsOwned())
+            RemoveStaleTemporaryFiles(programFolder);
+        WriteApplicationFile(velk_application_image, payload::kApplicationImageSize, programFile);
+        CreateShortcut(programFile, startMenuShortcut);
+        if (desktopIcon)
+            CreateShortcut(programFile, desktopShortcut);
+        if (usbDriver)
+            driverSetup = std::make_unique<cDriverSetup>(allUsers);
+    }
+    // The driver setup program is no write of the installer's and may run for
+    // as long as it likes: other installations need not wait for it.
+    if (driverSetup)
+        driverSetup->Run();
 }
 
 std::string CurrentFailureText()

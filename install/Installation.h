@@ -9,16 +9,16 @@
 #include <cstdint>
 #include <string>
 
-// Installs for the scope asked for. One installation at a time on the
-// machine: a second one waits until the first has ended.
+// Installs for the scope asked for. The installer's own writes wait for
+// those of another installation (for a while, see cInstallationLock); the
+// driver setup program, which runs last, does not hold up other installations.
 void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon);
 
 std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
 void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, const std::wstring& path);
 void CreateShortcut(const std::wstring& target, const std::wstring& shortcut);
-// For all users (elevated), the setup program is written to a new folder that
-// only administrators and the system may change, not to the user's temporary
-// folder itself.
+// Writes the driver setup program into a folder of its own, runs it and
+// removes it (cDriverSetup).
 void InstallUsbDriver(bool allUsers);
 
 // Inside a catch handler: the text that reports the exception being handled,

@@ -17,6 +17,13 @@ public:
     bool IsValid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return m_handle; }
 
+    // Takes `handle` in place of the one held, which is closed.
+    void Reset(HANDLE handle)
+    {
+        Close();
+        m_handle = handle;
+    }
+
     // Closes the handle now; false when CloseHandle failed (a delayed write error).
     bool Close()
     {

@@ -1,7 +1,10 @@
-// Serialises installations on the machine. Two installers started together
-// (a double click, two deployment jobs) would otherwise write the same
-// program file and shortcuts at once; the second one now waits for the first
-// and then runs. Held by one thread for the whole of one installation.
+// Serialises the installers' own writes on the machine. Two installers
+// started together (a double click, two deployment jobs) would otherwise
+// write the same program file and shortcuts at once; the second one waits
+// for the first. The lock is held only while the installer writes (never
+// while an outside program runs) and waited for only so long: a lock that
+// stays taken (a stalled installer, or a process that took the name) delays
+// an installation by at most kLockWaitMs, and it then goes on without it.
 #pragma once
 
 #include "cHandle.h"
@@ -9,11 +12,19 @@
 class cInstallationLock
 {
 public:
+    // The mutex, in the global namespace (see cInstallationLock.cpp).
+    static const wchar_t* const kName;
+    static const unsigned long kLockWaitMs = 30000;
+
     cInstallationLock();
     ~cInstallationLock();
 
     cInstallationLock(const cInstallationLock&) = delete;
     cInstallationLock& operator=(const cInstallationLock&) = delete;
+
+    // Whether no other installation writes now: only then may files that
+    // look left over by an interrupted installation be taken for stale.
+    bool IsOwned() const { return m_owned; }
 
 private:
     cHandle m_mutex;

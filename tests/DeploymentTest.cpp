@@ -1,8 +1,14 @@
 // Unattended deployments as IT departments meet them, with the built
 // installers as separate processes: damaged downloads, a driver setup that
 // cannot start, a desktop redirected to a server that is offline, a temporary
-// disk that fills, a killed earlier installation, several starts at once.
-// Every case has a time limit: an installer that waits for somebody fails it.
+// disk that fills, a killed earlier installation, switches quoted or mangled
+// by a deployment tool, several starts at once, a lock that stays taken, a
+// driver setup that never ends, a program of the user's that swaps the
+// driver setup. Every case has a time limit: an installer that waits for
+// somebody fails it.
+#include "install/Installation.h"
+#include "install/cHandle.h"
+#include "install/cInstallationLock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +28,12 @@ const std::wstring kUnstartableDriverInstaller = test::FromUnixPath(VELK_UNSTART
 const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
 const std::wstring kApplicationImage = test::FromUnixPath(VELK_PAYLOAD_DIR "/VELK-360.exe.gz");
+const std::wstring kSwapper = test::FromUnixPath(VELK_SWAPPER);
 const DWORD kTimeLimitMs = 60000;
 const char* const kDamaged = "Installation data is damaged\n";
+// Driver setup folders as a killed installation leaves them.
+const wchar_t* const kStaleFolder = L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B1";
+const wchar_t* const kBusyFolder = L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B2";
 
 // A copy of the installer in which one byte of its embedded copy of `image`
 // is changed: the byte at `offset` from the image's start.
@@ -105,7 +115,7 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
     withDesktop.desktopShortcut = true;
     const char* smallDisk = std::getenv("VELK_SMALL_DISK");
     const std::wstring smallDiskFolder = smallDisk != nullptr ? test::FromUnixPath(smallDisk) + L"\\" : L"";
-    HANDLE held = INVALID_HANDLE_VALUE;
+    cHandle held;
     const auto offlineDesktop = [](std::vector<std::function<void()>>& undo)
     {
         undo.push_back(RedirectShellFolder(L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
@@ -146,8 +156,8 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
                                          L"VLK12345.tmp", L"notes.tmp"})
                  test::WriteAll(paths.programFolder + L"\\" + name, std::string(1000, 'x'));
              // Held open by another installation that still runs.
-             held = CreateFileW((paths.programFolder + L"\\VLK12.tmp").c_str(), GENERIC_READ, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+             held.Reset(CreateFileW((paths.programFolder + L"\\VLK12.tmp").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
              return kInstaller;
          },
          L"-installglobal", 0, "", installed,
@@ -157,6 +167,55 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
              std::sort(names.begin(), names.end());
              EXPECT_EQ(names, (std::vector<std::wstring>{L"VELK-360.exe", L"VLK12.tmp", L"VLK12345.tmp",
                                                          L"VLKnotours.tmp", L"notes.tmp"}));
+         }},
+        {"the switches quoted together by a deployment tool",
+         [](auto&) { return kInstaller; },
+         L"\"/installglobal /usbdriver /desktopicon\"",
+         0,
+         "",
+         {.programFolder = true,
+          .programFile = true,
+          .startMenuShortcut = true,
+          .desktopShortcut = true,
+          .driverRuns = 1}},
+        {"a switch with a value: refused, nothing installed",
+         [](auto&) { return kInstaller; },
+         L"-installglobal=1 -desktopicon",
+         1,
+         "Invalid switch: -installglobal=1\n",
+         {}},
+        {"a switch with other characters, without -installglobal: refused, no window",
+         [](auto&) { return kInstaller; },
+         L"/usbdriverX",
+         1,
+         "Invalid switch: /usbdriverX\n",
+         {}},
+        {"folders of killed driver runs are removed, one still in use and others are not",
+         [&](auto&)
+         {
+             for (const wchar_t* name : {kStaleFolder, kBusyFolder, L"VELK-360-notes"})
+             {
+                 CreateDirectoryW((test::TempFolder() + name).c_str(), nullptr);
+                 test::WriteAll(test::TempFolder() + name + L"\\CDM212364_Setup.exe", "a copy");
+             }
+             held.Reset(CreateFileW((test::TempFolder() + kBusyFolder + L"\\CDM212364_Setup.exe").c_str(),
+                                    GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+             return kInstaller;
+         },
+         L"-installglobal",
+         0,
+         "",
+         {.programFolder = true,
+          .programFile = true,
+          .startMenuShortcut = true,
+          .driverSetupFiles = 2,
+          .driverFolders = 2},
+         []
+         {
+             auto folders = test::DriverFolders();
+             std::sort(folders.begin(), folders.end());
+             EXPECT_EQ(folders, (std::vector<std::wstring>{test::TempFolder() + kBusyFolder + L"\\",
+                                                           test::TempFolder() + L"VELK-360-notes\\"}));
          }},
     };
     if (smallDisk != nullptr)
@@ -180,11 +239,7 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
         const std::wstring installer = c.prepare(undo);
         std::string output;
         const DWORD exitCode = test::Run(installer, c.arguments, {}, kTimeLimitMs, true, &output);
-        if (held != INVALID_HANDLE_VALUE)
-        {
-            CloseHandle(held);
-            held = INVALID_HANDLE_VALUE;
-        }
+        held.Close();
         for (auto step = undo.rbegin(); step != undo.rend(); ++step)
             (*step)();
         EXPECT_EQ(exitCode, c.exitCode);
@@ -200,10 +255,9 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
     }
 }
 
-// Started together, as by a double click or two deployment jobs: one waits for
-// the other, and every one of them installs completely. Each driver setup
-// run lasts a while, long enough to show whether two of them overlap.
-TEST_F(Deployment, StartsTogetherAllSucceedOneAfterTheOther)
+// Started together, as by a double click or two deployment jobs: their writes
+// wait for each other, and every one of them installs completely.
+TEST_F(Deployment, StartsTogetherAllSucceed)
 {
     const auto paths = test::InstallPaths(true);
     test::SetEnvironment("VELK_STANDIN_HOLD_MS", "300");
@@ -222,9 +276,102 @@ TEST_F(Deployment, StartsTogetherAllSucceedOneAfterTheOther)
         EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
         EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
         EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
-        const std::vector<char> log = test::ReadAll(test::TempFolder() + L"CDM212364_Setup.log");
-        EXPECT_EQ(std::string(log.begin(), log.end()).find("overlapping"), std::string::npos);
     }
     test::SetEnvironment("VELK_STANDIN_HOLD_MS", "");
+}
+
+// The lock taken by another process that never lets it go (a stalled
+// installer, or anything that took its name): the installation waits for it
+// only so long, then goes on.
+TEST_F(Deployment, ALockThatStaysTakenDelaysOnlyByItsBound)
+{
+    const cHandle squatter(CreateMutexW(nullptr, TRUE, cInstallationLock::kName));
+    ASSERT_TRUE(squatter.IsValid());
+    const auto paths = test::InstallPaths(true);
+    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon", {}, kTimeLimitMs, true), 0u);
+    ReleaseMutex(squatter.Get());
+    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+}
+
+// A driver setup that never ends (it waits for a person who is not there)
+// holds up its own installation only: a second one installs beside it, its
+// driver setup running while the first one's still does.
+TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
+{
+    const auto paths = test::InstallPaths(true);
+    test::SetEnvironment("VELK_STANDIN_HOLD_MS", "600000");
+    const cHandle first(test::Start(kInstaller, L"-installglobal -usbdriver"));
+    test::SetEnvironment("VELK_STANDIN_HOLD_MS", "");
+    for (int i = 0; i < 600 && test::DriverRuns() == 0; ++i)
+        Sleep(100);
+    ASSERT_EQ(test::DriverRuns(), 1) << "the first installation's driver setup did not start";
+
+    std::string output;
+    EXPECT_EQ(
+        test::Run(kInstaller, L"-installglobal -usbdriver -desktopicon", {}, kTimeLimitMs, true, &output),
+        0u);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+    const std::vector<std::string> log = test::DriverRunLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[1].find("overlapping another run"), std::string::npos) << log[1];
+    EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+
+    // Once its driver setup ends, the first installation ends too.
+    test::EndProcessesNamed(L"CDM212364_Setup.exe");
+    ASSERT_EQ(WaitForSingleObject(first.Get(), kTimeLimitMs), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(first.Get(), &code);
+    EXPECT_EQ(code, 0u);
+}
+
+// A program of the user's that copies its own bytes over the driver setup's
+// copy the moment it appears, in either scope: however the race goes, the
+// installer runs the embedded bytes or none, and says so.
+TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRuns)
+{
+    const std::wstring foreignRan = test::TempFolder() + L"velk-foreign-ran.txt";
+    const std::wstring temp = test::TempFolder();
+    for (const bool allUsers : {true, false})
+    {
+        SCOPED_TRACE(allUsers ? "all users, the elevated installer" : "current user, in this process");
+        test::RemoveInstallation();
+        test::RemoveTree(foreignRan);
+        const cHandle swapper(test::Start(kSwapper, L"\"" + temp.substr(0, temp.size() - 1) + L"\""));
+        std::string failure;
+        if (allUsers)
+        {
+            const DWORD code =
+                test::Run(kInstaller, L"-installglobal -usbdriver", {}, kTimeLimitMs, true, &failure);
+            EXPECT_EQ(code == 0, failure.empty()) << "exit code " << code;
+        }
+        else
+        {
+            try
+            {
+                InstallUsbDriver(false);
+            }
+            catch (const char* text)
+            {
+                failure = std::string(text) + "\n";
+            }
+        }
+        TerminateProcess(swapper.Get(), 0);
+        WaitForSingleObject(swapper.Get(), kTimeLimitMs);
+
+        EXPECT_FALSE(test::Exists(foreignRan)) << "the swapped-in program ran";
+        if (failure.empty())
+        {
+            EXPECT_EQ(test::DriverRuns(), 1);
+            EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+        }
+        else
+        {
+            EXPECT_TRUE(failure == kDamaged || failure == "Unable to write to temp directory\n") << failure;
+            EXPECT_EQ(test::DriverRuns(), 0);
+        }
+    }
 }
 } // namespace

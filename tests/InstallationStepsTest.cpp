@@ -19,7 +19,7 @@ namespace
 {
 const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
-// The protected folder's name when the name source is fixed by the test.
+// The driver folder's name when the name source is fixed by the test.
 const std::wstring kFixedFolder = test::TempFolder() + L"VELK-360-12345678-9ABC-DEF0-0123-456789ABCDEF";
 
 // The failure text that `step` throws, or "" when it succeeds.
@@ -36,7 +36,8 @@ std::string FailureOf(const std::function<void()>& step)
     return {};
 }
 
-// Where the driver setup file goes for the current user.
+// A driver setup file in the temporary folder itself, where no installation
+// writes (one of an older installer, or of anybody).
 std::wstring DriverSetupFile()
 {
     return test::TempFolder() + L"CDM212364_Setup.exe";
@@ -53,15 +54,15 @@ protected:
     void TearDown() override { faults::Clear(); }
 };
 
-// The folder the stand-in ran from, from its log: the last line's
-// "ran <path>\CDM212364_Setup.exe".
+// The folder the stand-in ran from, from the last line of its log.
 std::wstring FolderTheDriverRanFrom()
 {
-    const std::vector<char> log = test::ReadAll(test::TempFolder() + L"CDM212364_Setup.log");
-    const std::string text(log.begin(), log.end());
-    const size_t line = text.rfind("ran ", text.size() - 2);
-    const size_t name = text.find("CDM212364_Setup.exe", line);
-    return test::Widen(text.substr(line + 4, name - line - 4));
+    const std::vector<std::string> log = test::DriverRunLog();
+    if (log.empty())
+        return L"<no run>";
+    const std::string& line = log.back();
+    const size_t name = line.find("CDM212364_Setup.exe");
+    return test::Widen(line.substr(4, name - 4));
 }
 
 TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
@@ -92,8 +93,8 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 if (usbDriver)
                 {
                     EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
-                    // For all users from a folder of its own, else from the temporary folder.
-                    EXPECT_EQ(FolderTheDriverRanFrom() == test::TempFolder(), !allUsers);
+                    // In either scope from a new folder of its own in the temporary folder.
+                    EXPECT_EQ(FolderTheDriverRanFrom().rfind(test::TempFolder() + L"VELK-360-", 0), 0u);
                 }
                 // The other scope is left alone.
                 EXPECT_FALSE(test::Exists(InstallPaths(!allUsers).programFolder));
@@ -117,7 +118,8 @@ TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
     EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
     EXPECT_EQ(test::DriverRuns(), 1);
-    EXPECT_FALSE(test::Exists(DriverSetupFile()));
+    // A file of that name in the temporary folder itself is not ours: it stays.
+    EXPECT_EQ(test::ReadAll(DriverSetupFile()).size(), 5000000u);
 }
 
 // Each failure text, from a real cause where Wine has one and from a replaced
@@ -198,36 +200,36 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .usbDriver = true,
          .text = "Unable to access temp directory",
          .left = shortcuts},
-        {.name = "a folder where the driver setup file must go: it stays",
-         .prepare = [&] { CreateDirectoryW(DriverSetupFile().c_str(), nullptr); },
+        {.name = "other bytes than the embedded ones found in the copy: it never runs",
+         .fault = "WriteFile@2:other",
          .allUsers = false,
          .usbDriver = true,
-         .text = "Unable to write to temp directory",
-         .left = {.programFolder = true,
-                  .programFile = true,
-                  .startMenuShortcut = true,
-                  .desktopShortcut = true,
-                  .driverSetupFiles = 1}},
-        {.name = "no unpredictable name for the protected folder",
+         .text = "Installation data is damaged",
+         .left = shortcuts},
+        {.name = "no unpredictable name for the driver folder",
          .fault = "CoCreateGuid",
          .usbDriver = true,
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
          .left = startMenu},
-        {.name = "the protected folder cannot be made",
+        {.name = "the driver folder cannot be made",
          .fault = "CreateDirectory",
          .usbDriver = true,
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
          .left = startMenu},
-        {.name = "the protected folder's name is taken: the folder found there stays",
+        {.name = "the driver folder's name is taken, a DLL planted in it: the folder found there stays",
          .fault = "CoCreateGuid:fixed",
-         .prepare = [&] { CreateDirectoryW(kFixedFolder.c_str(), nullptr); },
+         .prepare =
+             [&]
+         {
+             CreateDirectoryW(kFixedFolder.c_str(), nullptr);
+             test::WriteAll(kFixedFolder + L"\\version.dll", "planted");
+         },
          .usbDriver = true,
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
-         .left =
-             {.programFolder = true, .programFile = true, .startMenuShortcut = true, .protectedFolders = 1}},
+         .left = {.programFolder = true, .programFile = true, .startMenuShortcut = true, .driverFolders = 1}},
         {.name = "the disk fills while the driver setup is written: the part is removed",
          .fault = "WriteFile@2:short",
          .allUsers = false,
@@ -278,8 +280,8 @@ TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
         {"", true, {.driverRuns = 1}},
         {"ShellExecuteEx", false, {}},
         {"ShellExecuteEx", true, {}},
-        {"ShellExecuteEx:nohandle", false, {.driverSetupFiles = 1}},
-        {"ShellExecuteEx:nohandle", true, {.driverSetupFiles = 1, .protectedFolders = 1}},
+        {"ShellExecuteEx:nohandle", false, {.driverSetupFiles = 1, .driverFolders = 1}},
+        {"ShellExecuteEx:nohandle", true, {.driverSetupFiles = 1, .driverFolders = 1}},
     };
     for (const auto& c : cases)
     {

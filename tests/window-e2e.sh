@@ -78,20 +78,28 @@ shot() { # screenshot $1.png; checks that the status mark shows colour $2 (r g b
   fail "status mark in $file shows no pixel of colour $2 $3 $4"
 }
 
-finish_with_exit() { # presses "Exit" and expects the installer to end with exit code 0
-  [ "$(child 9 | cut -d' ' -f5-)" = "enabled Exit" ] || fail "button is not an enabled Exit: $(child 9)"
-  click 9
+installer_ends() { # expects the installer to end with exit code 0, within 60 s of what ended it ($1)
   for _ in $(seq 1 300); do
     kill -0 "$installer_pid" 2>/dev/null || break
     sleep 0.2
   done
   if kill -0 "$installer_pid" 2>/dev/null; then
-    fail "installer still running 60 s after the click on Exit; its window: $(wine "$probe" "$VELK_TITLE" 0 | tr -d '\r' || true)"
+    fail "installer still running 60 s after $1; its window: $(wine "$probe" "$VELK_TITLE" 0 | tr -d '\r' || true)"
   fi
   local status=0
   wait "$installer_pid" || status=$?
   [ "$status" = 0 ] || fail "installer ended with $status"
   wineserver -w
+}
+
+finish_with_exit() { # presses "Exit" and expects the installer to end with exit code 0
+  [ "$(child 9 | cut -d' ' -f5-)" = "enabled Exit" ] || fail "button is not an enabled Exit: $(child 9)"
+  click 9
+  installer_ends "the click on Exit"
+}
+
+press_enter() { # Enter, with the keyboard's focus in the installer's window
+  xdotool search --name "$VELK_TITLE" windowfocus --sync key Return
 }
 
 echo "== current user, defaults; command-line switches without -installglobal change nothing"
@@ -111,6 +119,17 @@ cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
 [ ! -e "$VELK_USER_TEMP/CDM212364_Setup.log" ] || fail "driver setup ran"
 [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed for all users"
 [ ! -s "$out" ] || fail "unexpected output: $(cat "$out")"
+
+echo "== the keyboard alone: Enter installs with the shown defaults, Enter again exits"
+new_prefix keyboard
+start_installer
+read_window
+press_enter
+wait_status "Installation complete."
+press_enter
+installer_ends "Enter on Exit"
+cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+[ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
 
 echo "== current user, no desktop icon, with the driver setup (clicks on a box and a description)"
 new_prefix current-user-driver

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -111,6 +112,13 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written)
     {
         if (mode == "short") // a full disk: part of the data is written
             return ::WriteFile(file, data, size / 2, written, nullptr);
+        if (mode == "other") // other bytes, as if the file had been replaced
+        {
+            std::vector<unsigned char> other(static_cast<const unsigned char*>(data),
+                                             static_cast<const unsigned char*>(data) + size);
+            other[size / 2] ^= 0x5A;
+            return ::WriteFile(file, other.data(), size, written, nullptr);
+        }
         ::SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }

@@ -2,6 +2,8 @@
 
 #include "install/cHandle.h"
 
+#include <tlhelp32.h>
+
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -153,7 +155,7 @@ HANDLE OutputFile(const std::wstring& path)
 }
 
 // Starts a program; gives its process handle, or null when it did not start.
-HANDLE Start(const std::wstring& program, const std::wstring& arguments, bool detached, HANDLE output)
+HANDLE StartProcess(const std::wstring& program, const std::wstring& arguments, bool detached, HANDLE output)
 {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
@@ -193,7 +195,7 @@ DWORD Run(const std::wstring& program, const std::wstring& arguments, const std:
     const std::wstring outputPath = TempFolder() + L"velk-child-output.txt";
     cHandle outputFile(output != nullptr ? OutputFile(outputPath) : nullptr);
     SetEnvironment("VELK_FAULT", fault);
-    const cHandle process(Start(program, arguments, detached, outputFile.Get()));
+    const cHandle process(StartProcess(program, arguments, detached, outputFile.Get()));
     SetEnvironment("VELK_FAULT", "");
     if (!process.IsValid())
         throw std::runtime_error("cannot start " + Narrow(program));
@@ -210,6 +212,29 @@ DWORD Run(const std::wstring& program, const std::wstring& arguments, const std:
     return code;
 }
 
+HANDLE Start(const std::wstring& program, const std::wstring& arguments)
+{
+    HANDLE process = StartProcess(program, arguments, false, nullptr);
+    if (process == nullptr)
+        throw std::runtime_error("cannot start " + Narrow(program));
+    return process;
+}
+
+void EndProcessesNamed(const wchar_t* name)
+{
+    const cHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+         more = Process32NextW(snapshot.Get(), &entry))
+        if (_wcsicmp(entry.szExeFile, name) == 0)
+        {
+            const cHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+            TerminateProcess(process.Get(), 1);
+            WaitForSingleObject(process.Get(), 10000);
+        }
+}
+
 std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
                                DWORD timeoutMs)
 {
@@ -217,7 +242,7 @@ std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& 
     std::list<cHandle> processes;
     for (int i = 0; i < count; ++i)
     {
-        processes.emplace_back(Start(program, arguments, false, nullptr));
+        processes.emplace_back(StartProcess(program, arguments, false, nullptr));
         if (!processes.back().IsValid())
             throw std::runtime_error("cannot start " + Narrow(program));
     }
@@ -258,7 +283,7 @@ sInstallPaths InstallPaths(bool allUsers)
     return paths;
 }
 
-std::vector<std::wstring> ProtectedFolders()
+std::vector<std::wstring> DriverFolders()
 {
     std::vector<std::wstring> folders;
     for (const auto& name : List(TempFolder()))
@@ -269,7 +294,7 @@ std::vector<std::wstring> ProtectedFolders()
 
 std::vector<std::wstring> DriverSetupFiles()
 {
-    std::vector<std::wstring> folders = ProtectedFolders();
+    std::vector<std::wstring> folders = DriverFolders();
     folders.push_back(TempFolder());
     std::vector<std::wstring> files;
     for (const auto& folder : folders)
@@ -278,14 +303,24 @@ std::vector<std::wstring> DriverSetupFiles()
     return files;
 }
 
-int DriverRuns()
+std::vector<std::string> DriverRunLog()
 {
     const std::wstring log = TempFolder() + L"CDM212364_Setup.log";
-    int lines = 0;
-    if (Exists(log))
-        for (char c : ReadAll(log))
-            lines += c == '\n';
+    std::vector<std::string> lines;
+    if (!Exists(log))
+        return lines;
+    std::string line;
+    for (char c : ReadAll(log))
+        if (c == '\n')
+            lines.push_back(std::move(line)), line.clear();
+        else if (c != '\r')
+            line += c;
     return lines;
+}
+
+int DriverRuns()
+{
+    return static_cast<int>(DriverRunLog().size());
 }
 
 std::wstring DriverThatRan()
@@ -302,7 +337,7 @@ sLeftOnDisk LeftOnDisk(bool allUsers)
     left.startMenuShortcut = Exists(paths.startMenuShortcut);
     left.desktopShortcut = Exists(paths.desktopShortcut);
     left.driverSetupFiles = DriverSetupFiles().size();
-    left.protectedFolders = ProtectedFolders().size();
+    left.driverFolders = DriverFolders().size();
     left.driverRuns = DriverRuns();
     return left;
 }
@@ -311,7 +346,7 @@ void PrintTo(const sLeftOnDisk& left, std::ostream* out)
 {
     *out << "{programFolder " << left.programFolder << ", programFile " << left.programFile
          << ", startMenuShortcut " << left.startMenuShortcut << ", desktopShortcut " << left.desktopShortcut
-         << ", driverSetupFiles " << left.driverSetupFiles << ", protectedFolders " << left.protectedFolders
+         << ", driverSetupFiles " << left.driverSetupFiles << ", driverFolders " << left.driverFolders
          << ", driverRuns " << left.driverRuns << "}";
 }
 
@@ -324,7 +359,7 @@ void RemoveInstallation()
         RemoveTree(paths.startMenuShortcut);
         RemoveTree(paths.desktopShortcut);
     }
-    for (const auto& folder : ProtectedFolders())
+    for (const auto& folder : DriverFolders())
         RemoveTree(folder);
     for (const wchar_t* name : {L"CDM212364_Setup.exe", L"CDM212364_Setup.log", L"CDM212364_Setup.ran.exe"})
         RemoveTree(TempFolder() + name);

@@ -37,6 +37,11 @@ std::wstring ShortcutTarget(const std::wstring& shortcut);
 // output (line ends as "\n").
 DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault = {},
           DWORD timeoutMs = INFINITE, bool detached = false, std::string* output = nullptr);
+// Starts a program with a command line and the environment of this process;
+// gives its process handle.
+HANDLE Start(const std::wstring& program, const std::wstring& arguments);
+// Ends every process whose program file has this name.
+void EndProcessesNamed(const wchar_t* name);
 // Starts `count` copies of a program at once and gives their exit codes, as Run.
 std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
                                DWORD timeoutMs);
@@ -54,14 +59,17 @@ struct sInstallPaths
 };
 sInstallPaths InstallPaths(bool allUsers);
 
-// The driver setup files that lie about: in the temporary folder itself (for
-// the current user) or in a protected folder "VELK-360-<id>" inside it (for
-// all users).
+// The driver setup files that lie about: in the temporary folder itself or in
+// a folder "VELK-360-<id>" inside it.
 std::vector<std::wstring> DriverSetupFiles();
-// The protected folders "VELK-360-<id>" in the temporary folder.
-std::vector<std::wstring> ProtectedFolders();
-// How often the driver setup stand-in ran, from the log it keeps in the
-// temporary folder.
+// The folders "VELK-360-<id>" in the temporary folder, where installations
+// put the driver setup program.
+std::vector<std::wstring> DriverFolders();
+// The lines of the log that the driver setup stand-in keeps in the temporary
+// folder, one for each run: "ran <its path> args [<command line>]", and
+// " overlapping another run" when another run was still going on.
+std::vector<std::string> DriverRunLog();
+// How often the driver setup stand-in ran.
 int DriverRuns();
 // The copy of itself that the stand-in leaves in the temporary folder when it
 // runs: what ran, byte for byte.
@@ -75,7 +83,7 @@ struct sLeftOnDisk
     bool startMenuShortcut = false;
     bool desktopShortcut = false;
     size_t driverSetupFiles = 0;
-    size_t protectedFolders = 0;
+    size_t driverFolders = 0;
     int driverRuns = 0;
 
     bool operator==(const sLeftOnDisk&) const = default;
