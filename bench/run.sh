@@ -75,7 +75,8 @@ for _ in $(seq 1 "$runs"); do
   launcher time "$work/peer.exe" /S >>"$work/peer.inside.ms"
   launcher time "$work/floor.exe" >>"$work/floor.inside.ms"
 done
-cmp -s "$WINEPREFIX/drive_c/Program Files/VELK-360/VELK-360.exe" "$work/VELK-360.exe" ||
+velk_installed_paths "$WINEPREFIX/drive_c"
+cmp -s "$VELK_ALL_PROGRAM" "$work/VELK-360.exe" ||
   { echo "our installation is wrong" >&2; exit 1; }
 ours_ms=$(median <"$work/ours.ms")
 peer_ms=$(median <"$work/peer.ms")

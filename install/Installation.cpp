@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <cwctype>
-#include <exception>
 #include <memory>
 
 namespace
@@ -28,7 +27,6 @@ const char* const kCreateFolderFailed = "Unable to create target folder";
 const char* const kWriteTargetFailed = "Unable to write to target folder";
 const char* const kDataDamaged = "Installation data is damaged";
 const char* const kCreateLinkFailed = "Unable to create link";
-const char* const kUnexpectedFailure = "Installation failed unexpectedly";
 
 const int kLinkRetries = 20;
 const DWORD kLinkRetryMs = 50;
@@ -239,24 +237,4 @@ void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon)
     // as long as it likes: other installations need not wait for it.
     if (driverSetup)
         driverSetup->Run();
-}
-
-std::string CurrentFailureText()
-{
-    try
-    {
-        throw;
-    }
-    catch (const char* text)
-    {
-        return text;
-    }
-    catch (const std::exception& failure)
-    {
-        return *failure.what() != '\0' ? failure.what() : kUnexpectedFailure;
-    }
-    catch (...)
-    {
-        return kUnexpectedFailure;
-    }
 }

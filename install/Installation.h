@@ -20,8 +20,3 @@ void CreateShortcut(const std::wstring& target, const std::wstring& shortcut);
 // Writes the driver setup program into a folder of its own, runs it and
 // removes it (cDriverSetup).
 void InstallUsbDriver(bool allUsers);
-
-// Inside a catch handler: the text that reports the exception being handled,
-// a failure text as it is, anything else as a text that still reads as a
-// failure (never an empty one).
-std::string CurrentFailureText();

@@ -1,6 +1,8 @@
 // The installation thread and the elevation by re-launch.
 #include "cInstallationThread.h"
 
+#include "app/FailureLine.h"
+
 #include "Installation.h"
 #include "SystemCalls.h"
 #include "cHandle.h"

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,7 +30,6 @@ const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
 const std::wstring kApplicationImage = test::FromUnixPath(VELK_PAYLOAD_DIR "/VELK-360.exe.gz");
 const std::wstring kSwapper = test::FromUnixPath(VELK_SWAPPER);
-const DWORD kTimeLimitMs = 60000;
 const char* const kDamaged = "Installation data is damaged\n";
 // Driver setup folders as a killed installation leaves them.
 const wchar_t* const kStaleFolder = L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B1";
@@ -113,8 +113,6 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
     const test::sLeftOnDisk installed{.programFolder = true, .programFile = true, .startMenuShortcut = true};
     test::sLeftOnDisk withDesktop = installed;
     withDesktop.desktopShortcut = true;
-    const char* smallDisk = std::getenv("VELK_SMALL_DISK");
-    const std::wstring smallDiskFolder = smallDisk != nullptr ? test::FromUnixPath(smallDisk) + L"\\" : L"";
     cHandle held;
     const auto offlineDesktop = [](std::vector<std::function<void()>>& undo)
     {
@@ -153,7 +151,7 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
          {
              CreateDirectoryW(paths.programFolder.c_str(), nullptr);
              for (const wchar_t* name : {L"VLK1A2B.tmp", L"VLKbeef.TMP", L"VLK12.tmp", L"VLKnotours.tmp",
-                                         L"VLK12345.tmp", L"notes.tmp"})
+                                         L"VLK12345.tmp", L"VLK1Ax.tmp", L"VLK1A.tmp.bak", L"notes.tmp"})
                  test::WriteAll(paths.programFolder + L"\\" + name, std::string(1000, 'x'));
              // Held open by another installation that still runs.
              held.Reset(CreateFileW((paths.programFolder + L"\\VLK12.tmp").c_str(), GENERIC_READ, 0, nullptr,
@@ -166,7 +164,8 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
              auto names = test::List(paths.programFolder);
              std::sort(names.begin(), names.end());
              EXPECT_EQ(names, (std::vector<std::wstring>{L"VELK-360.exe", L"VLK12.tmp", L"VLK12345.tmp",
-                                                         L"VLKnotours.tmp", L"notes.tmp"}));
+                                                         L"VLK1A.tmp.bak", L"VLK1Ax.tmp", L"VLKnotours.tmp",
+                                                         L"notes.tmp"}));
          }},
         {"the switches quoted together by a deployment tool",
          [](auto&) { return kInstaller; },
@@ -218,18 +217,6 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
                                                            test::TempFolder() + L"VELK-360-notes\\"}));
          }},
     };
-    if (smallDisk != nullptr)
-        cases.push_back({"the temporary disk fills while the driver setup is written: the part is removed",
-                         [&](auto& undo)
-                         {
-                             undo.push_back(UseTempFolder(smallDiskFolder));
-                             return kInstaller;
-                         },
-                         L"-installglobal -usbdriver", 1, "Unable to write to temp directory\n", installed,
-                         [&]
-                         { EXPECT_EQ(test::List(smallDiskFolder), std::vector<std::wstring>{L"filler"}); }});
-    else
-        std::printf("[  SKIPPED ] the full temporary disk: no small file system was mounted\n");
 
     for (const auto& c : cases)
     {
@@ -238,21 +225,42 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
         std::vector<std::function<void()>> undo;
         const std::wstring installer = c.prepare(undo);
         std::string output;
-        const DWORD exitCode = test::Run(installer, c.arguments, {}, kTimeLimitMs, true, &output);
+        const test::sExit exit = test::Run(installer, c.arguments, {.detached = true, .output = &output});
         held.Close();
         for (auto step = undo.rbegin(); step != undo.rend(); ++step)
             (*step)();
-        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(exit, test::Exited(c.exitCode));
         EXPECT_EQ(output, c.output);
         EXPECT_EQ(test::LeftOnDisk(true), c.left);
         EXPECT_FALSE(test::Exists(test::InstallPaths(false).programFolder));
         if (c.left.programFile)
         {
-            EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+            EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
         }
         if (c.check)
             c.check();
     }
+}
+
+// The temporary folder on a nearly full disk (tests/small-disk.sh mounts
+// it): the part of the driver setup written is removed with its folder.
+TEST(DeploymentFullDisk, TheTemporaryDiskFillsWhileTheDriverSetupIsWritten)
+{
+    const char* smallDisk = std::getenv("VELK_SMALL_DISK");
+    if (smallDisk == nullptr)
+        GTEST_SKIP() << "no nearly full file system was mounted (tests/small-disk.sh)";
+    test::RemoveInstallation();
+    const std::wstring folder = test::FromUnixPath(smallDisk) + L"\\";
+    const std::function<void()> restore = UseTempFolder(folder);
+    std::string output;
+    const test::sExit exit =
+        test::Run(kInstaller, L"-installglobal -usbdriver", {.detached = true, .output = &output});
+    restore();
+    EXPECT_EQ(exit, test::Exited(1));
+    EXPECT_EQ(output, "Unable to write to temp directory\n");
+    EXPECT_EQ(test::LeftOnDisk(true),
+              (test::sLeftOnDisk{.programFolder = true, .programFile = true, .startMenuShortcut = true}));
+    EXPECT_EQ(test::List(folder), std::vector<std::wstring>{L"filler"});
 }
 
 // Started together, as by a double click or two deployment jobs: their writes
@@ -267,13 +275,13 @@ TEST_F(Deployment, StartsTogetherAllSucceed)
         test::RemoveInstallation();
         const auto codes =
             test::RunTogether(kInstaller, L"-installglobal -desktopicon -usbdriver", count, 120000);
-        EXPECT_EQ(codes, std::vector<DWORD>(static_cast<size_t>(count), 0u));
+        EXPECT_EQ(codes, std::vector<test::sExit>(static_cast<size_t>(count), test::Exited(0)));
         EXPECT_EQ(test::LeftOnDisk(true), (test::sLeftOnDisk{.programFolder = true,
                                                              .programFile = true,
                                                              .startMenuShortcut = true,
                                                              .desktopShortcut = true,
                                                              .driverRuns = count}));
-        EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+        EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
         EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
         EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
     }
@@ -288,9 +296,9 @@ TEST_F(Deployment, ALockThatStaysTakenDelaysOnlyByItsBound)
     const cHandle squatter(CreateMutexW(nullptr, TRUE, cInstallationLock::kName));
     ASSERT_TRUE(squatter.IsValid());
     const auto paths = test::InstallPaths(true);
-    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon", {}, kTimeLimitMs, true), 0u);
+    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon", {.detached = true}), test::Exited(0));
     ReleaseMutex(squatter.Get());
-    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
 }
 
@@ -300,31 +308,31 @@ TEST_F(Deployment, ALockThatStaysTakenDelaysOnlyByItsBound)
 TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
 {
     const auto paths = test::InstallPaths(true);
+    // However the test ends, the stalled driver setup must not outlive it.
+    const std::shared_ptr<void> endStandIns(nullptr,
+                                            [](void*) { test::EndProcessesNamed(L"CDM212364_Setup.exe"); });
     test::SetEnvironment("VELK_STANDIN_HOLD_MS", "600000");
-    const cHandle first(test::Start(kInstaller, L"-installglobal -usbdriver"));
+    test::cProcess first(kInstaller, L"-installglobal -usbdriver");
     test::SetEnvironment("VELK_STANDIN_HOLD_MS", "");
     for (int i = 0; i < 600 && test::DriverRuns() == 0; ++i)
         Sleep(100);
     ASSERT_EQ(test::DriverRuns(), 1) << "the first installation's driver setup did not start";
 
     std::string output;
-    EXPECT_EQ(
-        test::Run(kInstaller, L"-installglobal -usbdriver -desktopicon", {}, kTimeLimitMs, true, &output),
-        0u);
+    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -usbdriver -desktopicon",
+                        {.detached = true, .output = &output}),
+              test::Exited(0));
     EXPECT_EQ(output, "");
-    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
     const std::vector<std::string> log = test::DriverRunLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[1].find("overlapping another run"), std::string::npos) << log[1];
-    EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+    EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
 
     // Once its driver setup ends, the first installation ends too.
     test::EndProcessesNamed(L"CDM212364_Setup.exe");
-    ASSERT_EQ(WaitForSingleObject(first.Get(), kTimeLimitMs), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(first.Get(), &code);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(first.Finish(), test::Exited(0));
 }
 
 // A program of the user's that copies its own bytes over the driver setup's
@@ -339,13 +347,13 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRuns)
         SCOPED_TRACE(allUsers ? "all users, the elevated installer" : "current user, in this process");
         test::RemoveInstallation();
         test::RemoveTree(foreignRan);
-        const cHandle swapper(test::Start(kSwapper, L"\"" + temp.substr(0, temp.size() - 1) + L"\""));
+        const test::cProcess swapper(kSwapper, L"\"" + temp.substr(0, temp.size() - 1) + L"\"");
         std::string failure;
         if (allUsers)
         {
-            const DWORD code =
-                test::Run(kInstaller, L"-installglobal -usbdriver", {}, kTimeLimitMs, true, &failure);
-            EXPECT_EQ(code == 0, failure.empty()) << "exit code " << code;
+            const test::sExit exit =
+                test::Run(kInstaller, L"-installglobal -usbdriver", {.detached = true, .output = &failure});
+            EXPECT_EQ(exit, test::Exited(failure.empty() ? 0 : 1)) << failure;
         }
         else
         {
@@ -358,14 +366,12 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRuns)
                 failure = std::string(text) + "\n";
             }
         }
-        TerminateProcess(swapper.Get(), 0);
-        WaitForSingleObject(swapper.Get(), kTimeLimitMs);
 
         EXPECT_FALSE(test::Exists(foreignRan)) << "the swapped-in program ran";
         if (failure.empty())
         {
             EXPECT_EQ(test::DriverRuns(), 1);
-            EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+            EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
         }
         else
         {

@@ -1,12 +1,15 @@
 // The installation steps, run in this process under Wine, with the real file
 // system and shell, and with the replaced system calls where Wine cannot fail.
 #include "install/Installation.h"
+#include "install/cHandle.h"
+#include "install/cInstallationLock.h"
 #include "payload/PayloadImages.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <functional>
@@ -77,7 +80,7 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 ASSERT_EQ(FailureOf([&] { PerformInstallation(allUsers, usbDriver, desktopIcon); }), "");
 
                 const auto paths = InstallPaths(allUsers);
-                EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+                EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
                 EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
                 EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
                 if (desktopIcon)
@@ -92,7 +95,7 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                                                                          .driverRuns = usbDriver ? 1 : 0}));
                 if (usbDriver)
                 {
-                    EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+                    EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
                     // In either scope from a new folder of its own in the temporary folder.
                     EXPECT_EQ(FolderTheDriverRanFrom().rfind(test::TempFolder() + L"VELK-360-", 0), 0u);
                 }
@@ -112,11 +115,11 @@ TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
 
     ASSERT_EQ(FailureOf([] { PerformInstallation(false, true, true); }), "");
 
-    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
-    EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+    EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
     EXPECT_EQ(test::DriverRuns(), 1);
     // A file of that name in the temporary folder itself is not ours: it stays.
     EXPECT_EQ(test::ReadAll(DriverSetupFile()).size(), 5000000u);
@@ -140,8 +143,8 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         test::sLeftOnDisk left = {};
     };
     const auto allUsers = InstallPaths(true);
-    const std::wstring userPrograms = test::KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
-    HANDLE held = INVALID_HANDLE_VALUE;
+    const std::wstring userPrograms = test::LocalPrograms();
+    cHandle held;
     const test::sLeftOnDisk program{.programFolder = true, .programFile = true};
     const test::sLeftOnDisk startMenu{.programFolder = true, .programFile = true, .startMenuShortcut = true};
     const test::sLeftOnDisk shortcuts{
@@ -168,11 +171,16 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          {
              CreateDirectoryW(allUsers.programFolder.c_str(), nullptr);
              test::WriteAll(allUsers.programFile, "running");
-             held = CreateFileW(allUsers.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+             held.Reset(CreateFileW(allUsers.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
          },
          .text = "Unable to write to target folder",
          .left = program},
+        {.name = "a program folder that existed before, empty, stays after a failure",
+         .fault = "WriteFile@1",
+         .prepare = [&] { CreateDirectoryW(allUsers.programFolder.c_str(), nullptr); },
+         .text = "Unable to write to target folder",
+         .left = {.programFolder = true}},
         {.name = "the disk fills while the program is written",
          .fault = "WriteFile@1:short",
          .text = "Unable to write to target folder"},
@@ -254,11 +262,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         faults::Set(c.fault);
         EXPECT_EQ(FailureOf([&] { PerformInstallation(c.allUsers, c.usbDriver, c.desktopIcon); }), c.text);
         faults::Clear();
-        if (held != INVALID_HANDLE_VALUE)
-        {
-            CloseHandle(held);
-            held = INVALID_HANDLE_VALUE;
-        }
+        held.Close();
         EXPECT_EQ(test::LeftOnDisk(c.allUsers), c.left);
     }
     test::RemoveTree(userPrograms);
@@ -294,6 +298,31 @@ TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
     }
 }
 
+// A shortcut that another installation writes at the same moment (one that
+// went on without the lock) is tried again for a while, then given up.
+TEST_F(InstallationSteps, ShortcutInUseIsTriedAgainBriefly)
+{
+    const struct
+    {
+        const char* fault;
+        const char* text;
+        bool startMenuShortcut;
+    } cases[] = {
+        {"Save@1:inuse", "", true},
+        {"Save:inuse", "Unable to create link", false},
+    };
+    const auto paths = InstallPaths(true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        test::RemoveInstallation();
+        faults::Set(c.fault);
+        EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }), c.text);
+        faults::Clear();
+        EXPECT_EQ(test::Exists(paths.startMenuShortcut), c.startMenuShortcut);
+    }
+}
+
 // A failed update leaves the installed program as it was, with no
 // half-written file beside it.
 TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
@@ -309,8 +338,7 @@ TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
         EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }),
                   "Unable to write to target folder");
         faults::Clear();
-        const std::vector<char> kept = test::ReadAll(paths.programFile);
-        EXPECT_EQ(std::string(kept.begin(), kept.end()), "the installed version");
+        EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("the installed version"));
         EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
         EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
     }
@@ -321,7 +349,7 @@ TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
 // failure of that folder still stops the installation.
 TEST_F(InstallationSteps, PerUserProgramFilesFallsBackToLocalAppDataPrograms)
 {
-    const std::wstring userPrograms = test::KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
+    const std::wstring userPrograms = test::LocalPrograms();
     const struct
     {
         const char* fault;
@@ -389,7 +417,7 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
         FailureOf(
             [&] { WriteApplicationFile(intact.data(), payload::kApplicationImageSize, paths.programFile); }),
         "");
-    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
 }
 
 // Access rights in a security descriptor: whether the DACL is protected from inheritance,
@@ -445,7 +473,7 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
     const std::wstring folder = FolderTheDriverRanFrom();
     EXPECT_EQ(folder.rfind(test::TempFolder() + L"VELK-360-", 0), 0u);
     EXPECT_EQ(folder.size(), test::TempFolder().size() + 9 + 36 + 1);
-    EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+    EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
 
     const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
                                 FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
@@ -472,6 +500,44 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
     // A second installation makes a new folder rather than reusing the first.
     ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
     EXPECT_NE(FolderTheDriverRanFrom(), folder);
+}
+
+// The installation lock is shared by every user's installations: an
+// unelevated one must be able to wait on the lock of an elevated one and to
+// release it, and no user but SYSTEM and Administrators may change it. Wine
+// runs one user, but keeps the descriptor, which is read back here.
+TEST_F(InstallationSteps, InstallationLockLetsUsersWaitAndReleaseOnly)
+{
+    const cInstallationLock lock;
+    ASSERT_TRUE(lock.IsOwned());
+    const cHandle mutex(OpenMutexW(READ_CONTROL, FALSE, cInstallationLock::kName));
+    ASSERT_TRUE(mutex.IsValid()) << "the lock's mutex cannot be opened by its name";
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(mutex.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    wchar_t* sddl = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &sddl, nullptr);
+    const sAccess access = AccessOf(sddl != nullptr ? sddl : L"");
+    LocalFree(sddl);
+    LocalFree(descriptor);
+
+    const ACCESS_MASK changing = DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | 0x0000FFFE;
+    ACCESS_MASK users = 0;
+    for (const auto& [sid, mask] : access.allowed)
+    {
+        SCOPED_TRACE(test::Narrow(sid));
+        if (sid == L"S-1-5-11") // Authenticated Users
+            users = mask;
+        else
+            EXPECT_TRUE(sid == L"S-1-5-18" || sid == L"S-1-5-32-544") << "an entry for another trustee";
+    }
+    EXPECT_EQ(users & (SYNCHRONIZE | MUTEX_MODIFY_STATE),
+              static_cast<ACCESS_MASK>(SYNCHRONIZE | MUTEX_MODIFY_STATE))
+        << "users cannot wait on the lock and release it";
+    EXPECT_EQ(users & changing & ~MUTEX_MODIFY_STATE, 0u) << "users may change the lock";
 }
 
 // A temporary folder path longer than the buffer is refused rather than used

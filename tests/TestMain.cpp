@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -66,6 +67,54 @@ bool IsElevatedInstaller(int argc, char** argv)
     return false;
 }
 
+// The frames of a crashed thread from the faulting one outwards, as module
+// and offset (for objdump or addr2line on the module).
+void PrintBacktrace(CONTEXT context)
+{
+    for (int frame = 0; frame < 40 && context.Rip != 0; ++frame)
+    {
+        HMODULE module = nullptr;
+        wchar_t path[MAX_PATH] = L"?";
+        if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                   GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               reinterpret_cast<const wchar_t*>(context.Rip), &module))
+            GetModuleFileNameW(module, path, MAX_PATH);
+        const wchar_t* name = std::wcsrchr(path, L'\\') != nullptr ? std::wcsrchr(path, L'\\') + 1 : path;
+        std::fprintf(stderr, "  #%-2d 0x%016llx %ls+0x%llx\n", frame,
+                     static_cast<unsigned long long>(context.Rip), name,
+                     static_cast<unsigned long long>(context.Rip - reinterpret_cast<DWORD64>(module)));
+        DWORD64 imageBase = 0;
+        PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr);
+        if (function == nullptr) // a leaf function: the return address is on top
+        {
+            context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
+            context.Rsp += 8;
+            continue;
+        }
+        void* handlerData = nullptr;
+        DWORD64 establisherFrame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context.Rip, function, &context, &handlerData,
+                         &establisherFrame, nullptr);
+    }
+}
+
+// A crash ends the test program at once, naming the test it happened in and
+// with the crashed thread's backtrace, and with the exception's code as its
+// exit code (the test prefixes run no debugger, which would wait or end the
+// program with 0).
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "CRASH in %s.%s: exception 0x%08lx at %p\n",
+                 test ? test->test_suite_name() : "no test", test ? test->name() : "",
+                 exception->ExceptionRecord->ExceptionCode, exception->ExceptionRecord->ExceptionAddress);
+    PrintBacktrace(*exception->ContextRecord);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 class cTestApp : public wxApp
 {
 public:
@@ -78,6 +127,7 @@ int main(int argc, char** argv)
     if (IsElevatedInstaller(argc, argv))
         return PlayElevatedInstaller();
 
+    SetUnhandledExceptionFilter(ReportCrash);
     testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new cTestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())

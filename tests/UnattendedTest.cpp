@@ -1,4 +1,5 @@
 // The built installer in its unattended mode, started as a separate process.
+#include "install/cHandle.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,8 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
     {
         SCOPED_TRACE(test::Narrow(c.arguments));
         test::RemoveInstallation();
-        ASSERT_EQ(test::Run(kInstaller, c.arguments), 0u);
-        EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+        ASSERT_EQ(test::Run(kInstaller, c.arguments), test::Exited(0));
+        EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
         EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
         EXPECT_EQ(test::Exists(paths.desktopShortcut), c.desktopIcon);
         if (c.desktopIcon)
@@ -57,7 +58,7 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
         }
         if (c.usbDriver)
         {
-            EXPECT_EQ(test::ReadAll(test::DriverThatRan()), test::ReadAll(kDriverInput));
+            EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
         }
         EXPECT_EQ(test::LeftOnDisk(true), (test::sLeftOnDisk{.programFolder = true,
                                                              .programFile = true,
@@ -74,8 +75,9 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
 TEST_F(Unattended, UnknownArgumentWithoutConsoleDoesNotWait)
 {
     const auto paths = test::InstallPaths(true);
-    ASSERT_EQ(test::Run(kInstaller, L"-installglobal -unknown -desktopicon", {}, 60000, true), 0u);
-    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    ASSERT_EQ(test::Run(kInstaller, L"-installglobal -unknown -desktopicon", {.detached = true}),
+              test::Exited(0));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
 }
 
@@ -86,8 +88,8 @@ TEST_F(Unattended, ReplacesAnEarlierInstallation)
     test::WriteAll(paths.programFile, std::string(12000000, 'o'));
     test::WriteAll(paths.startMenuShortcut, "old");
     test::WriteAll(paths.desktopShortcut, "old");
-    ASSERT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon"), 0u);
-    EXPECT_EQ(test::ReadAll(paths.programFile), test::ReadAll(kAppInput));
+    ASSERT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon"), test::Exited(0));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
 }
@@ -98,7 +100,7 @@ TEST_F(Unattended, ReplacesAnEarlierInstallation)
 TEST_F(Unattended, DoubleDashIsNotTheSwitch)
 {
     const auto paths = test::InstallPaths(true);
-    EXPECT_EQ(test::Run(kInstaller, L"--installglobal", {}, 5000), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(test::Run(kInstaller, L"--installglobal", {.timeoutMs = 5000}), test::kStillRunning);
     EXPECT_FALSE(test::Exists(paths.programFile));
 }
 
@@ -132,12 +134,14 @@ TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
         SCOPED_TRACE(c.fault);
         test::RemoveInstallation();
         std::string output;
-        EXPECT_EQ(test::Run(kFaultyInstaller, c.arguments, c.fault, 60000, true, &output), 1u);
+        EXPECT_EQ(
+            test::Run(kFaultyInstaller, c.arguments, {.fault = c.fault, .detached = true, .output = &output}),
+            test::Exited(1));
         EXPECT_EQ(output, c.output);
     }
     // Without a fault the same build installs.
     test::RemoveInstallation();
-    EXPECT_EQ(test::Run(kFaultyInstaller, L"-installglobal"), 0u);
+    EXPECT_EQ(test::Run(kFaultyInstaller, L"-installglobal"), test::Exited(0));
     EXPECT_TRUE(test::Exists(paths.programFile));
 }
 
@@ -148,16 +152,16 @@ TEST_F(Unattended, RealFailuresExitWithOne)
     const auto paths = test::InstallPaths(true);
     ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
     test::WriteAll(paths.programFile, "running");
-    HANDLE running =
-        CreateFileW(paths.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(running, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon"), 1u);
-    CloseHandle(running);
+    cHandle running(
+        CreateFileW(paths.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(running.IsValid());
+    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon"), test::Exited(1));
+    running.Close();
     EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
 
     test::RemoveInstallation();
     test::SetEnvironment("TMP", "C:\\no such folder");
-    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -usbdriver"), 1u);
+    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -usbdriver"), test::Exited(1));
     test::SetEnvironment("TMP", test::Narrow(test::TempFolder()));
     EXPECT_TRUE(test::Exists(paths.startMenuShortcut));
     EXPECT_EQ(test::DriverRuns(), 0);

@@ -16,6 +16,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,45 +62,28 @@ bool CloseButtonGreyed(wxWindow* frame)
     return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
 }
 
-// Captures what the window writes to the process's standard output: the C
-// stream's descriptor is pointed at a file for the capture's lifetime.
-class cCapturedOutput
+// What `action` writes to the process's standard output: the C stream's
+// descriptor points at a file while the action, and only the action, runs,
+// so that googletest's own messages always reach the console.
+std::string OutputOf(const std::function<void()>& action)
 {
-public:
-    cCapturedOutput() : m_path(test::TempFolder() + L"velk-captured-output.txt")
-    {
-        std::fflush(stdout);
-        m_file = _wfopen(m_path.c_str(), L"w+");
-        m_saved = _dup(_fileno(stdout));
-        _dup2(_fileno(m_file), _fileno(stdout));
-    }
-    ~cCapturedOutput()
-    {
-        std::fflush(stdout);
-        _dup2(m_saved, _fileno(stdout));
-        _close(m_saved);
-        std::fclose(m_file);
-        _wremove(m_path.c_str());
-    }
-    cCapturedOutput(const cCapturedOutput&) = delete;
-    cCapturedOutput& operator=(const cCapturedOutput&) = delete;
-
-    // What was written so far, with the line ends as the program wrote them.
-    std::string Text() const
-    {
-        std::fflush(stdout);
-        std::rewind(m_file);
-        std::string text;
-        for (int c; (c = std::fgetc(m_file)) != EOF;)
-            text += static_cast<char>(c);
-        return text;
-    }
-
-private:
-    std::wstring m_path;
-    std::FILE* m_file;
-    int m_saved;
-};
+    const std::wstring path = test::TempFolder() + L"velk-captured-output.txt";
+    std::fflush(stdout);
+    std::FILE* file = _wfopen(path.c_str(), L"w+");
+    const int saved = _dup(_fileno(stdout));
+    _dup2(_fileno(file), _fileno(stdout));
+    action();
+    std::fflush(stdout);
+    _dup2(saved, _fileno(stdout));
+    _close(saved);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(file);
+    _wremove(path.c_str());
+    return text;
+}
 
 class Window : public testing::Test
 {
@@ -215,7 +199,6 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
 {
     const sParts& p = m_parts;
     const wxSize markSize = p.mark->GetMinSize();
-    cCapturedOutput output;
     Press(p.button);
     // Installing: everything locked, and the window refuses to close.
     EXPECT_EQ(p.status->GetLabel(), "Installing...");
@@ -227,10 +210,13 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
     EXPECT_FALSE(p.scopeText->IsEnabled());
     EXPECT_TRUE(CloseButtonGreyed(m_frame));
     EXPECT_TRUE(m_frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
-    EXPECT_FALSE(m_frame->Close(false));
-    EXPECT_NE(m_frame, nullptr);
+    // A window closed while its worker runs would be used after its end.
+    ASSERT_FALSE(m_frame->Close(false)) << "the window let itself be closed while installing";
+    ASSERT_NE(m_frame, nullptr);
 
-    ASSERT_TRUE(Finished());
+    bool finished = false;
+    const std::string output = OutputOf([&] { finished = Finished(); });
+    ASSERT_TRUE(finished);
     EXPECT_EQ(p.status->GetLabel(), "Installation complete.");
     EXPECT_EQ(p.mark->GetLabel(), wxString(L"\u2713"));
     EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(0, 144, 32));
@@ -240,7 +226,7 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
     EXPECT_FALSE(CloseButtonGreyed(m_frame));
     EXPECT_FALSE(p.desktopIcon->IsEnabled());
     EXPECT_FALSE(p.allUsers->IsEnabled());
-    EXPECT_EQ(output.Text(), "");
+    EXPECT_EQ(output, "");
     const auto paths = test::InstallPaths(false);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
 
@@ -252,13 +238,12 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
 TEST_F(Window, FailureShowsXAndWritesTheTextAsOneLine)
 {
     const sParts& p = m_parts;
-    {
-        cCapturedOutput output;
-        faults::Set("CoCreateInstance");
-        Press(p.button);
-        ASSERT_TRUE(Finished());
-        EXPECT_EQ(output.Text(), "Unable to create link\n");
-    }
+    faults::Set("CoCreateInstance");
+    Press(p.button);
+    bool finished = false;
+    const std::string output = OutputOf([&] { finished = Finished(); });
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(output, "Unable to create link\n");
     EXPECT_EQ(p.status->GetLabel(), "Installation failed.");
     EXPECT_EQ(p.mark->GetLabel(), "X");
     EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(160, 0, 0));
@@ -274,15 +259,14 @@ TEST_F(Window, FailureShowsXAndWritesTheTextAsOneLine)
 TEST_F(Window, ThreadThatCannotStartEndsInExit)
 {
     const sParts& p = m_parts;
-    cCapturedOutput output;
     faults::Set("StartThread");
-    Press(p.button);
+    const std::string output = OutputOf([&] { Press(p.button); });
     EXPECT_EQ(p.status->GetLabel(), "Installation failed.");
     EXPECT_EQ(p.mark->GetLabel(), "X");
     EXPECT_EQ(p.button->GetLabel(), "Exit");
     EXPECT_TRUE(p.button->IsEnabled());
     EXPECT_FALSE(CloseButtonGreyed(m_frame));
-    EXPECT_EQ(output.Text(), "Unable to start installation\n");
+    EXPECT_EQ(output, "Unable to start installation\n");
     EXPECT_TRUE(m_frame->Close(false));
 }
 
@@ -300,7 +284,7 @@ TEST_F(Window, ForcedCloseWhileInstallingIsSafe)
     ASSERT_EQ(m_frame, nullptr);
 
     child.Release();
-    test::Pump(3000);
-    EXPECT_FALSE(wxTheApp->HasPendingEvents());
+    ASSERT_TRUE(faults::WaitForLastThread(60000)) << "the worker did not end";
+    EXPECT_FALSE(wxTheApp->HasPendingEvents()) << "the worker queued its event for the destroyed window";
 }
 } // namespace

@@ -28,7 +28,8 @@ use_test_prefix planted-dlls
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(echo $names | tr ' ' ',')=n,b"
 
 status=0
-wine "$work/VELK-360-Setup.exe" -installglobal -desktopicon || status=$?
+timeout -k 5 60 wine "$work/VELK-360-Setup.exe" -installglobal -desktopicon || status=$?
+[ "$status" != 124 ] || fail "unattended installation still running after 60 s; ended"
 [ "$status" = 0 ] || fail "unattended installation ended with $status"
 wine "$work/VELK-360-Setup.exe" &
 window=$(wine "$probe" "$VELK_TITLE" 30000 | head -n 1)

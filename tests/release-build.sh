@@ -10,7 +10,8 @@
 # Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER
 set -euo pipefail
 source_dir=$1 work=$2 standin=$3
-fail() { echo "FAIL: $*" >&2; exit 1; }
+row= # the case of a table that runs, named in every failure
+fail() { echo "FAIL: ${row:+$row: }$*" >&2; exit 1; }
 source "$source_dir/scripts/facts.sh"
 
 log=$work/build.log
@@ -110,21 +111,25 @@ bash "$source_dir/tests/check-installer.sh" "$installer" VELK-360.exe CDM212364_
 echo "== inspection: what does not verify or is damaged fails"
 damaged_copy "$installer" changed.exe code
 damaged_copy "$installer" damaged-driver.exe driver
-while IFS='|' read -r name file options expected; do
-  echo "-- $name"
+while IFS='|' read -r row file options expected; do
+  echo "-- $row"
   # shellcheck disable=SC2086
   inspect $options "$file"
-  [ "$inspected" = 1 ] || { cat "$work/inspection" >&2; fail "$name: inspection exit code $inspected"; }
+  [ "$inspected" = 1 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
   expect_in "$work/inspection" "$expected"
 done <<CASES
 a root this machine does not trust|$installer||$signer, NOT verified: self-signed certificate in certificate chain
 signed bytes changed|changed.exe|--ca-file root.pem|$signer, NOT verified: the file was changed after it was signed
 driver image damaged|damaged-driver.exe|--ca-file root.pem|, DAMAGED: its CRC-32 is 0x
 CASES
+row=
 
 echo "== the signed installer installs under Wine"
-bash "$source_dir/scripts/wine-test.sh" "$installer" -installglobal -usbdriver -desktopicon ||
-  fail "installer exit code $?"
+status=0
+timeout -k 5 120 bash "$source_dir/scripts/wine-test.sh" "$installer" -installglobal -usbdriver -desktopicon ||
+  status=$?
+[ "$status" != 124 ] || fail "the installer was still running after 120 s; ended"
+[ "$status" = 0 ] || fail "installer exit code $status"
 velk_installed_paths "$VELK_WINE_ROOT/prefixes/$VELK_TEST_NAME/drive_c"
 cmp "$VELK_ALL_PROGRAM" VELK-360.exe || fail "program file differs"
 [ -f "$VELK_ALL_DESKTOP" ] && [ -f "$VELK_ALL_START_MENU" ] || fail "shortcuts missing"
@@ -163,15 +168,15 @@ echo "== refused inputs name their cause and leave no installer"
 mkdir -p a-folder
 : >empty.exe
 truncate -s 5G huge.exe
-while IFS='|' read -r name epoch options cause; do
-  echo "-- $name"
+while IFS='|' read -r row epoch options cause; do
+  echo "-- $row"
   echo "an installer of an earlier build" >"$second"
   # shellcheck disable=SC2086
   if SOURCE_DATE_EPOCH=$epoch build second-build-elsewhere "${inputs[@]}" "${signing[@]}" $options; then
-    fail "$name: the build succeeded"
+    fail "the build succeeded"
   fi
   expect_in "$log" "$cause"
-  [ ! -e "$second" ] || fail "$name: an installer was left at $second"
+  [ ! -e "$second" ] || fail "an installer was left at $second"
 done <<'CASES'
 wrong password|1700000000|-DVELK_SIGN_PASSWORD_FILE=wrong-password.txt|VELK_SIGN_PASSWORD_FILE: the password in '
 certificate without the code-signing purpose|1700000000|-DVELK_SIGN_PKCS12=serverAuth.p12|VELK_SIGN_PKCS12: the certificate 'CN = VELK Throwaway Server, O = VELK Test' in '
@@ -186,6 +191,7 @@ an empty driver setup|1700000000|-DVELK_DRIVER_SETUP=empty.exe|VELK_DRIVER_SETUP
 an application over 4 GiB|1700000000|-DVELK_APP_EXE=huge.exe|VELK_APP_EXE names a file of 5368709120 bytes, more than the installer can carry (4294967295 bytes)
 a path with a list separator|1700000000|-DVELK_APP_EXE=a;b.exe|VELK_APP_EXE: a path with ';', '\' or '$<' cannot be passed through CMake: 'a;b.exe'
 CASES
+row=
 
 echo "== empty options: the stand-ins again, and no signature"
 must_build second-build-elsewhere -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= \

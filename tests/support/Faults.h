@@ -13,4 +13,8 @@ void Set(const std::string& fault);
 void Clear();
 // The security descriptor (as SDDL) of the last folder created with one.
 std::wstring LastFolderSecurity();
+// Waits until the system thread of the last installation thread that was
+// started has ended (after everything it did, its event queued or dropped);
+// gives whether it did within `milliseconds`.
+bool WaitForLastThread(unsigned long milliseconds);
 } // namespace faults

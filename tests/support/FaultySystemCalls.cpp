@@ -2,6 +2,7 @@
 // fault names it, and then fails the way Windows can fail but Wine will not.
 #include "Faults.h"
 #include "install/SystemCalls.h"
+#include "install/cHandle.h"
 
 #include <sddl.h>
 
@@ -24,6 +25,7 @@ struct sFault
 std::mutex g_lock;
 sFault g_fault;
 std::wstring g_lastFolderSecurity;
+cHandle g_lastThread;
 bool g_loadedEnvironment = false;
 
 sFault Parse(const std::string& text)
@@ -89,6 +91,16 @@ std::wstring LastFolderSecurity()
 {
     const std::lock_guard<std::mutex> hold(g_lock);
     return g_lastFolderSecurity;
+}
+
+bool WaitForLastThread(unsigned long milliseconds)
+{
+    HANDLE thread = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
+        thread = g_lastThread.Get();
+    }
+    return thread != nullptr && ::WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
 }
 } // namespace faults
 
@@ -189,7 +201,7 @@ HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember)
 {
     std::string mode;
     if (Fails("Save", mode))
-        return STG_E_ACCESSDENIED;
+        return mode == "inuse" ? HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) : STG_E_ACCESSDENIED;
     return file->Save(path, remember);
 }
 
@@ -282,6 +294,15 @@ wxThreadError StartThread(wxThread* thread)
     std::string mode;
     if (Fails("StartThread", mode))
         return wxTHREAD_NO_RESOURCE;
+    // The system thread exists, suspended, once created: opened before it
+    // runs, its handle tells exactly when it has ended.
+    const wxThreadError created = thread->Create();
+    if (created != wxTHREAD_NO_ERROR)
+        return created;
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
+        g_lastThread.Reset(::OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(thread->GetId())));
+    }
     return thread->Run();
 }
 } // namespace sys

@@ -1,9 +1,13 @@
 #include "TestSupport.h"
 
+#include "install/cComPtr.h"
+#include "install/cFindHandle.h"
 #include "install/cHandle.h"
 
 #include <tlhelp32.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -73,6 +77,23 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string ContentFacts(const std::string& content)
+{
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(content.data()),
+                            static_cast<uInt>(content.size()));
+    char facts[64];
+    std::snprintf(facts, sizeof(facts), "%zu bytes, CRC-32 0x%08lx", content.size(), crc);
+    return facts;
+}
+
+std::string FileFacts(const std::wstring& path)
+{
+    if (!Exists(path))
+        return "no file";
+    const std::vector<char> content = ReadAll(path);
+    return ContentFacts(std::string(content.begin(), content.end()));
+}
+
 std::vector<char> ReadAll(const std::wstring& path)
 {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -93,16 +114,15 @@ std::vector<std::wstring> List(const std::wstring& folder)
 {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    const cFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!search.IsValid())
         return names;
     do
     {
         const std::wstring name = entry.cFileName;
         if (name != L"." && name != L"..")
             names.push_back(name);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &entry));
     return names;
 }
 
@@ -124,23 +144,16 @@ void RemoveTree(const std::wstring& path)
 
 std::wstring ShortcutTarget(const std::wstring& shortcut)
 {
-    IShellLinkW* link = nullptr;
+    cComPtr<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(&link))))
+                                reinterpret_cast<void**>(link.Receive()))))
         throw std::runtime_error("no shell link object");
-    IPersistFile* file = nullptr;
-    std::wstring target;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
-    {
-        if (SUCCEEDED(file->Load(shortcut.c_str(), STGM_READ)))
-        {
-            wchar_t buffer[MAX_PATH] = L"";
-            if (SUCCEEDED(link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH)))
-                target = buffer;
-        }
-        file->Release();
-    }
-    link->Release();
+    cComPtr<IPersistFile> file;
+    wchar_t target[MAX_PATH] = L"";
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))) &&
+        SUCCEEDED(file->Load(shortcut.c_str(), STGM_READ)) &&
+        FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)))
+        target[0] = L'\0';
     return target;
 }
 
@@ -173,51 +186,72 @@ HANDLE StartProcess(const std::wstring& program, const std::wstring& arguments, 
     return process.hProcess;
 }
 
-// Waits until the process has ended, or ends it after the time limit; gives
-// its exit code, or WAIT_TIMEOUT.
-DWORD Finish(const cHandle& process, DWORD timeoutMs)
+// Waits until the process has ended, or ends it at the time limit.
+sExit Finish(const cHandle& process, DWORD timeoutMs)
 {
-    DWORD code = WAIT_TIMEOUT;
     if (WaitForSingleObject(process.Get(), timeoutMs) == WAIT_TIMEOUT)
     {
         TerminateProcess(process.Get(), WAIT_TIMEOUT);
         WaitForSingleObject(process.Get(), INFINITE);
+        return kStillRunning;
     }
-    else
-        GetExitCodeProcess(process.Get(), &code);
-    return code;
+    DWORD code = 0;
+    GetExitCodeProcess(process.Get(), &code);
+    return Exited(code);
 }
 } // namespace
 
-DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault,
-          DWORD timeoutMs, bool detached, std::string* output)
+void PrintTo(const sExit& exit, std::ostream* out)
+{
+    if (exit.timedOut)
+        *out << "still running at its time limit, ended by the test";
+    else
+        *out << "exit code " << exit.code;
+}
+
+sExit Run(const std::wstring& program, const std::wstring& arguments, const sRunOptions& options)
 {
     const std::wstring outputPath = TempFolder() + L"velk-child-output.txt";
-    cHandle outputFile(output != nullptr ? OutputFile(outputPath) : nullptr);
-    SetEnvironment("VELK_FAULT", fault);
-    const cHandle process(StartProcess(program, arguments, detached, outputFile.Get()));
+    cHandle outputFile(options.output != nullptr ? OutputFile(outputPath) : nullptr);
+    SetEnvironment("VELK_FAULT", options.fault);
+    const cHandle process(StartProcess(program, arguments, options.detached, outputFile.Get()));
     SetEnvironment("VELK_FAULT", "");
     if (!process.IsValid())
         throw std::runtime_error("cannot start " + Narrow(program));
-    const DWORD code = Finish(process, timeoutMs);
-    if (output != nullptr)
+    const sExit exit = Finish(process, options.timeoutMs);
+    if (options.output != nullptr)
     {
         outputFile.Close();
-        output->clear();
+        options.output->clear();
         for (char c : ReadAll(outputPath))
             if (c != '\r')
-                *output += c;
+                *options.output += c;
         DeleteFileW(outputPath.c_str());
     }
-    return code;
+    return exit;
 }
 
-HANDLE Start(const std::wstring& program, const std::wstring& arguments)
+cProcess::cProcess(const std::wstring& program, const std::wstring& arguments)
+    : m_process(StartProcess(program, arguments, false, nullptr))
 {
-    HANDLE process = StartProcess(program, arguments, false, nullptr);
-    if (process == nullptr)
+    if (m_process == nullptr)
         throw std::runtime_error("cannot start " + Narrow(program));
-    return process;
+}
+
+cProcess::~cProcess()
+{
+    TerminateProcess(m_process, 1);
+    WaitForSingleObject(m_process, INFINITE);
+    CloseHandle(m_process);
+}
+
+sExit cProcess::Finish(DWORD timeoutMs)
+{
+    if (WaitForSingleObject(m_process, timeoutMs) == WAIT_TIMEOUT)
+        return kStillRunning;
+    DWORD code = 0;
+    GetExitCodeProcess(m_process, &code);
+    return Exited(code);
 }
 
 void EndProcessesNamed(const wchar_t* name)
@@ -235,7 +269,7 @@ void EndProcessesNamed(const wchar_t* name)
         }
 }
 
-std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
+std::vector<sExit> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
                                DWORD timeoutMs)
 {
     // A list: its holders never move, and each closes its handle on any way out.
@@ -246,15 +280,20 @@ std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& 
         if (!processes.back().IsValid())
             throw std::runtime_error("cannot start " + Narrow(program));
     }
-    std::vector<DWORD> codes;
+    std::vector<sExit> exits;
     for (const cHandle& process : processes)
-        codes.push_back(Finish(process, timeoutMs));
-    return codes;
+        exits.push_back(Finish(process, timeoutMs));
+    return exits;
 }
 
 void SetEnvironment(const char* name, const std::string& value)
 {
     SetEnvironmentVariableW(Widen(name).c_str(), value.empty() ? nullptr : Widen(value).c_str());
+}
+
+std::wstring LocalPrograms()
+{
+    return KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
 }
 
 sInstallPaths InstallPaths(bool allUsers)
@@ -271,7 +310,7 @@ sInstallPaths InstallPaths(bool allUsers)
         if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_UserProgramFiles, 0, nullptr, &path)))
             programFiles = path;
         else
-            programFiles = KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
+            programFiles = LocalPrograms();
         CoTaskMemFree(path);
     }
     paths.programFolder = programFiles + L"\\VELK-360";

@@ -21,6 +21,10 @@ std::wstring TempFolder(); // with its trailing backslash
 std::wstring ThisProgram();
 
 bool Exists(const std::wstring& path);
+// What a failure message says of a file's content, in place of the content
+// itself: "<size> bytes, CRC-32 <crc>", or "no file".
+std::string FileFacts(const std::wstring& path);
+std::string ContentFacts(const std::string& content);
 std::vector<char> ReadAll(const std::wstring& path);
 void WriteAll(const std::wstring& path, const std::string& content);
 void RemoveTree(const std::wstring& path);
@@ -29,25 +33,71 @@ std::vector<std::wstring> List(const std::wstring& folder);
 // The target of a shortcut as IShellLinkW::GetPath reads it back.
 std::wstring ShortcutTarget(const std::wstring& shortcut);
 
-// Runs a program with a command line, with VELK_FAULT set to `fault`, waits
-// for it and gives its exit code. A program still running after `timeoutMs`
-// is ended and WAIT_TIMEOUT is given. `detached` starts it as a program
-// started from the desktop is: without a console and standard handles.
-// `output`, when given, receives what the program wrote to its standard
-// output (line ends as "\n").
-DWORD Run(const std::wstring& program, const std::wstring& arguments, const std::string& fault = {},
-          DWORD timeoutMs = INFINITE, bool detached = false, std::string* output = nullptr);
-// Starts a program with a command line and the environment of this process;
-// gives its process handle.
-HANDLE Start(const std::wstring& program, const std::wstring& arguments);
+// How a program that a test started ended: with an exit code, or ended by
+// the test because it was still running at its time limit (an installer
+// that waits for somebody). Printed as such in a failure message.
+struct sExit
+{
+    DWORD code = 0;
+    bool timedOut = false;
+
+    bool operator==(const sExit& other) const
+    {
+        return timedOut == other.timedOut && (timedOut || code == other.code);
+    }
+};
+inline sExit Exited(DWORD code)
+{
+    return {code, false};
+}
+const sExit kStillRunning = {0, true};
+void PrintTo(const sExit& exit, std::ostream* out);
+
+// Every program that a test starts has a time limit.
+const DWORD kRunLimitMs = 60000;
+
+struct sRunOptions
+{
+    std::string fault = "";        // VELK_FAULT for the program (FaultySystemCalls.cpp)
+    DWORD timeoutMs = kRunLimitMs; // after which the program is ended
+    // Started as from the desktop: without a console and standard handles.
+    bool detached = false;
+    // Receives what the program wrote to its standard output (line ends as "\n").
+    std::string* output = nullptr;
+};
+
+// Runs a program with a command line and waits for it.
+sExit Run(const std::wstring& program, const std::wstring& arguments, const sRunOptions& options = {});
+// A program started by a test that must not outlive it: ended, if it still
+// runs, when the holder ends (also when the test stops at a failure), so that
+// nothing keeps the test's Wine prefix busy.
+class cProcess
+{
+public:
+    // Starts a program with a command line and the environment of this process.
+    cProcess(const std::wstring& program, const std::wstring& arguments);
+    ~cProcess();
+    cProcess(const cProcess&) = delete;
+    cProcess& operator=(const cProcess&) = delete;
+
+    // Waits for it to end, or ends it at the time limit.
+    sExit Finish(DWORD timeoutMs = kRunLimitMs);
+
+private:
+    HANDLE m_process;
+};
 // Ends every process whose program file has this name.
 void EndProcessesNamed(const wchar_t* name);
-// Starts `count` copies of a program at once and gives their exit codes, as Run.
-std::vector<DWORD> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
+// Starts `count` copies of a program at once and gives how each ended, as Run.
+std::vector<sExit> RunTogether(const std::wstring& program, const std::wstring& arguments, int count,
                                DWORD timeoutMs);
 
 // Sets or (with an empty value) removes an environment variable of this process.
 void SetEnvironment(const char* name, const std::string& value);
+
+// LocalAppData\Programs: where the installer puts per-user programs when
+// Windows has no per-user program files folder (Vista, and Wine).
+std::wstring LocalPrograms();
 
 // The paths that the installation writes for a scope.
 struct sInstallPaths
