@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import traceback
 import zlib
 
 SECTION = b".velkpay"
@@ -24,12 +25,18 @@ class NotAnInstaller(Exception):
     pass
 
 
+def pe_header(data):
+    """The offset of the PE signature of a Windows program file, or None."""
+    if data[:2] != b"MZ" or len(data) < 0x40:
+        return None
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    return pe if data[pe:pe + 4] == b"PE\0\0" and pe + 24 + 112 + 8 * 5 <= len(data) else None
+
+
 def payload_section(data):
     """The bytes of the payload section, found through the PE section table."""
-    if data[:2] != b"MZ" or len(data) < 0x40:
-        raise NotAnInstaller("not a Windows program file")
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
+    pe = pe_header(data)
+    if pe is None:
         raise NotAnInstaller("not a Windows program file")
     sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
     table = pe + 24 + optional_size
@@ -82,12 +89,14 @@ def check_driver(section, offset, extent, size, crc):
 
 def signature_data(data):
     """The PKCS#7 SignedData of the file's Authenticode signature, from the
-    PE certificate table, or None."""
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    PE certificate table, or None (also for a file that is no Windows program)."""
+    pe = pe_header(data)
+    if pe is None:
+        return None
     magic = struct.unpack_from("<H", data, pe + 24)[0]
     directories = pe + 24 + (112 if magic == 0x20B else 96)
     offset, size = struct.unpack_from("<II", data, directories + 8 * 4)
-    if offset == 0 or size < 8 or offset + size > len(data):
+    if offset == 0 or size < 8 or offset + size > len(data) or directories + 8 * 5 > len(data):
         return None
     length, _, kind = struct.unpack_from("<IHH", data, offset)
     if kind != 2 or length < 8 or length > size:  # WIN_CERT_TYPE_PKCS_SIGNED_DATA
@@ -220,4 +229,9 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except Exception:  # a fault of the inspection itself, not of the file: exit code 2
+        traceback.print_exc()
+        print("The inspection itself failed (see above).")
+        sys.exit(2)

@@ -11,7 +11,8 @@
 # whether a time stamp is present, and "verified" or "NOT verified: <cause>",
 # against the system's root certificates or those in --ca-file.
 # Exit code 0 when both images are intact and every signature verifies,
-# 1 otherwise (also for a file that is no VELK-360 installer).
+# 1 otherwise (also for a file that is no VELK-360 installer), 2 when the
+# inspection itself failed.
 #   inspect-installer.sh [--ca-file ROOTS.pem] [--extract DIR] INSTALLER
 # --extract writes the inflated application (VELK-360.exe), its gzip member
 # as stored (VELK-360.exe.gz) and the driver setup program

@@ -15,7 +15,8 @@ installer=$1 summary_file=$2 app=$3 app_named=$4 driver=$5 driver_named=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rm -f "$summary_file"
-inspection=$(bash "$(dirname "$0")/inspect-installer.sh" --extract "$work" "$installer") || true
+inspected=0
+inspection=$(bash "$(dirname "$0")/inspect-installer.sh" --extract "$work" "$installer") || inspected=$?
 
 input() { # LABEL NAMED FILE
   if [ -z "$2" ]; then
@@ -34,6 +35,7 @@ NOT FOR RELEASE: this installer carries a stand-in, not the real program."
 fi
 
 problems=()
+[ "$inspected" != 2 ] || problems+=("it could not be inspected")
 cmp -s "$work/VELK-360.exe" "$app" || problems+=("the application in it is not the application input")
 cmp -s "$work/CDM212364_Setup.exe" "$driver" || problems+=("the driver setup in it is not the driver setup input")
 if [ ${#problems[@]} -gt 0 ]; then

@@ -289,17 +289,21 @@ TEST_F(Deployment, StartsTogetherAllSucceed)
 }
 
 // The lock taken by another process that never lets it go (a stalled
-// installer, or anything that took its name): the installation waits for it
-// only so long, then goes on.
+// installer, or anything that took its name): installations wait for it only
+// so long, then go on without it, and two that do so together overlap in
+// their writes and still both install completely.
 TEST_F(Deployment, ALockThatStaysTakenDelaysOnlyByItsBound)
 {
     const cHandle squatter(CreateMutexW(nullptr, TRUE, cInstallationLock::kName));
     ASSERT_TRUE(squatter.IsValid());
     const auto paths = test::InstallPaths(true);
-    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon", {.detached = true}), test::Exited(0));
+    const auto exits = test::RunTogether(kInstaller, L"-installglobal -desktopicon", 2, test::kRunLimitMs);
     ReleaseMutex(squatter.Get());
+    EXPECT_EQ(exits, std::vector<test::sExit>(2, test::Exited(0)));
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
+    EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
 }
 
 // A driver setup that never ends (it waits for a person who is not there)

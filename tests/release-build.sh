@@ -68,6 +68,7 @@ codeSigning|/CN=VELK Throwaway Publisher/O=VELK Test|codeSigning|-1|365
 renewed|/CN=VELK Renewed Publisher/O=VELK Test|codeSigning|-1|730
 serverAuth|/CN=VELK Throwaway Server/O=VELK Test|serverAuth|-1|365
 expired|/CN=VELK Expired Publisher/O=VELK Test|codeSigning|-400|-1
+soon|/CN=VELK Soon Expired Publisher/O=VELK Test|codeSigning|-1|10
 future|/CN=VELK Future Publisher/O=VELK Test|codeSigning|10|400
 CERTIFICATES
 signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), no time stamp"
@@ -157,12 +158,18 @@ cp VELK-360.exe other.exe
 printf 'x' >>other.exe
 (cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=VELK-360.exe) >one.log 2>&1 &
 one=$!
+# The second starts once the first holds the folder's lock.
+for _ in $(seq 1 600); do
+  flock -n "$work/first/.build.lock" true || break
+  kill -0 "$one" 2>/dev/null || break
+  sleep 0.1
+done
 (cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=other.exe) >two.log 2>&1 ||
   { cat two.log >&2; fail "the second of two builds at once failed"; }
 wait "$one" || { cat one.log >&2; fail "the first of two builds at once failed"; }
 expect_in one.log "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
 expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), intact"
-cat one.log two.log | grep -q "another build is using $work/first; waiting" || fail "neither build waited for the other"
+expect_in two.log "build.sh: another build is using $work/first; waiting for it to end"
 
 echo "== refused inputs name their cause and leave no installer"
 mkdir -p a-folder
@@ -192,6 +199,13 @@ an application over 4 GiB|1700000000|-DVELK_APP_EXE=huge.exe|VELK_APP_EXE names 
 a path with a list separator|1700000000|-DVELK_APP_EXE=a;b.exe|VELK_APP_EXE: a path with ';', '\' or '$<' cannot be passed through CMake: 'a;b.exe'
 CASES
 row=
+
+echo "== a certificate that expires within 30 days: a warning without a time-stamp server"
+bash "$source_dir/scripts/sign-installer.sh" --check soon.p12 password.txt >warning.log 2>&1 ||
+  { cat warning.log >&2; fail "the check refused a certificate that is still valid"; }
+expect_in warning.log "VELK_SIGN_PKCS12: the certificate 'CN = VELK Soon Expired Publisher, O = VELK Test' expires on "
+bash "$source_dir/scripts/sign-installer.sh" --check soon.p12 password.txt http://timestamp.example >warning.log 2>&1
+[ ! -s warning.log ] || { cat warning.log >&2; fail "a warning although a time-stamp server signs"; }
 
 echo "== empty options: the stand-ins again, and no signature"
 must_build second-build-elsewhere -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= \
