@@ -28,6 +28,15 @@ function(velk_check_epoch result)
   set(${result} "${message}" PARENT_SCOPE)
 endfunction()
 
+# SOURCE_DATE_EPOCH as the stamps record it (MakePayload.cmake reads it back).
+function(velk_stamped_epoch result)
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(epoch STREQUAL "")
+    set(epoch "not set")
+  endif()
+  set(${result} "${epoch}" PARENT_SCOPE)
+endfunction()
+
 # A build input named by `option`: a regular, readable, non-empty file of at
 # most `limit` bytes. The path is shown as given.
 function(velk_check_input result option path limit)

@@ -21,10 +21,7 @@ else()
   # One hash of both files: the stamp does not give away a hash of the
   # password file alone, which could be tried against guesses.
   string(SHA256 keys "${PKCS12_hash}${PASSWORD_FILE_hash}")
-  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-  if(epoch STREQUAL "")
-    set(epoch "not set")
-  endif()
+  velk_stamped_epoch(epoch)
   set(content "keys ${keys}\ntime-stamp server ${TIMESTAMP_URL}\nepoch ${epoch}\n")
 endif()
 velk_write_stamp(changed "${STAMP}" "${content}")

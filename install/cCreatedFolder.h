@@ -11,6 +11,7 @@ class cCreatedFolder
 {
 public:
     cCreatedFolder() = default;
+    explicit cCreatedFolder(std::wstring path) : m_path(std::move(path)) {}
     ~cCreatedFolder()
     {
         // RemoveDirectoryW removes only an empty folder.
@@ -21,6 +22,7 @@ public:
     cCreatedFolder& operator=(const cCreatedFolder&) = delete;
 
     void Created(std::wstring path) { m_path = std::move(path); }
+    const std::wstring& Path() const { return m_path; }
 
 private:
     std::wstring m_path;

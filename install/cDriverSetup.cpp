@@ -58,8 +58,11 @@ bool IsOwnFolderName(const wchar_t* name)
 // For the elevated installation only SYSTEM and Administrators may change it,
 // users may read and run: no process of the user can plant a DLL beside the
 // program that then runs elevated.
-std::wstring CreateFolder(const std::wstring& tempFolder, bool allUsers)
+std::wstring CreateFolder(bool allUsers)
 {
+    const std::wstring tempFolder = TempFolder();
+    if (tempFolder.empty())
+        throw kTempAccessFailed;
     GUID id;
     wchar_t idText[40];
     if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0)
@@ -118,43 +121,19 @@ void cDriverSetup::RemoveStaleFolders()
 }
 
 cDriverSetup::cDriverSetup(bool allUsers)
+    : m_folder(CreateFolder(allUsers)), m_copyFile(m_folder.Path() + kFileName)
 {
-    const std::wstring tempFolder = TempFolder();
-    if (tempFolder.empty())
-        throw kTempAccessFailed;
-    m_folder = CreateFolder(tempFolder, allUsers);
-    m_path = m_folder + kFileName;
-    try
-    {
-        WriteCopy();
-        HoldAndCheckCopy();
-    }
-    catch (...)
-    {
-        // The destructor does not run for an object that was never made.
-        m_copy.Close();
-        ::DeleteFileW(m_path.c_str());
-        ::RemoveDirectoryW(m_folder.c_str());
-        throw;
-    }
-}
-
-cDriverSetup::~cDriverSetup()
-{
-    m_copy.Close();
-    if (m_keep)
-        return;
-    // Best effort: a file that something still holds open stays.
-    ::DeleteFileW(m_path.c_str());
-    ::RemoveDirectoryW(m_folder.c_str());
+    WriteCopy();
+    HoldAndCheckCopy();
 }
 
 void cDriverSetup::WriteCopy()
 {
-    // CREATE_NEW: the folder is new, so anything found under this name is
-    // not ours.
-    cHandle file(
-        ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // CREATE_NEW: the folder is new, so a file found under this name was put
+    // there by somebody else; it is never written into (and goes with the
+    // folder).
+    cHandle file(::CreateFileW(m_copyFile.Path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
         throw kWriteTempFailed;
     DWORD written = 0;
@@ -170,8 +149,8 @@ void cDriverSetup::WriteCopy()
 // that run.
 void cDriverSetup::HoldAndCheckCopy()
 {
-    m_copy.Reset(::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_copy.Reset(::CreateFileW(m_copyFile.Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_copy.IsValid())
         throw kWriteTempFailed;
     const DWORD kChunkSize = 64 * 1024;
@@ -200,7 +179,7 @@ void cDriverSetup::Run()
     // No error box when the program cannot start (removed by an antivirus
     // program, say): an unattended installation would wait on it for ever.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpFile = m_path.c_str();
+    info.lpFile = m_copyFile.Path().c_str();
     info.lpParameters = L"";
     info.nShow = SW_SHOW;
     if (!sys::ShellExecuteExW(&info))
@@ -209,7 +188,7 @@ void cDriverSetup::Run()
     // nobody can tell when it has finished with its file, which stays.
     if (info.hProcess == nullptr)
     {
-        m_keep = true;
+        m_copyFile.Keep();
         return;
     }
     const cHandle process(info.hProcess);

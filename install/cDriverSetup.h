@@ -6,9 +6,9 @@
 // has ended. The copy and its folder are removed then.
 #pragma once
 
+#include "cCreatedFolder.h"
 #include "cHandle.h"
-
-#include <string>
+#include "cTemporaryFile.h"
 
 class cDriverSetup
 {
@@ -25,10 +25,10 @@ public:
     // Writes and checks the copy. For all users (elevated) the folder's
     // access list lets only SYSTEM and Administrators change it. Throws
     // "Unable to access temp directory", "Unable to write to temp directory"
-    // or "Installation data is damaged".
+    // or "Installation data is damaged". The copy and its folder are removed
+    // when the object ends, or when the constructor throws, unless the
+    // program may still need them.
     explicit cDriverSetup(bool allUsers);
-    // Removes the copy and its folder, unless the program may still need them.
-    ~cDriverSetup();
 
     cDriverSetup(const cDriverSetup&) = delete;
     cDriverSetup& operator=(const cDriverSetup&) = delete;
@@ -41,8 +41,9 @@ private:
     void WriteCopy();
     void HoldAndCheckCopy();
 
-    std::wstring m_folder; // with its trailing backslash
-    std::wstring m_path;
+    // Ended in the reverse order: the handle is closed, then the copy
+    // deleted, then the folder removed if that left it empty.
+    cCreatedFolder m_folder; // with its trailing backslash
+    cTemporaryFile m_copyFile;
     cHandle m_copy; // open for reading, sharing only reading, while the copy lives
-    bool m_keep = false;
 };

@@ -187,7 +187,7 @@ HANDLE StartProcess(const std::wstring& program, const std::wstring& arguments, 
 }
 
 // Waits until the process has ended, or ends it at the time limit.
-sExit Finish(const cHandle& process, DWORD timeoutMs)
+sExit WaitOrEnd(const cHandle& process, DWORD timeoutMs)
 {
     if (WaitForSingleObject(process.Get(), timeoutMs) == WAIT_TIMEOUT)
     {
@@ -218,7 +218,7 @@ sExit Run(const std::wstring& program, const std::wstring& arguments, const sRun
     SetEnvironment("VELK_FAULT", "");
     if (!process.IsValid())
         throw std::runtime_error("cannot start " + Narrow(program));
-    const sExit exit = Finish(process, options.timeoutMs);
+    const sExit exit = WaitOrEnd(process, options.timeoutMs);
     if (options.output != nullptr)
     {
         outputFile.Close();
@@ -234,24 +234,19 @@ sExit Run(const std::wstring& program, const std::wstring& arguments, const sRun
 cProcess::cProcess(const std::wstring& program, const std::wstring& arguments)
     : m_process(StartProcess(program, arguments, false, nullptr))
 {
-    if (m_process == nullptr)
+    if (!m_process.IsValid())
         throw std::runtime_error("cannot start " + Narrow(program));
 }
 
 cProcess::~cProcess()
 {
-    TerminateProcess(m_process, 1);
-    WaitForSingleObject(m_process, INFINITE);
-    CloseHandle(m_process);
+    TerminateProcess(m_process.Get(), 1);
+    WaitForSingleObject(m_process.Get(), INFINITE);
 }
 
 sExit cProcess::Finish(DWORD timeoutMs)
 {
-    if (WaitForSingleObject(m_process, timeoutMs) == WAIT_TIMEOUT)
-        return kStillRunning;
-    DWORD code = 0;
-    GetExitCodeProcess(m_process, &code);
-    return Exited(code);
+    return WaitOrEnd(m_process, timeoutMs);
 }
 
 void EndProcessesNamed(const wchar_t* name)
@@ -282,7 +277,7 @@ std::vector<sExit> RunTogether(const std::wstring& program, const std::wstring& 
     }
     std::vector<sExit> exits;
     for (const cHandle& process : processes)
-        exits.push_back(Finish(process, timeoutMs));
+        exits.push_back(WaitOrEnd(process, timeoutMs));
     return exits;
 }
 

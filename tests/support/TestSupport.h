@@ -1,6 +1,8 @@
 // Helpers for the tests: paths, files, shortcuts and child processes.
 #pragma once
 
+#include "install/cHandle.h"
+
 #include <windows.h>
 
 #include <shlobj.h>
@@ -84,7 +86,7 @@ public:
     sExit Finish(DWORD timeoutMs = kRunLimitMs);
 
 private:
-    HANDLE m_process;
+    cHandle m_process;
 };
 // Ends every process whose program file has this name.
 void EndProcessesNamed(const wchar_t* name);
