@@ -1,12 +1,6 @@
 #include "FailureLine.h"
 
 #include <cstdio>
-#include <exception>
-
-namespace
-{
-const char* const kUnexpectedFailure = "Installation failed unexpectedly";
-} // namespace
 
 void WriteFailureLine(const std::string& text)
 {
@@ -15,24 +9,4 @@ void WriteFailureLine(const std::string& text)
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-std::string CurrentFailureText()
-{
-    try
-    {
-        throw;
-    }
-    catch (const char* text)
-    {
-        return text;
-    }
-    catch (const std::exception& failure)
-    {
-        return *failure.what() != '\0' ? failure.what() : kUnexpectedFailure;
-    }
-    catch (...)
-    {
-        return kUnexpectedFailure;
-    }
 }

@@ -4,13 +4,14 @@
 #include "FailureLine.h"
 #include "cFrame.h"
 
+#include "install/FailureTexts.h"
 #include "install/Installation.h"
+#include "install/Switches.h"
 #include "install/cInstallationThread.h"
 
-#include <wx/arrstr.h>
 #include <wx/cmdline.h>
 
-#include <cstring>
+#include <functional>
 #include <vector>
 
 // The order of these three definitions is the order of their static
@@ -22,57 +23,28 @@ wxIMPLEMENT_APP(cApp);
 
 namespace
 {
-const char* const kSwitches[] = {"installglobal", "usbdriver", "desktopicon"};
-
 void AddSwitches(wxCmdLineParser& parser)
 {
-    for (const char* name : kSwitches)
+    for (const char* name : switches::kNames)
         parser.AddSwitch(name, wxEmptyString, wxEmptyString, 0);
 }
 
-// Windows switches are case-insensitive by convention: "/INSTALLGLOBAL" from a
-// deployment tool must not open the window, which would wait for a click that
-// never comes. Gives the switch as declared, or an empty text.
-wxString AsSwitch(const wxString& argument)
+// Ends an unattended mode: exit code 0 when `step` returns, else its failure
+// line and 1. No window, no event loop, no clean-up.
+[[noreturn]] void RunUnattended(const std::function<void()>& step)
 {
-    if (argument.empty() || (argument[0] != '-' && argument[0] != '/'))
-        return {};
-    for (const char* name : kSwitches)
-        if (argument.Mid(1).IsSameAs(name, false))
-            return argument.Left(1) + name;
-    return {};
-}
-
-// Whether the argument begins as one of the switches does but goes on with
-// something else ("-installglobal=1", "/usbdriverX"): a mistake to report,
-// not an unknown argument to pass over, as the switch would go unseen.
-bool IsMangledSwitch(const wxString& argument)
-{
-    const wxString text = argument.Strip(wxString::leading);
-    if (text.empty() || (text[0] != '-' && text[0] != '/'))
-        return false;
-    for (const char* name : kSwitches)
-        if (text.Mid(1, std::strlen(name)).IsSameAs(name, false))
-            return true;
-    return false;
-}
-
-// The switches in one argument: the argument itself, or several separated by
-// blanks, as deployment tools pass them when they quote the whole parameter
-// text ("/installglobal /usbdriver"). Empty when it is anything else.
-std::vector<wxString> SwitchesIn(const wxString& argument)
-{
-    std::vector<wxString> switches;
-    for (const wxString& part : wxSplit(argument, ' ', '\0'))
+    try
     {
-        if (part.empty())
-            continue;
-        const wxString asSwitch = AsSwitch(part);
-        if (asSwitch.empty())
-            return {};
-        switches.push_back(asSwitch);
+        step();
     }
-    return switches;
+    catch (...)
+    {
+        // Also for what is not a failure text (an allocation, say): exit
+        // code 1, never 0, and never a box that waits for somebody.
+        WriteFailureLine(failure::CurrentText());
+        ::ExitProcess(1);
+    }
+    ::ExitProcess(0);
 }
 
 // Parses the command line with the switches in the case they are declared in.
@@ -91,11 +63,11 @@ bool cApp::OnInit()
     // The base class's OnInit is not called: it would parse the command line
     // itself and reject the switches declared here.
     std::vector<wxString> arguments{argv[0]};
-    std::vector<wxString> switches{argv[0]};
+    std::vector<wxString> recognised{argv[0]};
     for (int i = 1; i < argc; ++i)
     {
-        const std::vector<wxString> found = SwitchesIn(argv[i]);
-        if (found.empty() && IsMangledSwitch(argv[i]))
+        const std::vector<wxString> found = switches::In(argv[i]);
+        if (found.empty() && switches::LooksLikeASwitch(argv[i]))
         {
             // Neither mode can tell what was meant; the window would wait for
             // a person who may not be there.
@@ -105,7 +77,7 @@ bool cApp::OnInit()
         if (found.empty())
             arguments.push_back(argv[i]);
         arguments.insert(arguments.end(), found.begin(), found.end());
-        switches.insert(switches.end(), found.begin(), found.end());
+        recognised.insert(recognised.end(), found.begin(), found.end());
     }
     wxCmdLineParser parser;
     AddSwitches(parser);
@@ -113,27 +85,18 @@ bool cApp::OnInit()
     // The parser reports an argument it does not know (on the standard error
     // stream) and stops there, so switches after it would go unseen: they are
     // read again from the recognised arguments alone.
-    if (switches.size() != arguments.size())
-        Parse(parser, switches);
+    if (recognised.size() != arguments.size())
+        Parse(parser, recognised);
 
-    if (parser.Found("installglobal"))
+    if (parser.Found(switches::kInstallGlobal))
     {
-        const bool usbDriver = parser.Found("usbdriver");
-        const bool desktopIcon = parser.Found("desktopicon");
-        // The unattended mode ends here: no window, no event loop, no clean-up.
-        try
-        {
-            PerformInstallation(true, usbDriver, desktopIcon);
-        }
-        catch (...)
-        {
-            // Also for what is not a failure text (an allocation, say): exit
-            // code 1, never 0, and never a box that waits for somebody.
-            WriteFailureLine(CurrentFailureText());
-            ::ExitProcess(1);
-        }
-        ::ExitProcess(0);
+        const bool usbDriver = parser.Found(switches::kUsbDriver);
+        const bool desktopIcon = parser.Found(switches::kDesktopIcon);
+        RunUnattended([=] { PerformInstallation(true, usbDriver, desktopIcon); });
     }
+    // Started elevated by an installation for the current user.
+    if (parser.Found(switches::kInstallDriver))
+        RunUnattended([] { InstallUsbDriver(true); });
 
     cFrame* frame = new cFrame();
     frame->Show(true);

@@ -3,6 +3,7 @@
 #include "FailureLine.h"
 
 #include "controls/cStaticText.h"
+#include "install/FailureTexts.h"
 #include "install/SystemCalls.h"
 #include "install/cInstallationThread.h"
 
@@ -14,7 +15,6 @@ namespace
 const char* const kTitle = "VELK-360 "
                            "1.09"
                            " Software Installer";
-const char* const kThreadNotStarted = "Unable to start installation";
 } // namespace
 
 cFrame::cFrame()
@@ -125,7 +125,7 @@ void cFrame::OnActionButton(wxCommandEvent&)
         // still reach a state in which it can be left.
         delete m_thread;
         m_thread = nullptr;
-        ShowResult(kThreadNotStarted);
+        ShowResult(failure::kThreadNotStarted);
     }
 }
 

@@ -7,7 +7,7 @@ function(velk_add_steps target payload)
   add_library(${target} STATIC "${CMAKE_SOURCE_DIR}/install/Installation.cpp"
                                "${CMAKE_SOURCE_DIR}/install/cDriverSetup.cpp"
                                "${CMAKE_SOURCE_DIR}/install/cInstallationLock.cpp")
-  target_link_libraries(${target} PUBLIC ${payload} velk_wx)
+  target_link_libraries(${target} PUBLIC ${payload} velk_install)
 endfunction()
 
 # An installer program from the start-up, one set of system calls and one

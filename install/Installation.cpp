@@ -3,6 +3,9 @@
 #include "Installation.h"
 
 #include "../payload/PayloadImages.h"
+#include "ElevatedCopy.h"
+#include "FailureTexts.h"
+#include "Switches.h"
 #include "SystemCalls.h"
 #include "cCoTaskMemString.h"
 #include "cComPtr.h"
@@ -10,6 +13,7 @@
 #include "cDriverSetup.h"
 #include "cFindHandle.h"
 #include "cHandle.h"
+#include "cHeldEntry.h"
 #include "cInstallationLock.h"
 #include "cTemporaryFile.h"
 
@@ -23,10 +27,7 @@
 
 namespace
 {
-const char* const kCreateFolderFailed = "Unable to create target folder";
-const char* const kWriteTargetFailed = "Unable to write to target folder";
-const char* const kDataDamaged = "Installation data is damaged";
-const char* const kCreateLinkFailed = "Unable to create link";
+using namespace failure;
 
 const int kLinkRetries = 20;
 const DWORD kLinkRetryMs = 50;
@@ -110,17 +111,22 @@ bool IsOwnTemporaryName(const wchar_t* name)
 
 // Temporary program files that an installation killed half-way left in the
 // program folder. Best effort: a file that another installation still holds
-// open cannot be deleted and stays.
+// open cannot be opened for removal and stays; nothing is found through a
+// reparse point.
 void RemoveStaleTemporaryFiles(const std::wstring& folder)
 {
+    const cHeldEntry held = cHeldEntry::OpenFolder(folder);
+    if (!held.IsValid())
+        return;
     WIN32_FIND_DATAW entry;
-    const cFindHandle search(::FindFirstFileW((folder + L"\\VLK*.tmp").c_str(), &entry));
+    const cFindHandle search(::FindFirstFileW((held.Path() + L"\\VLK*.tmp").c_str(), &entry));
     if (!search.IsValid())
         return;
     do
     {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsOwnTemporaryName(entry.cFileName))
-            ::DeleteFileW((folder + L"\\" + entry.cFileName).c_str());
+        if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            IsOwnTemporaryName(entry.cFileName))
+            held.OpenFileIn(entry.cFileName, DELETE, 0).Remove();
     } while (::FindNextFileW(search.Get(), &entry));
 }
 
@@ -190,13 +196,43 @@ void CreateShortcut(const std::wstring& target, const std::wstring& shortcut)
         throw kCreateLinkFailed;
 }
 
-void InstallUsbDriver(bool allUsers)
+namespace
 {
-    cDriverSetup setup(allUsers);
-    setup.Run();
+// The driver setup asks for administrator rights itself. Run from an
+// unelevated installation it would run elevated beside whatever the user's
+// programs put next to it; an elevated copy of the installer makes it a
+// folder that they cannot change. Its outcome never counts.
+void RunDriverSetupElevated(HWND owner)
+{
+    try
+    {
+        RunElevatedCopy(switches::ForDriverSetup(), owner);
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
+
+void InstallUsbDriver(bool elevated, HWND owner)
+{
+    cDriverSetup::VerifyImage();
+    if (!elevated)
+    {
+        RunDriverSetupElevated(owner);
+        return;
+    }
+    std::unique_ptr<cDriverSetup> setup;
+    {
+        const cInstallationLock lock;
+        if (lock.IsOwned())
+            cDriverSetup::RemoveStaleFolders(true);
+        setup = std::make_unique<cDriverSetup>();
+    }
+    setup->Run();
 }
 
-void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon)
+void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon, HWND owner)
 {
     // Before anything is written: a damaged installer changes nothing.
     if (usbDriver)
@@ -220,7 +256,7 @@ void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon)
         // What looks left over by an interrupted installation is known to be
         // only while no other installation writes.
         if (lock.IsOwned())
-            cDriverSetup::RemoveStaleFolders();
+            cDriverSetup::RemoveStaleFolders(allUsers);
         cCreatedFolder createdProgramFolder;
         if (CreateFolder(programFolder))
             createdProgramFolder.Created(programFolder);
@@ -230,11 +266,13 @@ void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon)
         CreateShortcut(programFile, startMenuShortcut);
         if (desktopIcon)
             CreateShortcut(programFile, desktopShortcut);
-        if (usbDriver)
-            driverSetup = std::make_unique<cDriverSetup>(allUsers);
+        if (usbDriver && allUsers)
+            driverSetup = std::make_unique<cDriverSetup>();
     }
     // The driver setup program is no write of the installer's and may run for
     // as long as it likes: other installations need not wait for it.
     if (driverSetup)
         driverSetup->Run();
+    else if (usbDriver)
+        RunDriverSetupElevated(owner);
 }

@@ -1,6 +1,8 @@
 // The product's system calls: each forwards unchanged to Windows.
 #include "SystemCalls.h"
 
+#include <aclapi.h>
+
 namespace sys
 {
 HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path)
@@ -23,9 +25,9 @@ BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
     return ::MoveFileExW(from, to, flags);
 }
 
-DWORD GetTempPathW(DWORD length, wchar_t* buffer)
+UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)
 {
-    return ::GetTempPathW(length, buffer);
+    return ::GetSystemWindowsDirectoryW(buffer, length);
 }
 
 HRESULT CreateShellLink(IShellLinkW** link)
@@ -69,8 +71,17 @@ HRESULT CoCreateGuid(GUID* id)
     return ::CoCreateGuid(id);
 }
 
-BOOL CreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* attributes)
+NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* attributes,
+                      IO_STATUS_BLOCK* status, ULONG fileAttributes, ULONG share, ULONG disposition,
+                      ULONG options)
 {
-    return ::CreateDirectoryW(path, attributes);
+    return ::NtCreateFile(handle, access, attributes, status, nullptr, fileAttributes, share, disposition,
+                          options, nullptr, 0);
+}
+
+DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor)
+{
+    return ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                             owner, nullptr, dacl, nullptr, descriptor);
 }
 } // namespace sys

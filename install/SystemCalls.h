@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <wx/thread.h>
 
@@ -16,7 +17,7 @@ HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR
 BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags);
-DWORD GetTempPathW(DWORD length, wchar_t* buffer);
+UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length);
 HRESULT CreateShellLink(IShellLinkW** link);
 HRESULT QueryPersistFile(IShellLinkW* link, IPersistFile** file);
 HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember);
@@ -25,5 +26,10 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
 wxThreadError StartThread(wxThread* thread);
 HRESULT CoCreateGuid(GUID* id);
-BOOL CreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* attributes);
+// NtCreateFile without an allocation size and extended attributes.
+NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* attributes,
+                      IO_STATUS_BLOCK* status, ULONG fileAttributes, ULONG share, ULONG disposition,
+                      ULONG options);
+// GetSecurityInfo of a file or folder: its owner and access list.
+DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor);
 } // namespace sys

@@ -3,6 +3,7 @@
 #include "cDriverSetup.h"
 
 #include "../payload/PayloadImages.h"
+#include "FailureTexts.h"
 #include "SystemCalls.h"
 #include "cFindHandle.h"
 #include "cLocalMemory.h"
@@ -16,25 +17,46 @@
 
 #include <sddl.h>
 
+using namespace failure;
+
 namespace
 {
-const char* const kDataDamaged = "Installation data is damaged";
-const char* const kTempAccessFailed = "Unable to access temp directory";
-const char* const kWriteTempFailed = "Unable to write to temp directory";
-
-const DWORD kTempPathLength = 1024;
 const wchar_t* const kFolderPrefix = L"VELK-360-";
 const wchar_t* const kFileName = L"CDM212364_Setup.exe";
+// SYSTEM and Administrators may do anything, users may read and run.
+const wchar_t* const kFolderAccess = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)";
+const ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                              FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                              GENERIC_ALL;
+// Held so that nobody renames it while a copy lives in it; others may still
+// list it and write their own files into it.
+const DWORD kTempSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// The temporary folder with its trailing backslash, or an empty text.
-std::wstring TempFolder()
+// The system's temporary folder, which only administrators can change beyond
+// adding entries of their own: SystemTemp in the Windows folder where it
+// exists (Windows 11), else Temp there. Found from the system, never from
+// TEMP or TMP, which the user sets.
+cHeldEntry SystemTempFolder()
 {
-    wchar_t folder[kTempPathLength];
-    const DWORD length = sys::GetTempPathW(kTempPathLength, folder);
-    // A length beyond the buffer is the size the path would need: it did not fit.
-    if (length == 0 || length >= kTempPathLength)
+    wchar_t windows[MAX_PATH];
+    const UINT length = sys::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
         return {};
-    return std::wstring(folder, length);
+    const cHeldEntry windowsFolder = cHeldEntry::OpenFolder(std::wstring(windows, length));
+    const ACCESS_MASK listing = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+    cHeldEntry temp = windowsFolder.OpenFolderIn(L"SystemTemp", listing, kTempSharing);
+    if (!temp.IsValid())
+        temp = windowsFolder.OpenFolderIn(L"Temp", listing, kTempSharing);
+    return temp;
+}
+
+cHeldEntry UserTempFolder()
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    return cHeldEntry::OpenFolder(std::wstring(folder, length));
 }
 
 // "VELK-360-" and a GUID as StringFromGUID2 writes it, without the braces.
@@ -53,33 +75,53 @@ bool IsOwnFolderName(const wchar_t* name)
     return true;
 }
 
-// A new folder with an unpredictable name, never one that exists already: a
-// folder made in advance could hold a program or a DLL of somebody else's.
-// For the elevated installation only SYSTEM and Administrators may change it,
-// users may read and run: no process of the user can plant a DLL beside the
-// program that then runs elevated.
-std::wstring CreateFolder(bool allUsers)
+bool IsAdministrative(PSID sid)
 {
-    const std::wstring tempFolder = TempFolder();
-    if (tempFolder.empty())
-        throw kTempAccessFailed;
+    return ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
+// Whether an elevated installation made the folder: owned by SYSTEM or
+// Administrators, with an access list that lets nobody else change it. A
+// folder that a user made in the system's temporary folder is the user's.
+bool IsMadeElevated(HANDLE folder)
+{
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    cLocalMemory descriptor;
+    if (sys::ReadFileSecurity(folder, &owner, &dacl, descriptor.Receive()) != ERROR_SUCCESS ||
+        owner == nullptr || dacl == nullptr || !IsAdministrative(owner))
+        return false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i)
+    {
+        void* ace = nullptr;
+        if (!::GetAce(dacl, i, &ace))
+            return false;
+        const BYTE type = static_cast<ACE_HEADER*>(ace)->AceType;
+        if (type == ACCESS_DENIED_ACE_TYPE)
+            continue;
+        if (type != ACCESS_ALLOWED_ACE_TYPE)
+            return false;
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        if ((allowed->Mask & kChanging) != 0 && !IsAdministrative(const_cast<DWORD*>(&allowed->SidStart)))
+            return false;
+    }
+    return true;
+}
+
+// A new folder with an unpredictable name, made and opened in one step, so
+// never one that existed already (a folder made in advance could hold a DLL).
+cHeldEntry CreateFolder(const cHeldEntry& temp)
+{
     GUID id;
     wchar_t idText[40];
     if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0)
         throw kWriteTempFailed;
-    const std::wstring folder = tempFolder + kFolderPrefix + std::wstring(idText + 1, 36) + L"\\";
-
     cLocalMemory descriptor;
-    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, FALSE};
-    if (allUsers)
-    {
-        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)", SDDL_REVISION_1,
-                descriptor.Receive(), nullptr))
-            throw kWriteTempFailed;
-        attributes.lpSecurityDescriptor = descriptor.Get();
-    }
-    if (!sys::CreateDirectoryW(folder.c_str(), &attributes))
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderAccess, SDDL_REVISION_1,
+                                                                descriptor.Receive(), nullptr))
+        throw kWriteTempFailed;
+    cHeldEntry folder = temp.CreateFolderIn(kFolderPrefix + std::wstring(idText + 1, 36), descriptor.Get());
+    if (!folder.IsValid())
         throw kWriteTempFailed;
     return folder;
 }
@@ -99,60 +141,72 @@ void cDriverSetup::VerifyImage()
         throw kDataDamaged;
 }
 
-void cDriverSetup::RemoveStaleFolders()
+void cDriverSetup::RemoveStaleFolders(bool elevated)
 {
-    const std::wstring tempFolder = TempFolder();
-    if (tempFolder.empty())
+    const cHeldEntry temp = elevated ? SystemTempFolder() : UserTempFolder();
+    if (!temp.IsValid())
         return;
     WIN32_FIND_DATAW entry;
-    const cFindHandle search(::FindFirstFileW((tempFolder + kFolderPrefix + L"*").c_str(), &entry));
+    const cFindHandle search(::FindFirstFileW((temp.Path() + L"\\" + kFolderPrefix + L"*").c_str(), &entry));
     if (!search.IsValid())
         return;
     do
     {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !IsOwnFolderName(entry.cFileName))
+        // A reparse point may lead anywhere, and is never followed.
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !IsOwnFolderName(entry.cFileName))
             continue;
-        // A copy that runs, or is about to, is held open and stays; so does a
-        // folder with anything else in it.
-        const std::wstring folder = tempFolder + entry.cFileName + L"\\";
-        ::DeleteFileW((folder + kFileName).c_str());
-        ::RemoveDirectoryW(folder.c_str());
+        // The folder of a copy that runs, or is about to, is held by its
+        // installation without delete sharing, and does not open.
+        cHeldEntry folder =
+            temp.OpenFolderIn(entry.cFileName, DELETE | FILE_LIST_DIRECTORY | READ_CONTROL, kTempSharing);
+        if (!folder.IsValid() || (elevated && !IsMadeElevated(folder.Get())))
+            continue;
+        folder.OpenFileIn(kFileName, DELETE, 0).Remove();
+        // Only when that left it empty.
+        folder.Remove();
     } while (::FindNextFileW(search.Get(), &entry));
 }
 
-cDriverSetup::cDriverSetup(bool allUsers)
-    : m_folder(CreateFolder(allUsers)), m_copyFile(m_folder.Path() + kFileName)
+cDriverSetup::cDriverSetup() : m_temp(SystemTempFolder())
 {
+    if (!m_temp.IsValid())
+        throw kTempAccessFailed;
+    m_folder = CreateFolder(m_temp);
+    m_folder.RemoveOnClose(true);
     WriteCopy();
     HoldAndCheckCopy();
 }
 
 void cDriverSetup::WriteCopy()
 {
-    // CREATE_NEW: the folder is new, so a file found under this name was put
-    // there by somebody else; it is never written into (and goes with the
-    // folder).
-    cHandle file(::CreateFileW(m_copyFile.Path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    cHeldEntry file = m_folder.CreateFileIn(kFileName);
     if (!file.IsValid())
         throw kWriteTempFailed;
+    // A part written (a full disk) goes with its handle.
+    file.RemoveOnClose(true);
     DWORD written = 0;
     if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written) ||
-        written != payload::kDriverSetupImageSize || !file.Close())
+        written != payload::kDriverSetupImageSize)
         throw kWriteTempFailed;
+    file.RemoveOnClose(false);
+    if (!file.Close())
+    {
+        m_folder.OpenFileIn(kFileName, DELETE, 0).Remove();
+        throw kWriteTempFailed;
+    }
 }
 
-// Between the write and this open the file was closed, and anything running
-// as the same user could have replaced it. From this open on nobody else can
-// write, rename or delete it (the loader's and the consent prompt's opens for
-// reading and running still can), so the bytes checked here are the bytes
-// that run.
+// Between the write and this open the file was closed. From this open on
+// nobody else can write, rename or delete it (the loader's and the consent
+// prompt's opens for reading and running still can), so the bytes checked
+// here are the bytes that run.
 void cDriverSetup::HoldAndCheckCopy()
 {
-    m_copy.Reset(::CreateFileW(m_copyFile.Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_copy = m_folder.OpenFileIn(kFileName, GENERIC_READ | DELETE, FILE_SHARE_READ);
     if (!m_copy.IsValid())
         throw kWriteTempFailed;
+    m_copy.RemoveOnClose(true);
     const DWORD kChunkSize = 64 * 1024;
     const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize]);
     DWORD offset = 0;
@@ -179,7 +233,7 @@ void cDriverSetup::Run()
     // No error box when the program cannot start (removed by an antivirus
     // program, say): an unattended installation would wait on it for ever.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpFile = m_copyFile.Path().c_str();
+    info.lpFile = m_copy.Path().c_str();
     info.lpParameters = L"";
     info.nShow = SW_SHOW;
     if (!sys::ShellExecuteExW(&info))
@@ -188,7 +242,7 @@ void cDriverSetup::Run()
     // nobody can tell when it has finished with its file, which stays.
     if (info.hProcess == nullptr)
     {
-        m_copyFile.Keep();
+        m_copy.RemoveOnClose(false);
         return;
     }
     const cHandle process(info.hProcess);

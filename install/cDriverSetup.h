@@ -1,14 +1,18 @@
-// The copy of the driver setup program that an installation runs. Only the
-// bytes that the installer carries may ever run: the copy is written into a
-// new folder with an unpredictable name in the temporary folder, read back
-// and compared with the embedded image through a handle that lets nobody
-// else write, rename or delete it, and that handle is held until the program
-// has ended. The copy and its folder are removed then.
+// The copy of the driver setup program that an installation runs. Its
+// manifest asks for administrator rights, so it runs elevated: only the bytes
+// that the installer carries may run, and nothing of anybody else's may lie
+// beside them. The copy is therefore made only by an elevated installation,
+// in a new folder of the system's temporary folder (never the user's, whose
+// folders the user can rename whatever their access lists say) that only
+// SYSTEM and Administrators may change. The folder is made and opened in one
+// step and held without delete sharing until it is removed, so nobody can
+// rename, replace or link it away; the copy is read back and compared with
+// the embedded image through a handle that lets nobody else write, rename or
+// delete it, held until the program has ended. The copy and its folder are
+// removed then.
 #pragma once
 
-#include "cCreatedFolder.h"
-#include "cHandle.h"
-#include "cTemporaryFile.h"
+#include "cHeldEntry.h"
 
 class cDriverSetup
 {
@@ -17,18 +21,20 @@ public:
     // and the CRC-32 that the build computed. Throws "Installation data is
     // damaged".
     static void VerifyImage();
-    // Folders "VELK-360-<GUID>" that a killed installation left in the
-    // temporary folder, with the copy in them. Best effort: a folder whose
-    // copy is still in use stays, and nothing else is touched.
-    static void RemoveStaleFolders();
+    // Folders "VELK-360-<GUID>" that killed installations left, with the
+    // copy in them: for an elevated installation in the system's temporary
+    // folder, only those that an elevated installation made; else in the
+    // user's temporary folder, where earlier installers put them. Best
+    // effort: a folder whose copy is still in use stays, nothing is found
+    // through a reparse point, and nothing else is touched.
+    static void RemoveStaleFolders(bool elevated);
 
-    // Writes and checks the copy. For all users (elevated) the folder's
-    // access list lets only SYSTEM and Administrators change it. Throws
+    // Writes and checks the copy; only for an elevated installation. Throws
     // "Unable to access temp directory", "Unable to write to temp directory"
     // or "Installation data is damaged". The copy and its folder are removed
     // when the object ends, or when the constructor throws, unless the
     // program may still need them.
-    explicit cDriverSetup(bool allUsers);
+    cDriverSetup();
 
     cDriverSetup(const cDriverSetup&) = delete;
     cDriverSetup& operator=(const cDriverSetup&) = delete;
@@ -41,9 +47,9 @@ private:
     void WriteCopy();
     void HoldAndCheckCopy();
 
-    // Ended in the reverse order: the handle is closed, then the copy
-    // deleted, then the folder removed if that left it empty.
-    cCreatedFolder m_folder; // with its trailing backslash
-    cTemporaryFile m_copyFile;
-    cHandle m_copy; // open for reading, sharing only reading, while the copy lives
+    // Ended in the reverse order: the copy removed, then its folder, then the
+    // temporary folder let go.
+    cHeldEntry m_temp;
+    cHeldEntry m_folder;
+    cHeldEntry m_copy; // open for reading, sharing only reading, while the copy lives
 };

@@ -12,6 +12,12 @@ public:
 
     cHandle(const cHandle&) = delete;
     cHandle& operator=(const cHandle&) = delete;
+    cHandle(cHandle&& other) noexcept : m_handle(other.Release()) {}
+    cHandle& operator=(cHandle&& other) noexcept
+    {
+        Reset(other.Release());
+        return *this;
+    }
 
     // CreateFileW reports failure as INVALID_HANDLE_VALUE, process calls as null.
     bool IsValid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
@@ -22,6 +28,14 @@ public:
     {
         Close();
         m_handle = handle;
+    }
+
+    // Gives up ownership: the caller closes the handle.
+    HANDLE Release()
+    {
+        HANDLE handle = m_handle;
+        m_handle = nullptr;
+        return handle;
     }
 
     // Closes the handle now; false when CloseHandle failed (a delayed write error).

@@ -1,22 +1,15 @@
 // The installation thread and the elevation by re-launch.
 #include "cInstallationThread.h"
 
-#include "app/FailureLine.h"
-
+#include "ElevatedCopy.h"
+#include "FailureTexts.h"
 #include "Installation.h"
-#include "SystemCalls.h"
-#include "cHandle.h"
+#include "Switches.h"
 
 #include <mutex>
 
 namespace
 {
-const char* const kProcessNotFound = "Unable to find installation process";
-const char* const kElevationFailed = "Unable to switch to admin rights";
-const char* const kProcessFailed = "Installation process failed";
-
-const DWORD kModulePathLength = 1024;
-
 // COM for this thread, undone when the thread leaves the in-process path.
 class cComApartment
 {
@@ -67,8 +60,9 @@ private:
 };
 
 cInstallationThread::cInstallationThread(wxWindow* window, bool allUsers, bool usbDriver, bool desktopIcon)
-    : wxThread(wxTHREAD_DETACHED), m_window(std::make_shared<cWindowLink>(window)), m_allUsers(allUsers),
-      m_usbDriver(usbDriver), m_desktopIcon(desktopIcon)
+    : wxThread(wxTHREAD_DETACHED), m_window(std::make_shared<cWindowLink>(window)),
+      m_owner(static_cast<HWND>(window->GetHandle())), m_allUsers(allUsers), m_usbDriver(usbDriver),
+      m_desktopIcon(desktopIcon)
 {
     std::shared_ptr<cWindowLink> link = m_window;
     window->Bind(wxEVT_DESTROY,
@@ -93,7 +87,7 @@ wxThread::ExitCode cInstallationThread::Entry()
     {
         // A failure text, or anything else: the installation has failed,
         // never succeeded.
-        g_installationError = CurrentFailureText();
+        g_installationError = failure::CurrentText();
     }
     PostDone();
     return nullptr;
@@ -101,44 +95,14 @@ wxThread::ExitCode cInstallationThread::Entry()
 
 void cInstallationThread::InstallElevated()
 {
-    wchar_t ownPath[kModulePathLength];
-    const DWORD length = sys::GetModuleFileNameW(ownPath, kModulePathLength);
-    // A filled buffer means the path was cut: starting it would start something else.
-    if (length == 0 || length >= kModulePathLength)
-        throw kProcessNotFound;
-
-    std::wstring parameters = L"-installglobal";
-    if (m_usbDriver)
-        parameters += L" -usbdriver";
-    if (m_desktopIcon)
-        parameters += L" -desktopicon";
-
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    // No error box when the shell cannot start the copy: the window would sit
-    // in "Installing..." behind it. The consent prompt is no error box and
-    // still appears.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"runas";
-    info.lpFile = ownPath;
-    info.lpParameters = parameters.c_str();
-    info.nShow = SW_SHOW;
-    if (!sys::ShellExecuteExW(&info) || info.hProcess == nullptr)
-        throw kElevationFailed;
-
-    const cHandle process(info.hProcess);
-    ::WaitForSingleObject(process.Get(), INFINITE);
-    DWORD exitCode = 0;
-    if (!sys::GetExitCodeProcess(process.Get(), &exitCode))
-        throw kElevationFailed;
-    if (exitCode != 0)
-        throw kProcessFailed;
+    if (RunElevatedCopy(switches::ForInstallation(m_usbDriver, m_desktopIcon), m_owner) != 0)
+        throw failure::kProcessFailed;
 }
 
 void cInstallationThread::InstallInProcess()
 {
     const cComApartment apartment;
-    PerformInstallation(false, m_usbDriver, m_desktopIcon);
+    PerformInstallation(false, m_usbDriver, m_desktopIcon, m_owner);
 }
 
 void cInstallationThread::PostDone()

@@ -3,6 +3,8 @@
 // and reports the outcome with one EVT_INSTALLATION_DONE to the window.
 #pragma once
 
+#include <windows.h>
+
 #include <wx/event.h>
 #include <wx/thread.h>
 #include <wx/window.h>
@@ -34,6 +36,8 @@ private:
     // The window to notify. It is reached through a link that the window's
     // destruction clears, so the worker never queues to a destroyed window.
     std::shared_ptr<cWindowLink> m_window;
+    // The owner of the consent prompts, taken on the window's own thread.
+    HWND m_owner;
     bool m_allUsers;
     bool m_usbDriver;
     bool m_desktopIcon;

@@ -23,7 +23,7 @@ namespace
 const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
 // The driver folder's name when the name source is fixed by the test.
-const std::wstring kFixedFolder = test::TempFolder() + L"VELK-360-12345678-9ABC-DEF0-0123-456789ABCDEF";
+const std::wstring kFixedFolder = test::SystemTempFolder() + L"VELK-360-12345678-9ABC-DEF0-0123-456789ABCDEF";
 
 // The failure text that `step` throws, or "" when it succeeds.
 std::string FailureOf(const std::function<void()>& step)
@@ -96,8 +96,9 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 if (usbDriver)
                 {
                     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
-                    // In either scope from a new folder of its own in the temporary folder.
-                    EXPECT_EQ(FolderTheDriverRanFrom().rfind(test::TempFolder() + L"VELK-360-", 0), 0u);
+                    // In either scope elevated, from a new folder of its own in
+                    // the system's temporary folder, under the Windows folder.
+                    EXPECT_EQ(FolderTheDriverRanFrom().rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
                 }
                 // The other scope is left alone.
                 EXPECT_FALSE(test::Exists(InstallPaths(!allUsers).programFolder));
@@ -203,14 +204,18 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .fault = "Save@2",
          .text = "Unable to create link",
          .left = startMenu},
-        {.name = "no temporary folder",
-         .fault = "GetTempPath",
+        {.name = "no Windows folder, so no system temporary folder",
+         .fault = "GetWindowsDirectory",
+         .usbDriver = true,
+         .text = "Unable to access temp directory",
+         .left = shortcuts},
+        {.name = "a Windows folder whose path does not fit",
+         .fault = "GetWindowsDirectory:long",
          .usbDriver = true,
          .text = "Unable to access temp directory",
          .left = shortcuts},
         {.name = "other bytes than the embedded ones found in the copy: it never runs",
          .fault = "WriteFile@2:other",
-         .allUsers = false,
          .usbDriver = true,
          .text = "Installation data is damaged",
          .left = shortcuts},
@@ -238,14 +243,13 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
          .left = {.programFolder = true, .programFile = true, .startMenuShortcut = true, .driverFolders = 1}},
-        {.name = "the disk fills while the driver setup is written: the part is removed",
+        {.name = "the disk fills while the driver setup is written: the part and its folder are removed",
          .fault = "WriteFile@2:short",
-         .allUsers = false,
          .usbDriver = true,
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
          .left = startMenu},
-        {.name = "the same for all users: the part and its folder are removed",
+        {.name = "the driver setup cannot be written at all",
          .fault = "WriteFile@2",
          .usbDriver = true,
          .desktopIcon = false,
@@ -277,24 +281,20 @@ TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
     const struct
     {
         const char* fault;
-        bool allUsers;
         test::sLeftOnDisk left = {};
     } cases[] = {
-        {"", false, {.driverRuns = 1}},
-        {"", true, {.driverRuns = 1}},
-        {"ShellExecuteEx", false, {}},
-        {"ShellExecuteEx", true, {}},
-        {"ShellExecuteEx:nohandle", false, {.driverSetupFiles = 1, .driverFolders = 1}},
-        {"ShellExecuteEx:nohandle", true, {.driverSetupFiles = 1, .driverFolders = 1}},
+        {"", {.driverRuns = 1}},
+        {"ShellExecuteEx", {}},
+        {"ShellExecuteEx:nohandle", {.driverSetupFiles = 1, .driverFolders = 1}},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.fault << " allUsers " << c.allUsers);
+        SCOPED_TRACE(c.fault);
         test::RemoveInstallation();
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([&] { InstallUsbDriver(c.allUsers); }), "");
+        EXPECT_EQ(FailureOf([&] { InstallUsbDriver(true); }), "");
         faults::Clear();
-        EXPECT_EQ(test::LeftOnDisk(c.allUsers), c.left);
+        EXPECT_EQ(test::LeftOnDisk(true), c.left);
     }
 }
 
@@ -463,16 +463,16 @@ sAccess AccessOf(const std::wstring& sddl)
     return access;
 }
 
-// For all users the installer runs elevated: the driver setup program must
-// come from a folder that the user cannot change. Wine keeps no security
-// descriptor on files, so the descriptor given to CreateDirectoryW for the
-// folder is checked, as Windows would apply it.
+// The driver setup program runs elevated: it must come from a folder that the
+// user cannot change. Wine keeps no security descriptor on files, so the
+// descriptor given to NtCreateFile for the folder is checked, as Windows
+// would apply it.
 TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 {
     ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
     const std::wstring folder = FolderTheDriverRanFrom();
-    EXPECT_EQ(folder.rfind(test::TempFolder() + L"VELK-360-", 0), 0u);
-    EXPECT_EQ(folder.size(), test::TempFolder().size() + 9 + 36 + 1);
+    EXPECT_EQ(folder.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
+    EXPECT_EQ(folder.size(), test::SystemTempFolder().size() + 9 + 36 + 1);
     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
 
     const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
@@ -540,13 +540,4 @@ TEST_F(InstallationSteps, InstallationLockLetsUsersWaitAndReleaseOnly)
     EXPECT_EQ(users & changing & ~MUTEX_MODIFY_STATE, 0u) << "users may change the lock";
 }
 
-// A temporary folder path longer than the buffer is refused rather than used
-// from a partly filled buffer.
-TEST_F(InstallationSteps, TempPathThatDoesNotFitIsRefused)
-{
-    faults::Set("GetTempPath:long");
-    EXPECT_EQ(FailureOf([] { InstallUsbDriver(false); }), "Unable to access temp directory");
-    faults::Clear();
-    EXPECT_EQ(test::DriverRuns(), 0);
-}
 } // namespace

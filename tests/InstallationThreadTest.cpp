@@ -5,6 +5,9 @@
 
 #include <wx/frame.h>
 
+#include <shellapi.h>
+
+#include "install/cHandle.h"
 #include "support/EventPump.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
@@ -23,6 +26,7 @@ struct sOutcome
     int events = 0;
     bool onMainThread = true;
     std::string error; // g_installationError as the handler read it
+    HWND window = nullptr;
 };
 
 // Starts one installation thread for a hidden window and collects its events:
@@ -40,6 +44,7 @@ sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
                      outcome->error = g_installationError;
                      EXPECT_EQ(event.GetId(), wxID_ANY);
                  });
+    outcome->window = static_cast<HWND>(window->GetHandle());
     auto* thread = new cInstallationThread(window, allUsers, usbDriver, desktopIcon);
     EXPECT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
     EXPECT_TRUE(test::PumpUntil([&] { return outcome->events > 0; }, 120000)) << "no completion event";
@@ -64,6 +69,33 @@ protected:
 private:
     std::shared_ptr<std::atomic<bool>> m_ended;
 };
+
+// The re-launch as the shell was asked for it: this very program with the
+// "runas" verb; the consent prompt owned by the window, so that it comes to
+// the front; the file not checked by the attachment manager again (a
+// downloaded installer would prompt twice); no error box. Wine shows no
+// consent prompt and has no zone checks, so the request itself is checked.
+void ExpectRelaunchOwnedBy(HWND window)
+{
+    const faults::sShellExecute run = faults::LastShellExecute();
+    EXPECT_EQ(run.verb, L"runas");
+    EXPECT_EQ(run.file, test::ThisProgram());
+    EXPECT_EQ(run.owner, window);
+    const unsigned long mask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
+    EXPECT_EQ(run.mask & mask, mask);
+}
+
+// Whether two paths name the same file (one may be the other's short form).
+bool SameFile(const std::wstring& a, const std::wstring& b)
+{
+    BY_HANDLE_FILE_INFORMATION infoA = {}, infoB = {};
+    const cHandle fileA(CreateFileW(a.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr));
+    const cHandle fileB(CreateFileW(b.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr));
+    return GetFileInformationByHandle(fileA.Get(), &infoA) &&
+           GetFileInformationByHandle(fileB.Get(), &infoB) &&
+           infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+           infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
 
 class InstallationThread : public testing::Test
 {
@@ -99,6 +131,7 @@ TEST_F(InstallationThread, RelaunchesElevatedWithTheChosenSwitches)
         EXPECT_EQ(outcome.events, 1);
         EXPECT_TRUE(outcome.onMainThread);
         EXPECT_EQ(outcome.error, "");
+        ExpectRelaunchOwnedBy(outcome.window);
     }
 }
 
@@ -171,6 +204,108 @@ TEST_F(InstallationThread, InProcessFailuresGiveTheStepsTextOrANonEmptyOne)
         EXPECT_TRUE(outcome.onMainThread);
         EXPECT_EQ(outcome.error, c.text);
     }
+}
+
+// For the current user the installation runs in this process, and the
+// driver setup, which asks for administrator rights itself, in an elevated
+// copy of the installer. Its outcome never counts, not even a declined prompt.
+TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
+{
+    const struct
+    {
+        const char* name;
+        int exitCode;
+        const char* fault;
+        bool childRuns;
+    } cases[] = {
+        {"the driver step succeeds", 0, "", true},
+        {"the driver step fails", 1, "", true},
+        {"the prompt is declined", 0, "ShellExecuteEx", false},
+    };
+    const auto paths = test::InstallPaths(false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        const test::cElevatedChild child(c.exitCode);
+        faults::Set(c.fault);
+        const sOutcome outcome = Install(false, true, false);
+        faults::Clear();
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.events, 1);
+        EXPECT_EQ(child.Parameters(), c.childRuns ? "-installdriver" : "<not started>");
+        ExpectRelaunchOwnedBy(outcome.window);
+        EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
+        EXPECT_EQ(test::DriverRuns(), 0) << "the driver setup ran in this process";
+    }
+}
+
+// The running file is started again exactly, whatever its path: Wine's shell
+// expands %VARIABLES% in it (a program of that name elsewhere would run
+// elevated), and Windows' shell takes no path longer than MAX_PATH. The
+// short form serves both; where no form of the path reads as it stands, the
+// installation says so and starts nothing.
+TEST_F(InstallationThread, RelaunchStartsExactlyTheRunningFile)
+{
+    const std::wstring base = test::KnownFolder(FOLDERID_Public) + L"\\";
+    std::wstring deep = base + L"velk-deep";
+    for (int i = 0; i < 5; ++i)
+        deep += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+    const struct
+    {
+        const char* name;
+        std::wstring folder;
+        const char* text;
+    } cases[] = {
+        {"a folder named %USERNAME%", base + L"%USERNAME%", ""},
+        {"a folder whose name holds %TEMP%", base + L"setup %TEMP% files", ""},
+        {"a path of more than 260 characters", deep, ""},
+        {"a folder named %TEMP%, whose short form is its name", base + L"%TEMP%",
+         "Unable to find installation process"},
+    };
+    const test::cElevatedChild child;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        child.Forget();
+        const std::wstring copy = c.folder + L"\\velk_tests.exe";
+        for (size_t at = 0; at != std::wstring::npos;)
+        {
+            at = c.folder.find(L'\\', at + 1);
+            CreateDirectoryW((L"\\\\?\\" + c.folder.substr(0, at)).c_str(), nullptr);
+        }
+        ASSERT_TRUE(CopyFileW(test::ThisProgram().c_str(), (L"\\\\?\\" + copy).c_str(), FALSE))
+            << GetLastError();
+        // Where the shell would read the path as another one, a program of
+        // the same name lies there.
+        wchar_t expanded[2048];
+        ExpandEnvironmentStringsW(copy.c_str(), expanded, 2048);
+        const std::wstring decoyFolder =
+            std::wstring(expanded).substr(0, std::wstring(expanded).rfind(L'\\'));
+        const bool decoy = copy != expanded && CreateDirectoryW(decoyFolder.c_str(), nullptr) &&
+                           CopyFileW(test::ThisProgram().c_str(), expanded, FALSE);
+
+        faults::Set("GetModuleFileName:as=" + test::Narrow(copy));
+        const sOutcome outcome = Install(true, false, false);
+        faults::Clear();
+        EXPECT_EQ(outcome.error, c.text);
+        if (*c.text == '\0')
+        {
+            EXPECT_EQ(child.Parameters(), "-installglobal");
+            EXPECT_TRUE(SameFile(child.Program(), L"\\\\?\\" + copy)) << test::Narrow(child.Program());
+        }
+        else
+        {
+            EXPECT_FALSE(child.Started());
+        }
+        if (decoy)
+            test::RemoveTree(decoyFolder);
+        DeleteFileW((L"\\\\?\\" + copy).c_str());
+    }
+    test::RemoveTree(base + L"%USERNAME%");
+    test::RemoveTree(base + L"setup %TEMP% files");
+    test::RemoveTree(base + L"%TEMP%");
+    test::RemoveTree(L"\\\\?\\" + base + L"velk-deep");
 }
 
 // A window destroyed while the worker still waits for the elevated process is

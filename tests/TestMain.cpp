@@ -1,7 +1,11 @@
-// The test program. Started with -installglobal it plays the elevated
-// installer for the thread tests instead: it records its parameters in the
-// file named by VELK_CHILD_RECORD, waits while the file named by
-// VELK_CHILD_HOLD is missing, and exits with the code in VELK_CHILD_EXIT.
+// The test program. Started with -installglobal or -installdriver while a
+// test plays the elevated installer (VELK_CHILD_RECORD is set) it does so: it
+// records its parameters in the file named by VELK_CHILD_RECORD (and its own
+// path in that name with ".program" added), waits while
+// the file named by VELK_CHILD_HOLD is missing, and exits with the code in
+// VELK_CHILD_EXIT. Started with -installdriver otherwise, it runs the driver
+// setup step as the elevated installer does.
+#include "install/Installation.h"
 #include "install/cInstallationThread.h"
 #include "support/TestSupport.h"
 
@@ -51,6 +55,7 @@ int PlayElevatedInstaller()
 {
     const std::wstring parameters = Parameters();
     const std::wstring record = Environment(L"VELK_CHILD_RECORD");
+    test::WriteAll(record + L".program", test::Narrow(test::ThisProgram()));
     test::WriteAll(record, test::Narrow(parameters));
     const std::wstring hold = Environment(L"VELK_CHILD_HOLD");
     for (int i = 0; !hold.empty() && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES && i < 12000;
@@ -59,12 +64,26 @@ int PlayElevatedInstaller()
     return _wtoi(Environment(L"VELK_CHILD_EXIT").c_str());
 }
 
-bool IsElevatedInstaller(int argc, char** argv)
+bool HasArgument(int argc, char** argv, const char* argument)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "-installglobal")
+        if (std::string(argv[i]) == argument)
             return true;
     return false;
+}
+
+int InstallDriverElevated()
+{
+    CoInitialize(nullptr);
+    try
+    {
+        InstallUsbDriver(true);
+        return 0;
+    }
+    catch (...)
+    {
+        return 1;
+    }
 }
 
 // The frames of a crashed thread from the faulting one outwards, as module
@@ -124,8 +143,11 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (IsElevatedInstaller(argc, argv))
+    const bool playing = !Environment(L"VELK_CHILD_RECORD").empty();
+    if (HasArgument(argc, argv, "-installglobal") || (playing && HasArgument(argc, argv, "-installdriver")))
         return PlayElevatedInstaller();
+    if (HasArgument(argc, argv, "-installdriver"))
+        return InstallDriverElevated();
 
     SetUnhandledExceptionFilter(ReportCrash);
     testing::InitGoogleTest(&argc, argv);

@@ -94,14 +94,59 @@ TEST_F(Unattended, ReplacesAnEarlierInstallation)
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
 }
 
-// The switches are not long options: --installglobal is not the switch, and
-// the installer then starts its window mode instead of installing: it is
-// still running, with its window open, when the time is up.
-TEST_F(Unattended, DoubleDashIsNotTheSwitch)
+// A switch name behind a prefix that only looks like ours, as a document, a
+// web page or a tool that doubles the prefix writes it, is an error: alone,
+// beside real switches and inside a quoted group. The window would wait for
+// a click that never comes, and a deployment for ever. The line names the
+// argument in UTF-8.
+TEST_F(Unattended, LookalikeSwitchesAreRefusedWithoutAWindow)
 {
-    const auto paths = test::InstallPaths(true);
-    EXPECT_EQ(test::Run(kInstaller, L"--installglobal", {.timeoutMs = 5000}), test::kStillRunning);
-    EXPECT_FALSE(test::Exists(paths.programFile));
+    const struct
+    {
+        const wchar_t* arguments;
+        const wchar_t* refused;
+    } cases[] = {
+        {L"\u2013installglobal", L"\u2013installglobal"}, // en dash
+        {L"\u2014installglobal", L"\u2014installglobal"}, // em dash
+        {L"\u2212installglobal", L"\u2212installglobal"}, // minus sign
+        {L"\u2010installglobal", L"\u2010installglobal"}, // hyphen
+        {L"\uFF0DINSTALLGLOBAL", L"\uFF0DINSTALLGLOBAL"}, // full-width hyphen-minus
+        {L"\uFF0Finstallglobal", L"\uFF0Finstallglobal"}, // full-width solidus
+        {L"--installglobal", L"--installglobal"},
+        {L"//installglobal", L"//installglobal"},
+        {L"\u2013installdriver", L"\u2013installdriver"},
+        {L"-installglobal \u2010usbdriver", L"\u2010usbdriver"},
+        {L"\"/installglobal \u2013desktopicon\"", L"/installglobal \u2013desktopicon"},
+        {L"\"\u2014installglobal /usbdriver\"", L"\u2014installglobal /usbdriver"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(test::Narrow(c.arguments));
+        test::RemoveInstallation();
+        std::string output;
+        EXPECT_EQ(
+            test::Run(kInstaller, c.arguments, {.timeoutMs = 20000, .detached = true, .output = &output}),
+            test::Exited(1));
+        EXPECT_EQ(output, "Invalid switch: " + test::Narrow(c.refused) + "\n");
+        EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{});
+    }
+}
+
+// Started by an installation for the current user, elevated: the driver
+// setup step alone, from the system's temporary folder.
+TEST_F(Unattended, InstallDriverRunsOnlyTheDriverSetup)
+{
+    for (const wchar_t* arguments : {L"-installdriver", L"/INSTALLDRIVER -desktopicon"})
+    {
+        SCOPED_TRACE(test::Narrow(arguments));
+        test::RemoveInstallation();
+        std::string output;
+        EXPECT_EQ(test::Run(kInstaller, arguments, {.detached = true, .output = &output}), test::Exited(0));
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 1});
+        EXPECT_EQ(test::LeftOnDisk(false), test::sLeftOnDisk{.driverRuns = 1});
+        EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
+    }
 }
 
 // Every failure of an installation step ends the unattended mode with exit
@@ -123,9 +168,12 @@ TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
         {"CoCreateInstance", L"-installglobal", "Unable to create link\n"},
         {"QueryInterface@2", L"-installglobal -desktopicon", "Unable to create link\n"},
         {"Save@1", L"-installglobal", "Unable to create link\n"},
-        {"GetTempPath", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
-        {"GetTempPath:long", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
+        {"GetWindowsDirectory", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
+        {"GetWindowsDirectory:long", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
         {"WriteFile@2", L"-installglobal -usbdriver", "Unable to write to temp directory\n"},
+        {"GetWindowsDirectory", L"-installdriver", "Unable to access temp directory\n"},
+        {"CreateDirectory", L"-installdriver", "Unable to write to temp directory\n"},
+        {"WriteFile@1:other", L"-installdriver", "Installation data is damaged\n"},
         {"WriteFile@1:bad_alloc", L"-installglobal", "std::bad_alloc\n"},
         {"WriteFile@1:int", L"-installglobal", "Installation failed unexpectedly\n"},
     };
@@ -145,9 +193,10 @@ TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
     EXPECT_TRUE(test::Exists(paths.programFile));
 }
 
-// Real causes: the program file held open by the running application, and a
-// temporary folder (TMP) that does not exist.
-TEST_F(Unattended, RealFailuresExitWithOne)
+// Real causes: the program file held open by the running application. And
+// no real cause at all: TMP pointing elsewhere, which elevated work never
+// reads; the driver setup's copy still lies in the system's temporary folder.
+TEST_F(Unattended, RealFailuresExitWithOneAndTmpIsNoneOfThem)
 {
     const auto paths = test::InstallPaths(true);
     ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
@@ -160,10 +209,23 @@ TEST_F(Unattended, RealFailuresExitWithOne)
     EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
 
     test::RemoveInstallation();
-    test::SetEnvironment("TMP", "C:\\no such folder");
-    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -usbdriver"), test::Exited(1));
-    test::SetEnvironment("TMP", test::Narrow(test::TempFolder()));
+    const std::wstring temp = test::TempFolder();
+    const std::wstring elsewhere = temp + L"velk-elsewhere\\";
+    CreateDirectoryW(elsewhere.c_str(), nullptr);
+    test::SetEnvironment("TMP", test::Narrow(elsewhere));
+    test::SetEnvironment("TEMP", test::Narrow(elsewhere));
+    const test::sExit exit = test::Run(kInstaller, L"-installglobal -usbdriver");
+    const std::wstring logFile = elsewhere + L"CDM212364_Setup.log";
+    const std::vector<char> log = test::Exists(logFile) ? test::ReadAll(logFile) : std::vector<char>();
+    const std::vector<std::wstring> left = test::List(elsewhere);
+    test::SetEnvironment("TMP", test::Narrow(temp));
+    test::SetEnvironment("TEMP", test::Narrow(temp));
+    test::RemoveTree(elsewhere);
+    EXPECT_EQ(exit, test::Exited(0));
     EXPECT_TRUE(test::Exists(paths.startMenuShortcut));
-    EXPECT_EQ(test::DriverRuns(), 0);
+    const std::string ran(log.begin(), log.end());
+    EXPECT_EQ(ran.rfind("ran " + test::Narrow(test::SystemTempFolder()) + "VELK-360-", 0), 0u) << ran;
+    for (const auto& name : left)
+        EXPECT_EQ(name.rfind(L"VELK-360-", 0), std::wstring::npos) << test::Narrow(name);
 }
 } // namespace

@@ -5,6 +5,8 @@
 // A process also reads one fault from the environment variable VELK_FAULT.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace faults
@@ -13,6 +15,16 @@ void Set(const std::string& fault);
 void Clear();
 // The security descriptor (as SDDL) of the last folder created with one.
 std::wstring LastFolderSecurity();
+// What the last ShellExecuteExW was asked to start, and how.
+struct sShellExecute
+{
+    unsigned long mask = 0;
+    HWND owner = nullptr;
+    std::wstring verb;
+    std::wstring file;
+    std::wstring parameters;
+};
+sShellExecute LastShellExecute();
 // Waits until the system thread of the last installation thread that was
 // started has ended (after everything it did, its event queued or dropped);
 // gives whether it did within `milliseconds`.

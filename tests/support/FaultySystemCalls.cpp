@@ -4,6 +4,7 @@
 #include "install/SystemCalls.h"
 #include "install/cHandle.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <cstdlib>
@@ -25,6 +26,7 @@ struct sFault
 std::mutex g_lock;
 sFault g_fault;
 std::wstring g_lastFolderSecurity;
+faults::sShellExecute g_lastShellExecute;
 cHandle g_lastThread;
 bool g_loadedEnvironment = false;
 
@@ -93,6 +95,12 @@ std::wstring LastFolderSecurity()
     return g_lastFolderSecurity;
 }
 
+sShellExecute LastShellExecute()
+{
+    const std::lock_guard<std::mutex> hold(g_lock);
+    return g_lastShellExecute;
+}
+
 bool WaitForLastThread(unsigned long milliseconds)
 {
     HANDLE thread = nullptr;
@@ -159,10 +167,10 @@ BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
     return ::MoveFileExW(from, to, flags);
 }
 
-DWORD GetTempPathW(DWORD length, wchar_t* buffer)
+UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)
 {
     std::string mode;
-    if (Fails("GetTempPath", mode))
+    if (Fails("GetWindowsDirectory", mode))
     {
         if (mode == "long") // the path needs more room than the buffer has
         {
@@ -171,7 +179,7 @@ DWORD GetTempPathW(DWORD length, wchar_t* buffer)
         }
         return 0;
     }
-    return ::GetTempPathW(length, buffer);
+    return ::GetSystemWindowsDirectoryW(buffer, length);
 }
 
 HRESULT CreateShellLink(IShellLinkW** link)
@@ -210,6 +218,12 @@ DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
     std::string mode;
     if (Fails("GetModuleFileName", mode))
     {
+        if (mode.rfind("as=", 0) == 0) // the program runs from this path
+        {
+            const int written =
+                ::MultiByteToWideChar(CP_UTF8, 0, mode.c_str() + 3, -1, buffer, static_cast<int>(length));
+            return written > 0 ? static_cast<DWORD>(written - 1) : 0;
+        }
         if (mode == "cut") // the path was longer than the buffer
         {
             const DWORD real = ::GetModuleFileNameW(nullptr, buffer, length);
@@ -223,6 +237,12 @@ DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
 {
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
+        g_lastShellExecute = {info->fMask, info->hwnd, info->lpVerb != nullptr ? info->lpVerb : L"",
+                              info->lpFile != nullptr ? info->lpFile : L"",
+                              info->lpParameters != nullptr ? info->lpParameters : L""};
+    }
     std::string mode;
     if (Fails("ShellExecuteEx", mode))
     {
@@ -264,20 +284,24 @@ HRESULT CoCreateGuid(GUID* id)
 }
 
 // Wine keeps no security descriptor on files (it shows one made from the Unix
-// permissions), so the descriptor that Windows would apply is recorded here.
-BOOL CreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* attributes)
+// permissions), so the descriptor that Windows would apply to a new folder is
+// recorded here.
+NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* attributes,
+                      IO_STATUS_BLOCK* status, ULONG fileAttributes, ULONG share, ULONG disposition,
+                      ULONG options)
 {
+    const bool newFolder = disposition == FILE_CREATE && (options & FILE_DIRECTORY_FILE) != 0;
     std::string mode;
-    if (Fails("CreateDirectory", mode))
+    if (newFolder && Fails("CreateDirectory", mode))
     {
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        *handle = nullptr;
+        return static_cast<NTSTATUS>(0xC0000022L); // STATUS_ACCESS_DENIED
     }
-    if (attributes != nullptr && attributes->lpSecurityDescriptor != nullptr)
+    if (newFolder && attributes->SecurityDescriptor != nullptr)
     {
         wchar_t* text = nullptr;
         if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
-                attributes->lpSecurityDescriptor, SDDL_REVISION_1,
+                attributes->SecurityDescriptor, SDDL_REVISION_1,
                 OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
                 nullptr))
         {
@@ -286,7 +310,30 @@ BOOL CreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* attributes)
         }
         ::LocalFree(text);
     }
-    return ::CreateDirectoryW(path, attributes);
+    return ::NtCreateFile(handle, access, attributes, status, nullptr, fileAttributes, share, disposition,
+                          options, nullptr, 0);
+}
+
+// Wine reports every file as owned by the user who runs it. "admin" reports
+// each folder as an elevated installation makes it on Windows: owned by
+// Administrators, changed only by SYSTEM and Administrators.
+DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor)
+{
+    std::string mode;
+    if (Fails("GetSecurityInfo", mode) && mode == "admin")
+    {
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, descriptor,
+                nullptr))
+            return ::GetLastError();
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        ::GetSecurityDescriptorOwner(*descriptor, owner, &defaulted);
+        ::GetSecurityDescriptorDacl(*descriptor, &present, dacl, &defaulted);
+        return ERROR_SUCCESS;
+    }
+    return ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                             owner, nullptr, dacl, nullptr, descriptor);
 }
 
 wxThreadError StartThread(wxThread* thread)

@@ -131,6 +131,12 @@ void RemoveTree(const std::wstring& path)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
+    // A link goes itself, never what it leads to.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    {
+        RunUnix(L"Z:\\bin\\rm", L"-f \"" + Widen(UnixPath(path)) + L"\"");
+        return;
+    }
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
     {
@@ -140,6 +146,32 @@ void RemoveTree(const std::wstring& path)
     }
     else
         DeleteFileW(path.c_str());
+}
+
+std::string UnixPath(const std::wstring& path)
+{
+    using tToUnix = char*(CDECL*)(const wchar_t*);
+    static const auto toUnix = reinterpret_cast<tToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr)
+        throw std::runtime_error("not running under Wine");
+    char* unix = toUnix(path.c_str());
+    if (unix == nullptr)
+        throw std::runtime_error("no Unix path for " + Narrow(path));
+    const std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+void RunUnix(const std::wstring& program, const std::wstring& arguments)
+{
+    if (Run(program, arguments) != Exited(0))
+        throw std::runtime_error("failed: " + Narrow(program + L" " + arguments));
+}
+
+void MakeUnixLink(const std::wstring& link, const std::string& target)
+{
+    RunUnix(L"Z:\\bin\\ln", L"-s \"" + Widen(target) + L"\" \"" + Widen(UnixPath(link)) + L"\"");
 }
 
 std::wstring ShortcutTarget(const std::wstring& shortcut)
@@ -317,12 +349,20 @@ sInstallPaths InstallPaths(bool allUsers)
     return paths;
 }
 
+std::wstring SystemTempFolder()
+{
+    wchar_t windows[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    return std::wstring(windows, length) + L"\\Temp\\";
+}
+
 std::vector<std::wstring> DriverFolders()
 {
     std::vector<std::wstring> folders;
-    for (const auto& name : List(TempFolder()))
-        if (name.rfind(L"VELK-360-", 0) == 0)
-            folders.push_back(TempFolder() + name + L"\\");
+    for (const std::wstring& temp : {TempFolder(), SystemTempFolder()})
+        for (const auto& name : List(temp))
+            if (name.rfind(L"VELK-360-", 0) == 0)
+                folders.push_back(temp + name + L"\\");
     return folders;
 }
 
@@ -330,6 +370,7 @@ std::vector<std::wstring> DriverSetupFiles()
 {
     std::vector<std::wstring> folders = DriverFolders();
     folders.push_back(TempFolder());
+    folders.push_back(SystemTempFolder());
     std::vector<std::wstring> files;
     for (const auto& folder : folders)
         if (Exists(folder + L"CDM212364_Setup.exe"))
@@ -439,6 +480,15 @@ std::string cElevatedChild::Parameters() const
     return std::string(text.begin(), text.end());
 }
 
+std::wstring cElevatedChild::Program() const
+{
+    const std::wstring record = ChildRecord() + L".program";
+    if (!Exists(record))
+        return L"<not started>";
+    const auto text = ReadAll(record);
+    return Widen(std::string(text.begin(), text.end()));
+}
+
 void cElevatedChild::Release() const
 {
     WriteAll(ChildRelease(), "go");
@@ -447,5 +497,6 @@ void cElevatedChild::Release() const
 void cElevatedChild::Forget() const
 {
     RemoveTree(ChildRecord());
+    RemoveTree(ChildRecord() + L".program");
 }
 } // namespace test

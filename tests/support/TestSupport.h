@@ -20,6 +20,9 @@ std::string Narrow(const std::wstring& text);
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id);
 std::wstring TempFolder(); // with its trailing backslash
+// The system's temporary folder, where elevated installations put the driver
+// setup program (Wine has no SystemTemp), with its trailing backslash.
+std::wstring SystemTempFolder();
 std::wstring ThisProgram();
 
 bool Exists(const std::wstring& path);
@@ -31,6 +34,14 @@ std::vector<char> ReadAll(const std::wstring& path);
 void WriteAll(const std::wstring& path, const std::string& content);
 void RemoveTree(const std::wstring& path);
 std::vector<std::wstring> List(const std::wstring& folder);
+
+// Wine's view of the Unix side: a path's Unix form, a Unix program run to
+// its end (its exit code must be 0), and a Unix symbolic link at `link` with
+// the text `target` (absolute or relative), which Wine shows as a reparse
+// point: the closest it gets to a junction planted by a user.
+std::string UnixPath(const std::wstring& path);
+void RunUnix(const std::wstring& program, const std::wstring& arguments);
+void MakeUnixLink(const std::wstring& link, const std::string& target);
 
 // The target of a shortcut as IShellLinkW::GetPath reads it back.
 std::wstring ShortcutTarget(const std::wstring& shortcut);
@@ -111,11 +122,11 @@ struct sInstallPaths
 };
 sInstallPaths InstallPaths(bool allUsers);
 
-// The driver setup files that lie about: in the temporary folder itself or in
-// a folder "VELK-360-<id>" inside it.
+// The driver setup files that lie about: in the user's or the system's
+// temporary folder itself or in a folder "VELK-360-<id>" inside one.
 std::vector<std::wstring> DriverSetupFiles();
-// The folders "VELK-360-<id>" in the temporary folder, where installations
-// put the driver setup program.
+// The folders "VELK-360-<id>" in the user's and the system's temporary
+// folder, where installations put the driver setup program.
 std::vector<std::wstring> DriverFolders();
 // The lines of the log that the driver setup stand-in keeps in the temporary
 // folder, one for each run: "ran <its path> args [<command line>]", and
@@ -160,6 +171,7 @@ public:
 
     bool Started() const;
     std::string Parameters() const; // "<not started>" before a start
+    std::wstring Program() const;   // the path it ran from as it saw it
     void Release() const;
     void Forget() const; // for the next start
 };

@@ -1,0 +1,25 @@
+// The failure texts of an installation, each defined once: the steps throw
+// them, the worker thread and the unattended mode report them.
+#pragma once
+
+#include <string>
+
+namespace failure
+{
+inline const char* const kCreateFolderFailed = "Unable to create target folder";
+inline const char* const kWriteTargetFailed = "Unable to write to target folder";
+inline const char* const kCreateLinkFailed = "Unable to create link";
+inline const char* const kTempAccessFailed = "Unable to access temp directory";
+inline const char* const kWriteTempFailed = "Unable to write to temp directory";
+inline const char* const kDataDamaged = "Installation data is damaged";
+inline const char* const kProcessNotFound = "Unable to find installation process";
+inline const char* const kElevationFailed = "Unable to switch to admin rights";
+inline const char* const kProcessFailed = "Installation process failed";
+inline const char* const kThreadNotStarted = "Unable to start installation";
+inline const char* const kUnexpectedFailure = "Installation failed unexpectedly";
+
+// Inside a catch handler: the text that reports the exception being handled,
+// a failure text as it is, anything else as a text that still reads as a
+// failure (never an empty one).
+std::string CurrentText();
+} // namespace failure
