@@ -28,25 +28,22 @@ const wchar_t* const kFolderAccess = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OIC
 const ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
                               FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
                               GENERIC_ALL;
-// Held so that nobody renames it while a copy lives in it; others may still
-// list it and write their own files into it.
-const DWORD kTempSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // The system's temporary folder, which only administrators can change beyond
 // adding entries of their own: SystemTemp in the Windows folder where it
 // exists (Windows 11), else Temp there. Found from the system, never from
 // TEMP or TMP, which the user sets.
+// An administrator may have moved it with a junction, which is followed.
 cHeldEntry SystemTempFolder()
 {
     wchar_t windows[MAX_PATH];
     const UINT length = sys::GetSystemWindowsDirectoryW(windows, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return {};
-    const cHeldEntry windowsFolder = cHeldEntry::OpenFolder(std::wstring(windows, length));
-    const ACCESS_MASK listing = FILE_LIST_DIRECTORY | FILE_TRAVERSE;
-    cHeldEntry temp = windowsFolder.OpenFolderIn(L"SystemTemp", listing, kTempSharing);
+    const std::wstring windowsFolder(windows, length);
+    cHeldEntry temp = cHeldEntry::OpenFolder(windowsFolder + L"\\SystemTemp");
     if (!temp.IsValid())
-        temp = windowsFolder.OpenFolderIn(L"Temp", listing, kTempSharing);
+        temp = cHeldEntry::OpenFolder(windowsFolder + L"\\Temp");
     return temp;
 }
 
@@ -158,8 +155,8 @@ void cDriverSetup::RemoveStaleFolders(bool elevated)
             continue;
         // The folder of a copy that runs, or is about to, is held by its
         // installation without delete sharing, and does not open.
-        cHeldEntry folder =
-            temp.OpenFolderIn(entry.cFileName, DELETE | FILE_LIST_DIRECTORY | READ_CONTROL, kTempSharing);
+        cHeldEntry folder = temp.OpenFolderIn(entry.cFileName, DELETE | FILE_LIST_DIRECTORY | READ_CONTROL,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (!folder.IsValid() || (elevated && !IsMadeElevated(folder.Get())))
             continue;
         folder.OpenFileIn(kFileName, DELETE, 0).Remove();

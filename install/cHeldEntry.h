@@ -22,8 +22,11 @@ public:
     cHeldEntry& operator=(cHeldEntry&& other) noexcept;
 
     // An existing folder by its full path, held for listing, without delete
-    // sharing. Invalid when it cannot be opened, is no folder or is itself a
-    // reparse point.
+    // sharing; Path() then names where it really is. Links on the way are
+    // followed: this is for folders that the system or the user running the
+    // installation names (the Windows folder moved by its administrator, the
+    // user's own temporary folder). Invalid when it cannot be opened or is no
+    // folder.
     static cHeldEntry OpenFolder(const std::wstring& path);
 
     // An existing entry of this folder by its name, with `access` (reading

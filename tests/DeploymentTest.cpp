@@ -25,6 +25,7 @@
 namespace
 {
 const std::wstring kInstaller = test::FromUnixPath(VELK_INSTALLER);
+const std::wstring kFaultyInstaller = test::FromUnixPath(VELK_FAULTY_INSTALLER);
 const std::wstring kUnstartableDriverInstaller = test::FromUnixPath(VELK_UNSTARTABLE_DRIVER_INSTALLER);
 const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
@@ -79,14 +80,6 @@ std::function<void()> RedirectShellFolder(const wchar_t* name, const std::wstrin
             RegDeleteValueW(folders, name);
         RegCloseKey(folders);
     };
-}
-
-// Points the temporary folder of the installers started next somewhere else.
-std::function<void()> UseTempFolder(const std::wstring& folder)
-{
-    const std::string old = test::Narrow(test::TempFolder());
-    test::SetEnvironment("TMP", test::Narrow(folder));
-    return [old] { test::SetEnvironment("TMP", old); };
 }
 
 struct sCase
@@ -189,33 +182,6 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
          1,
          "Invalid switch: /usbdriverX\n",
          {}},
-        {"folders of killed driver runs are removed, one still in use and others are not",
-         [&](auto&)
-         {
-             for (const wchar_t* name : {kStaleFolder, kBusyFolder, L"VELK-360-notes"})
-             {
-                 CreateDirectoryW((test::TempFolder() + name).c_str(), nullptr);
-                 test::WriteAll(test::TempFolder() + name + L"\\CDM212364_Setup.exe", "a copy");
-             }
-             held.Reset(CreateFileW((test::TempFolder() + kBusyFolder + L"\\CDM212364_Setup.exe").c_str(),
-                                    GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-             return kInstaller;
-         },
-         L"-installglobal",
-         0,
-         "",
-         {.programFolder = true,
-          .programFile = true,
-          .startMenuShortcut = true,
-          .driverSetupFiles = 2,
-          .driverFolders = 2},
-         []
-         {
-             auto folders = test::DriverFolders();
-             std::sort(folders.begin(), folders.end());
-             EXPECT_EQ(folders, (std::vector<std::wstring>{test::TempFolder() + kBusyFolder + L"\\",
-                                                           test::TempFolder() + L"VELK-360-notes\\"}));
-         }},
     };
 
     for (const auto& c : cases)
@@ -242,25 +208,21 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
     }
 }
 
-// The temporary folder on a nearly full disk (tests/small-disk.sh mounts
-// it): the part of the driver setup written is removed with its folder.
+// The system's temporary folder on a nearly full disk (tests/small-disk.sh
+// mounts it): the part of the driver setup written is removed with its folder.
 TEST(DeploymentFullDisk, TheTemporaryDiskFillsWhileTheDriverSetupIsWritten)
 {
-    const char* smallDisk = std::getenv("VELK_SMALL_DISK");
-    if (smallDisk == nullptr)
+    if (std::getenv("VELK_SMALL_DISK") == nullptr)
         GTEST_SKIP() << "no nearly full file system was mounted (tests/small-disk.sh)";
     test::RemoveInstallation();
-    const std::wstring folder = test::FromUnixPath(smallDisk) + L"\\";
-    const std::function<void()> restore = UseTempFolder(folder);
     std::string output;
     const test::sExit exit =
         test::Run(kInstaller, L"-installglobal -usbdriver", {.detached = true, .output = &output});
-    restore();
     EXPECT_EQ(exit, test::Exited(1));
     EXPECT_EQ(output, "Unable to write to temp directory\n");
     EXPECT_EQ(test::LeftOnDisk(true),
               (test::sLeftOnDisk{.programFolder = true, .programFile = true, .startMenuShortcut = true}));
-    EXPECT_EQ(test::List(folder), std::vector<std::wstring>{L"filler"});
+    EXPECT_EQ(test::List(test::SystemTempFolder()), std::vector<std::wstring>{L"filler"});
 }
 
 // Started together, as by a double click or two deployment jobs: their writes
@@ -339,49 +301,144 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
     EXPECT_EQ(first.Finish(), test::Exited(0));
 }
 
-// A program of the user's that copies its own bytes over the driver setup's
-// copy the moment it appears, in either scope: however the race goes, the
-// installer runs the embedded bytes or none, and says so.
-TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRuns)
+// A program of the user's that tries to have its own program run, or the
+// real one run beside its own DLL: it copies itself over the driver setup's
+// copy the moment it appears, or renames the copy's folder away and puts its
+// own folder in its place, with the same copy and a DLL. In either scope and
+// however the race goes, the installer runs the embedded bytes alone in their
+// folder, or none and says so: the folder is held from its making, so the
+// rename is refused; a copy replaced before it is held is found out.
+TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
 {
-    const std::wstring foreignRan = test::TempFolder() + L"velk-foreign-ran.txt";
     const std::wstring temp = test::TempFolder();
-    for (const bool allUsers : {true, false})
-    {
-        SCOPED_TRACE(allUsers ? "all users, the elevated installer" : "current user, in this process");
-        test::RemoveInstallation();
-        test::RemoveTree(foreignRan);
-        const test::cProcess swapper(kSwapper, L"\"" + temp.substr(0, temp.size() - 1) + L"\"");
-        std::string failure;
-        if (allUsers)
+    const std::wstring foreignRan = temp + L"velk-foreign-ran.txt";
+    const std::wstring replacedCount = temp + L"velk-swapper-replaced.txt";
+    const std::wstring folders = L"\"" + temp.substr(0, temp.size() - 1) + L"\" \"" +
+                                 test::SystemTempFolder().substr(0, test::SystemTempFolder().size() - 1) +
+                                 L"\"";
+    for (const wchar_t* mode : {L"copy", L"rename"})
+        for (const bool allUsers : {true, false})
         {
-            const test::sExit exit =
-                test::Run(kInstaller, L"-installglobal -usbdriver", {.detached = true, .output = &failure});
-            EXPECT_EQ(exit, test::Exited(failure.empty() ? 0 : 1)) << failure;
-        }
-        else
-        {
-            try
+            SCOPED_TRACE(testing::Message() << test::Narrow(mode) << ", "
+                                            << (allUsers ? "all users" : "current user, elevated copy"));
+            test::RemoveInstallation();
+            test::RemoveTree(foreignRan);
+            test::RemoveTree(replacedCount);
+            std::string failure;
             {
-                InstallUsbDriver(false);
+                const test::cProcess swapper(kSwapper, std::wstring(mode) + L" " + folders);
+                if (allUsers)
+                {
+                    const test::sExit exit = test::Run(kInstaller, L"-installglobal -usbdriver",
+                                                       {.detached = true, .output = &failure});
+                    EXPECT_EQ(exit, test::Exited(failure.empty() ? 0 : 1)) << failure;
+                }
+                else
+                    InstallUsbDriver(false);
             }
-            catch (const char* text)
-            {
-                failure = std::string(text) + "\n";
-            }
-        }
+            const std::vector<char> count =
+                test::Exists(replacedCount) ? test::ReadAll(replacedCount) : std::vector<char>();
 
-        EXPECT_FALSE(test::Exists(foreignRan)) << "the swapped-in program ran";
-        if (failure.empty())
+            EXPECT_FALSE(test::Exists(foreignRan)) << "the swapped-in program ran";
+            for (const std::string& line : test::DriverRunLog())
+                EXPECT_EQ(line.find(" beside ["), std::string::npos) << line;
+            EXPECT_TRUE(count.empty() || failure == kDamaged) << "folders replaced: " << count.size();
+            if (failure.empty() && allUsers)
+            {
+                EXPECT_EQ(test::DriverRuns(), 1);
+                EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
+            }
+            else if (!failure.empty())
+            {
+                EXPECT_TRUE(failure == kDamaged || failure == "Unable to write to temp directory\n")
+                    << failure;
+                EXPECT_EQ(test::DriverRuns(), 0);
+            }
+        }
+}
+
+// The clean-ups of what killed installations left follow no link, relative
+// or absolute, named like what they remove: its target stays whole. In the
+// system's temporary folder an elevated installation removes only folders
+// that an elevated installation made; Wine reports every folder as its
+// user's, so the build with the replaced system calls reports them as
+// Windows would for a folder made elevated.
+TEST_F(Deployment, CleanUpsNeverFollowLinks)
+{
+    const auto paths = test::InstallPaths(true);
+    const std::wstring victim = test::KnownFolder(FOLDERID_Public) + L"\\velk-victim";
+    const std::vector<std::wstring> victimFiles = {victim + L"\\CDM212364_Setup.exe",
+                                                   victim + L"\\precious.txt"};
+    const wchar_t* const linked[] = {L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B3",
+                                     L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B4"};
+    // Links as a user plants them: to the victim by its absolute path, and by
+    // a path relative to the link.
+    const auto plant = [&](const std::wstring& temp)
+    {
+        test::MakeUnixLink(temp + linked[0], test::UnixPath(victim));
+        std::string up;
+        for (size_t at = temp.find(L'\\'); at != std::wstring::npos; at = temp.find(L'\\', at + 1))
+            up += "../";
+        test::MakeUnixLink(temp + linked[1], up.substr(3) + "users/Public/velk-victim");
+        for (const wchar_t* name : {kStaleFolder, kBusyFolder, L"VELK-360-notes"})
         {
-            EXPECT_EQ(test::DriverRuns(), 1);
-            EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
+            CreateDirectoryW((temp + name).c_str(), nullptr);
+            test::WriteAll(temp + name + L"\\CDM212364_Setup.exe", "a copy");
+        }
+    };
+    const struct
+    {
+        const char* name;
+        bool allUsers;
+        const char* fault;
+        bool staleRemoved;
+    } cases[] = {
+        {"elevated, folders reported as made elevated", true, "GetSecurityInfo:admin", true},
+        {"elevated, folders reported as Wine sees them: a user's", true, "", false},
+        {"the current user's temporary folder", false, "", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        test::RemoveTree(victim);
+        CreateDirectoryW(victim.c_str(), nullptr);
+        for (const auto& file : victimFiles)
+            test::WriteAll(file, "precious");
+        const std::wstring temp = c.allUsers ? test::SystemTempFolder() : test::TempFolder();
+        plant(temp);
+        cHandle held(CreateFileW((temp + kBusyFolder + L"\\CDM212364_Setup.exe").c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        // A temporary program file named as the installer names them, linked
+        // to the victim.
+        const auto programFolder = test::InstallPaths(c.allUsers).programFolder;
+        CreateDirectoryW(programFolder.substr(0, programFolder.rfind(L'\\')).c_str(), nullptr);
+        CreateDirectoryW(programFolder.c_str(), nullptr);
+        test::MakeUnixLink(programFolder + L"\\VLK1C.tmp", test::UnixPath(victimFiles[1]));
+
+        if (c.allUsers)
+        {
+            EXPECT_EQ(test::Run(kFaultyInstaller, L"-installglobal", {.fault = c.fault, .detached = true}),
+                      test::Exited(0));
         }
         else
         {
-            EXPECT_TRUE(failure == kDamaged || failure == "Unable to write to temp directory\n") << failure;
-            EXPECT_EQ(test::DriverRuns(), 0);
+            EXPECT_NO_THROW(PerformInstallation(false, false, false));
         }
+        held.Close();
+
+        for (const auto& file : victimFiles)
+            EXPECT_EQ(test::FileFacts(file), test::ContentFacts("precious")) << test::Narrow(file);
+        for (const wchar_t* name : linked)
+            EXPECT_NE(GetFileAttributesW((temp + name).c_str()), INVALID_FILE_ATTRIBUTES)
+                << test::Narrow(name);
+        EXPECT_NE(test::Exists(temp + kStaleFolder), c.staleRemoved);
+        EXPECT_TRUE(test::Exists(temp + kBusyFolder + L"\\CDM212364_Setup.exe"));
+        EXPECT_TRUE(test::Exists(temp + L"VELK-360-notes\\CDM212364_Setup.exe"));
+        for (const wchar_t* name : {linked[0], linked[1], kStaleFolder, kBusyFolder, L"VELK-360-notes"})
+            test::RemoveTree(temp + name);
+        test::RemoveUnixLink(programFolder + L"\\VLK1C.tmp");
     }
+    test::RemoveTree(victim);
 }
 } // namespace

@@ -298,6 +298,24 @@ TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
     }
 }
 
+// At the moment the driver setup program starts, its copy and its folder are
+// held: another program can neither write the copy nor rename it or its
+// folder, so what was checked is what runs, from where it was checked.
+TEST_F(InstallationSteps, DriverSetupCopyAndFolderAreHeldWhileItStarts)
+{
+    faults::Set("ShellExecuteEx:probe");
+    EXPECT_EQ(FailureOf([] { InstallUsbDriver(true); }), "");
+    faults::Clear();
+    const faults::sShellExecute run = faults::LastShellExecute();
+    EXPECT_EQ(run.file.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u) << test::Narrow(run.file);
+    EXPECT_FALSE(run.copyOpenedForWriting);
+    EXPECT_FALSE(run.copyRenamed);
+    EXPECT_FALSE(run.folderRenamed);
+    EXPECT_EQ(test::DriverRuns(), 1);
+    EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
+    EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 1});
+}
+
 // A shortcut that another installation writes at the same moment (one that
 // went on without the lock) is tried again for a while, then given up.
 TEST_F(InstallationSteps, ShortcutInUseIsTriedAgainBriefly)

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # folder (Known DLLs, and the common controls, bound side by side by the
 # manifest). Nothing of ours, of the compiler's run time or of wx; VERSION and
 # OLEACC are delay-loaded.
-system_dlls="advapi32 comctl32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 shlwapi user32"
+system_dlls="advapi32 comctl32 gdi32 kernel32 msvcrt ntdll ole32 oleaut32 shell32 shlwapi user32"
 headers=$(x86_64-w64-mingw32-objdump -p "$installer")
 imports=$(echo "$headers" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$imports" ] || fail "no import table read"

@@ -143,8 +143,12 @@ shot current-user-driver-complete 0 144 32
 finish_with_exit
 [ -f "$VELK_USER_PROGRAM" ] || fail "per-user program file"
 [ ! -e "$VELK_USER_DESKTOP" ] || fail "desktop shortcut although unchecked"
-grep -q 'CDM212364_Setup.exe' "$VELK_USER_TEMP/CDM212364_Setup.log" || fail "driver setup did not run"
+# Run by the elevated copy of the installer, from a folder of its own in the
+# system's temporary folder (never the user's), which went with the copy.
+grep -q '^ran C:\\windows\\temp\\VELK-360-[-0-9A-F]*\\CDM212364_Setup.exe args' "$VELK_USER_TEMP/CDM212364_Setup.log" ||
+  fail "driver setup did not run from the system's temporary folder: $(cat "$VELK_USER_TEMP/CDM212364_Setup.log" 2>&1)"
 [ ! -e "$VELK_USER_TEMP/CDM212364_Setup.exe" ] || fail "the copy of the driver setup was left behind"
+compgen -G "$WINEPREFIX/drive_c/windows/temp/VELK-360-*" >/dev/null && fail "the driver setup's folder was left behind"
 
 echo "== all users, through the elevated re-launch"
 new_prefix all-users

@@ -4,7 +4,9 @@
 // its own copy does not reach: it appends one line to "CDM212364_Setup.log"
 // (where it ran from, with which arguments) and copies itself to
 // "CDM212364_Setup.ran.exe", so that tests can compare what ran with what
-// went into the build. A run that starts while another one is still running
+// went into the build. The line names whatever lies beside it in its folder
+// (" beside [...]"): a driver setup must run alone there. A run that starts
+// while another one is still running
 // says so in its line ("overlapping another run"); VELK_STANDIN_HOLD_MS makes
 // each run last that long, so that tests can see whether runs overlap.
 #include <windows.h>
@@ -27,7 +29,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                                  CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     const bool overlapping = running == INVALID_HANDLE_VALUE;
 
-    const std::wstring line = L"ran " + std::wstring(self, length) + L" args [" + GetCommandLineW() + L"]" +
+    const std::wstring path(self, length);
+    const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
+    std::wstring beside;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE)
+    {
+        do
+            if (std::wcscmp(entry.cFileName, L".") != 0 && std::wcscmp(entry.cFileName, L"..") != 0 &&
+                folder + entry.cFileName != path)
+                beside += (beside.empty() ? L"" : L", ") + std::wstring(entry.cFileName);
+        while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    const std::wstring line = L"ran " + path + L" args [" + GetCommandLineW() + L"]" +
+                              (beside.empty() ? L"" : L" beside [" + beside + L"]") +
                               (overlapping ? L" overlapping another run" : L"") + L"\r\n";
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
                                           nullptr, nullptr);

@@ -23,6 +23,10 @@ struct sShellExecute
     std::wstring verb;
     std::wstring file;
     std::wstring parameters;
+    // With the mode "probe", what another program managed at that moment.
+    bool copyOpenedForWriting = false;
+    bool copyRenamed = false;
+    bool folderRenamed = false;
 };
 sShellExecute LastShellExecute();
 // Waits until the system thread of the last installation thread that was

@@ -235,22 +235,36 @@ DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
     return ::GetModuleFileNameW(nullptr, buffer, length);
 }
 
+// "probe": at the moment the program is started, tries what another program
+// of the user's would: to open it for writing, and to rename it and its folder.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
 {
-    {
-        const std::lock_guard<std::mutex> hold(g_lock);
-        g_lastShellExecute = {info->fMask, info->hwnd, info->lpVerb != nullptr ? info->lpVerb : L"",
+    faults::sShellExecute run{info->fMask, info->hwnd, info->lpVerb != nullptr ? info->lpVerb : L"",
                               info->lpFile != nullptr ? info->lpFile : L"",
                               info->lpParameters != nullptr ? info->lpParameters : L""};
-    }
     std::string mode;
-    if (Fails("ShellExecuteEx", mode))
+    const bool fails = Fails("ShellExecuteEx", mode);
+    if (fails && mode == "probe")
     {
-        if (mode == "nohandle") // started through an existing process: no handle
-        {
-            info->hProcess = nullptr;
-            return TRUE;
-        }
+        const cHandle writer(::CreateFileW(run.file.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+        run.copyOpenedForWriting = writer.IsValid();
+        run.copyRenamed = ::MoveFileW(run.file.c_str(), (run.file + L".moved").c_str()) != FALSE;
+        const std::wstring folder = run.file.substr(0, run.file.rfind(L'\\'));
+        run.folderRenamed = ::MoveFileW(folder.c_str(), (folder + L".moved").c_str()) != FALSE;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(g_lock);
+        g_lastShellExecute = run;
+    }
+    if (fails && mode == "nohandle") // started through an existing process: no handle
+    {
+        info->hProcess = nullptr;
+        return TRUE;
+    }
+    if (fails && mode != "probe")
+    {
         ::SetLastError(ERROR_CANCELLED); // the user declined the prompt
         return FALSE;
     }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <stdexcept>
@@ -126,6 +127,28 @@ std::vector<std::wstring> List(const std::wstring& folder)
     return names;
 }
 
+// Wine starts a Unix program without a process handle to wait on: what it
+// did is waited for instead, until `done` or the time limit.
+static void RunUnix(const std::wstring& program, const std::wstring& arguments,
+                    const std::function<bool()>& done)
+{
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        throw std::runtime_error("cannot start " + Narrow(program));
+    const cHandle thread(process.hThread);
+    const cHandle unixProcess(process.hProcess);
+    for (DWORD waited = 0; !done(); waited += 10)
+    {
+        if (waited >= kRunLimitMs)
+            throw std::runtime_error("no effect of " + Narrow(commandLine));
+        Sleep(10);
+    }
+}
+
 void RemoveTree(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -134,7 +157,7 @@ void RemoveTree(const std::wstring& path)
     // A link goes itself, never what it leads to.
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
     {
-        RunUnix(L"Z:\\bin\\rm", L"-f \"" + Widen(UnixPath(path)) + L"\"");
+        RemoveUnixLink(path);
         return;
     }
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -163,15 +186,16 @@ std::string UnixPath(const std::wstring& path)
     return result;
 }
 
-void RunUnix(const std::wstring& program, const std::wstring& arguments)
+void RemoveUnixLink(const std::wstring& link)
 {
-    if (Run(program, arguments) != Exited(0))
-        throw std::runtime_error("failed: " + Narrow(program + L" " + arguments));
+    RunUnix(L"Z:\\bin\\rm", L"-f \"" + Widen(UnixPath(link)) + L"\"",
+            [&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 void MakeUnixLink(const std::wstring& link, const std::string& target)
 {
-    RunUnix(L"Z:\\bin\\ln", L"-s \"" + Widen(target) + L"\" \"" + Widen(UnixPath(link)) + L"\"");
+    RunUnix(L"Z:\\bin\\ln", L"-s \"" + Widen(target) + L"\" \"" + Widen(UnixPath(link)) + L"\"",
+            [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 std::wstring ShortcutTarget(const std::wstring& shortcut)
@@ -247,9 +271,10 @@ sExit Run(const std::wstring& program, const std::wstring& arguments, const sRun
     cHandle outputFile(options.output != nullptr ? OutputFile(outputPath) : nullptr);
     SetEnvironment("VELK_FAULT", options.fault);
     const cHandle process(StartProcess(program, arguments, options.detached, outputFile.Get()));
+    const DWORD error = GetLastError();
     SetEnvironment("VELK_FAULT", "");
     if (!process.IsValid())
-        throw std::runtime_error("cannot start " + Narrow(program));
+        throw std::runtime_error("cannot start " + Narrow(program) + ": error " + std::to_string(error));
     const sExit exit = WaitOrEnd(process, options.timeoutMs);
     if (options.output != nullptr)
     {
@@ -353,7 +378,11 @@ std::wstring SystemTempFolder()
 {
     wchar_t windows[MAX_PATH];
     const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    return std::wstring(windows, length) + L"\\Temp\\";
+    const std::wstring temp = std::wstring(windows, length) + L"\\Temp";
+    // As the file system spells it, as the installer reads it back.
+    WIN32_FIND_DATAW entry;
+    const cFindHandle search(FindFirstFileW(temp.c_str(), &entry));
+    return std::wstring(windows, length) + L"\\" + (search.IsValid() ? entry.cFileName : L"Temp") + L"\\";
 }
 
 std::vector<std::wstring> DriverFolders()

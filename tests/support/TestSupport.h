@@ -35,13 +35,14 @@ void WriteAll(const std::wstring& path, const std::string& content);
 void RemoveTree(const std::wstring& path);
 std::vector<std::wstring> List(const std::wstring& folder);
 
-// Wine's view of the Unix side: a path's Unix form, a Unix program run to
-// its end (its exit code must be 0), and a Unix symbolic link at `link` with
-// the text `target` (absolute or relative), which Wine shows as a reparse
-// point: the closest it gets to a junction planted by a user.
+// Wine's view of the Unix side: a path's Unix form, and a Unix symbolic link
+// at `link` with the text `target` (absolute or relative), which Wine shows
+// as a reparse point when it leads to a folder: the closest it gets to a
+// junction planted by a user. One that leads to a file shows as the file, and
+// DeleteFileW through it deletes the file: RemoveUnixLink removes the link.
 std::string UnixPath(const std::wstring& path);
-void RunUnix(const std::wstring& program, const std::wstring& arguments);
 void MakeUnixLink(const std::wstring& link, const std::string& target);
+void RemoveUnixLink(const std::wstring& link);
 
 // The target of a shortcut as IShellLinkW::GetPath reads it back.
 std::wstring ShortcutTarget(const std::wstring& shortcut);
