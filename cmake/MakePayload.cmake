@@ -23,8 +23,14 @@ if(epoch MATCHES "^[0-9]+$")
 else()
   execute_process(COMMAND touch "${stage}/VELK-360.exe" COMMAND_ERROR_IS_FATAL ANY)
 endif()
-execute_process(COMMAND gzip -9 -c "${stage}/VELK-360.exe"
-                OUTPUT_FILE "${OUT}/VELK-360.exe.gz.new" COMMAND_ERROR_IS_FATAL ANY)
+# An epoch of 0 is gzip's "no time stamp": gzip records it, warns that the
+# time is out of its range and exits with 2; anything else from gzip fails.
+execute_process(COMMAND gzip -9 -c "${stage}/VELK-360.exe" OUTPUT_FILE "${OUT}/VELK-360.exe.gz.new"
+                RESULT_VARIABLE gzip_result ERROR_VARIABLE gzip_error)
+if(NOT gzip_result EQUAL 0 AND NOT (gzip_result EQUAL 2 AND epoch MATCHES "^0+$" AND
+                                    gzip_error MATCHES "timestamp out of range"))
+  message(FATAL_ERROR " gzip could not compress the application (${gzip_result}): ${gzip_error}")
+endif()
 
 # The header the installer's decoder is built for: ID1 ID2 CM FLG(FNAME only),
 # then after MTIME: XFL 2 (maximum compression), OS 3 (Unix), "VELK-360.exe\0".

@@ -1,8 +1,10 @@
-# Authenticode signing of the installer: right after the link, before anything
-# else reads it (scripts/sign-installer.sh). The link, and with it the
-# signing, is done again whenever the content of the key or password file,
-# the time-stamp server or SOURCE_DATE_EPOCH changed, or signing was switched
-# on or off; a signing that fails removes the installer.
+# The installer at its final name: the linked program copied, or signed with
+# Authenticode when a certificate is configured (scripts/finish-installer.sh),
+# and moved into place only when complete. Done again whenever the program
+# was linked again, or the content of the key or password file, the
+# time-stamp server or SOURCE_DATE_EPOCH changed, or signing was switched on
+# or off (a stamp written at every build, cmake/StageSigningInputs.cmake); a
+# signing that fails leaves no installer.
 set(stamp "${CMAKE_BINARY_DIR}/signing-inputs.stamp")
 add_custom_target(velk_signing_inputs
   COMMAND "${CMAKE_COMMAND}" "-DPKCS12=${VELK_SIGN_PKCS12}" "-DPASSWORD_FILE=${VELK_SIGN_PASSWORD_FILE}"
@@ -10,11 +12,17 @@ add_custom_target(velk_signing_inputs
           -P "${CMAKE_SOURCE_DIR}/cmake/StageSigningInputs.cmake"
   BYPRODUCTS "${stamp}"
   VERBATIM)
-add_dependencies(VELK-360-Setup velk_signing_inputs)
-set_property(TARGET VELK-360-Setup APPEND PROPERTY LINK_DEPENDS "${stamp}")
-if(NOT VELK_SIGN_PKCS12 STREQUAL "")
-  add_custom_command(TARGET VELK-360-Setup POST_BUILD
-    COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh" "$<TARGET_FILE:VELK-360-Setup>"
-            "${VELK_SIGN_PKCS12}" "${VELK_SIGN_PASSWORD_FILE}" "${VELK_SIGN_TIMESTAMP_URL}"
-    VERBATIM)
+if(VELK_SIGN_PKCS12 STREQUAL "")
+  set(signing "")
+else()
+  set(signing "${VELK_SIGN_PKCS12}" "${VELK_SIGN_PASSWORD_FILE}" "${VELK_SIGN_TIMESTAMP_URL}")
 endif()
+add_custom_command(OUTPUT "${VELK_INSTALLER}"
+  COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/finish-installer.sh" "$<TARGET_FILE:VELK-360-Setup>" "${VELK_INSTALLER}"
+          ${signing}
+  DEPENDS VELK-360-Setup "${stamp}" "${CMAKE_SOURCE_DIR}/scripts/finish-installer.sh"
+          "${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh"
+  COMMENT "Putting the installer at its final name"
+  VERBATIM)
+add_custom_target(velk_installer ALL DEPENDS "${VELK_INSTALLER}")
+add_dependencies(velk_installer velk_signing_inputs)

@@ -1,8 +1,8 @@
-# Run by every build before the installer is linked (cmake -P): writes STAMP,
-# which stands for everything that the signature depends on, when it changed:
-# the content of the PKCS#12 and password files, the time-stamp server and
-# SOURCE_DATE_EPOCH (the signing time). The installer is linked, and so
-# signed, again whenever STAMP changes, and INSTALLER is removed at once then,
+# Run by every build before the installer is put at its final name (cmake
+# -P): writes STAMP, which stands for everything that the signature depends
+# on, when it changed: the content of the PKCS#12 and password files, the
+# time-stamp server and SOURCE_DATE_EPOCH (the signing time). The installer is
+# signed again whenever STAMP changes, and INSTALLER is removed at once then,
 # so that no installer signed with other inputs stays at its path.
 #   PKCS12, PASSWORD_FILE, TIMESTAMP_URL   the signing options (PKCS12 empty: not signed)
 #   STAMP, INSTALLER

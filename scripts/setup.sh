@@ -22,6 +22,17 @@ PACKAGES=(
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# Builds of different folders share the machine's packages and the wx cache:
+# one set-up at a time runs apt or builds wx, the others wait for it and then
+# find everything in place.
+as_root mkdir -p "$WX_CACHE_ROOT"
+as_root touch "$WX_CACHE_ROOT/.setup.lock"
+exec 8<"$WX_CACHE_ROOT/.setup.lock"
+if ! flock -n 8; then
+  echo "setup: another build is setting up this machine; waiting for it"
+  flock 8
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")

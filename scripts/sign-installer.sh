@@ -1,39 +1,41 @@
 #!/usr/bin/env bash
-# Signs the installer in place with Authenticode (SHA-256), right after the
-# link, or only checks what a signing needs:
-#   sign-installer.sh INSTALLER PKCS12 PASSWORD_FILE [TIMESTAMP_URL]
+# Signs the linked installer with Authenticode (SHA-256) into a file of its
+# own, or only checks what a signing needs:
+#   sign-installer.sh LINKED SIGNED PKCS12 PASSWORD_FILE [TIMESTAMP_URL]
 #   sign-installer.sh --check PKCS12 PASSWORD_FILE [TIMESTAMP_URL]
 # The checks, the same in both: both files are readable, the password opens
 # the PKCS#12 file, its certificate is for code signing and valid now (and,
 # without a time stamp, a warning when it expires within 30 days).
 # The password is the first line of PASSWORD_FILE without a UTF-8 byte-order
-# mark or a Windows line end; it never appears on a command line. The signing
-# time is SOURCE_DATE_EPOCH when that is set (and not empty), so that a signed
-# build can be reproduced byte for byte (a time stamp from a server cannot:
-# leave TIMESTAMP_URL empty for that).
-# A failed signing removes the installer: nobody can pick up an unsigned one by
-# mistake.
+# mark or a Windows line end; it never appears on a command line and is never
+# written to a file: the tools read it from a pipe, so nothing holding it
+# outlives this script, however it ends. The signing time is
+# SOURCE_DATE_EPOCH when that is set (and not empty), so that a signed build
+# can be reproduced byte for byte (a time stamp from a server cannot: leave
+# TIMESTAMP_URL empty for that). A time-stamp server is waited for at most
+# VELK_SIGN_SECONDS (300) seconds.
+# SIGNED is written only by a signing that succeeded, and the certificate that
+# signs is written to SIGNED.certificate.pem, for the check of the signer
+# (scripts/finish-installer.sh); a failed signing removes both.
 set -euo pipefail
 export LC_ALL=C
 check_only=no
 if [ "${1:-}" = --check ]; then
   check_only=yes
   shift
-  installer=
+  linked= signed=
 else
-  installer=$1
-  shift
+  linked=$1 signed=$2
+  shift 2
 fi
 pkcs12=$1 password_file=$2 timestamp_url=${3:-}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 refuse() {
   if [ "$check_only" = yes ]; then
     echo "$*" >&2
   else
-    rm -f "$installer" "$installer.signed"
-    echo "Signing failed: $*. $(basename "$installer") was removed." >&2
+    rm -f "$signed" "$signed.certificate.pem"
+    echo "Signing failed: $*." >&2
   fi
   exit 1
 }
@@ -45,21 +47,19 @@ readable() { # OPTION PATH
 readable VELK_SIGN_PKCS12 "$pkcs12"
 readable VELK_SIGN_PASSWORD_FILE "$password_file"
 
-# The first line alone, into a file that only this user can read: both tools
-# read their password from a file. Editors on Windows save a byte-order mark
-# and a CR, which are not part of the password.
-umask 077
+# The first line alone. Editors on Windows save a byte-order mark and a CR,
+# which are not part of the password.
 password=
 IFS= read -r password <"$password_file" || true
 password=${password#$'\xEF\xBB\xBF'}
 password=${password%$'\r'}
-printf '%s\n' "$password" >"$work/password"
-unset password
+# Runs a command with the password readable at /dev/fd/3, a pipe.
+with_password() { "$@" 3< <(printf '%s\n' "$password"); }
 
 # OpenSSL 3 opens files made with the old RC2 and 3DES ciphers only with -legacy.
 certificate=
 for legacy in "" -legacy; do
-  if certificate=$(openssl pkcs12 $legacy -in "$pkcs12" -passin "file:$work/password" -nokeys -clcerts 2>/dev/null) &&
+  if certificate=$(with_password openssl pkcs12 $legacy -in "$pkcs12" -passin fd:3 -nokeys -clcerts 2>/dev/null) &&
     [ -n "$certificate" ]; then
     break
   fi
@@ -87,11 +87,17 @@ if [ -z "$timestamp_url" ] && ! openssl x509 -noout -checkend $((30 * 24 * 3600)
 fi
 [ "$check_only" = no ] || exit 0
 
-options=(-pkcs12 "$pkcs12" -readpass "$work/password" -h sha256 -n "VELK-360 Software Installer")
+options=(-pkcs12 "$pkcs12" -readpass /dev/fd/3 -h sha256 -n "VELK-360 Software Installer")
 [ -z "${SOURCE_DATE_EPOCH:-}" ] || options+=(-time "$SOURCE_DATE_EPOCH")
 [ -z "$timestamp_url" ] || options+=(-ts "$timestamp_url")
-if ! output=$(osslsigncode sign "${options[@]}" -in "$installer" -out "$installer.signed" 2>&1); then
+# What an interrupted signing left would make osslsigncode refuse to write.
+rm -f "$signed" "$signed.certificate.pem"
+status=0
+output=$(with_password timeout "${VELK_SIGN_SECONDS:-300}" osslsigncode sign "${options[@]}" -in "$linked" \
+  -out "$signed" 2>&1) || status=$?
+[ "$status" != 124 ] ||
+  refuse "osslsigncode did not finish within ${VELK_SIGN_SECONDS:-300} s (a time-stamp server that does not answer?)"
+[ "$status" = 0 ] ||
   refuse "osslsigncode could not sign with '$pkcs12': $(echo "$output" | grep -v '^\s*$' | tail -n 3 | tr '\n' ' ')"
-fi
-mv -f "$installer.signed" "$installer"
-echo "Signed $(basename "$installer") as '$subject'"
+printf '%s\n' "$certificate" >"$signed.certificate.pem"
+echo "Signed as '$subject'"

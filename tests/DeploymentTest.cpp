@@ -254,18 +254,50 @@ TEST_F(Deployment, StartsTogetherAllSucceed)
 // installer, or anything that took its name): installations wait for it only
 // so long, then go on without it, and two that do so together overlap in
 // their writes and still both install completely.
+// What looks left over by a killed installation is taken for stale only
+// under the lock: here a driver folder that an elevated installation made (as
+// the build with the replaced system calls reports it) stays, as its
+// installation may still be writing it.
 TEST_F(Deployment, ALockThatStaysTakenDelaysOnlyByItsBound)
 {
     const cHandle squatter(CreateMutexW(nullptr, TRUE, cInstallationLock::kName));
     ASSERT_TRUE(squatter.IsValid());
+    const std::wstring stale = test::SystemTempFolder() + kStaleFolder;
+    CreateDirectoryW(stale.c_str(), nullptr);
+    test::WriteAll(stale + L"\\CDM212364_Setup.exe", "a copy");
     const auto paths = test::InstallPaths(true);
-    const auto exits = test::RunTogether(kInstaller, L"-installglobal -desktopicon", 2, test::kRunLimitMs);
+    test::SetEnvironment("VELK_FAULT", "GetSecurityInfo:admin");
+    const auto exits = test::RunTogether(kFaultyInstaller, L"-installglobal -desktopicon", 2, test::kRunLimitMs);
+    test::SetEnvironment("VELK_FAULT", "");
     ReleaseMutex(squatter.Get());
     EXPECT_EQ(exits, std::vector<test::sExit>(2, test::Exited(0)));
+    EXPECT_TRUE(test::Exists(stale + L"\\CDM212364_Setup.exe")) << "removed without the lock";
+    test::RemoveTree(stale);
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
     EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+}
+
+// An installation waits for a lock that another one holds and writes nothing
+// before it lets go. Shown by order, not by time: while the lock is held,
+// for much longer than an installation takes, nothing appears; once it is
+// released the installation completes.
+TEST_F(Deployment, WaitsForAHeldLockAndWritesNothingBeforeItsRelease)
+{
+    const auto paths = test::InstallPaths(true);
+    cHandle holder(CreateMutexW(nullptr, TRUE, cInstallationLock::kName));
+    ASSERT_TRUE(holder.IsValid());
+    test::cProcess installer(kInstaller, L"-installglobal -desktopicon");
+    for (int i = 0; i < 40; ++i)
+    {
+        Sleep(100);
+        ASSERT_FALSE(test::Exists(paths.programFolder)) << "written while another installation held the lock";
+    }
+    ReleaseMutex(holder.Get());
+    EXPECT_EQ(installer.Finish(), test::Exited(0));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
+    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
 }
 
 // A driver setup that never ends (it waits for a person who is not there)
@@ -284,9 +316,11 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
         Sleep(100);
     ASSERT_EQ(test::DriverRuns(), 1) << "the first installation's driver setup did not start";
 
+    // Within less than the lock's bound: the first installation must not
+    // hold the lock while its driver setup runs.
     std::string output;
     EXPECT_EQ(test::Run(kInstaller, L"-installglobal -usbdriver -desktopicon",
-                        {.detached = true, .output = &output}),
+                        {.timeoutMs = cInstallationLock::kLockWaitMs * 2 / 3, .detached = true, .output = &output}),
               test::Exited(0));
     EXPECT_EQ(output, "");
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));

@@ -181,6 +181,23 @@ TEST_F(Window, StartsWithTheDefaultOptionsAndCannotShrink)
     EXPECT_EQ(m_frame->ClientToScreen(p.title->GetPosition()), title + wxPoint(100, 0));
 }
 
+// The keyboard: the button is the window's default button (Enter presses it
+// wherever the focus is) and the option controls take no focus, so that Tab
+// and Enter cannot change an option by accident (they are mouse-only).
+TEST_F(Window, ButtonIsTheDefaultAndTheOptionsTakeNoFocus)
+{
+    const sParts& p = m_parts;
+    EXPECT_EQ(m_frame->GetDefaultItem(), p.button);
+    const HWND button = static_cast<HWND>(p.button->GetHandle());
+    EXPECT_NE(GetWindowLongW(button, GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+    for (cCheckbox* option : {p.desktopIcon, p.currentUser, p.allUsers, p.usbDriver})
+    {
+        SCOPED_TRACE(option->GetLabel().utf8_string());
+        EXPECT_FALSE(option->AcceptsFocus());
+        EXPECT_FALSE(option->AcceptsFocusFromKeyboard());
+    }
+}
+
 TEST_F(Window, DescriptionClickTogglesItsOption)
 {
     const sParts& p = m_parts;

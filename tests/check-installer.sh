@@ -62,9 +62,15 @@ for i in 0 1 2 3; do
 done
 
 # The embedded application, as the file holds it: one gzip member, FNAME
-# only, XFL 2, OS 3, inflating to the application; both images intact.
-# (Whom this machine trusts as a signer is no matter here.)
-bash "$(dirname "$0")/../scripts/inspect-installer.sh" --extract "$work/images" "$installer" >"$work/inspection" || true
+# only, XFL 2, OS 3, inflating to the application; both images intact, and
+# a signature, if any, verified against VELK_CA_FILE (the roots of a signed
+# build's test) or the system's.
+ca=()
+[ -z "${VELK_CA_FILE:-}" ] || ca=(--ca-file "$VELK_CA_FILE")
+inspected=0
+bash "$(dirname "$0")/../scripts/inspect-installer.sh" "${ca[@]}" --extract "$work/images" "$installer" \
+  >"$work/inspection" || inspected=$?
+[ "$inspected" = 0 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
 for image in "application:  " "driver setup: "; do
   grep -q "^$image .*, intact" "$work/inspection" || { cat "$work/inspection" >&2; fail "$image not intact"; }
 done

@@ -11,7 +11,11 @@
 set -euo pipefail
 source_dir=$1 work=$2 standin=$3
 row= # the case of a table that runs, named in every failure
-fail() { echo "FAIL: ${row:+$row: }$*" >&2; exit 1; }
+fail() {
+  echo "FAIL: ${row:+$row: }$*" >&2
+  echo "The files of this run stay in $work until the next run." >&2
+  exit 1
+}
 source "$source_dir/scripts/facts.sh"
 
 log=$work/build.log
@@ -31,13 +35,17 @@ inspect() { # ARGUMENTS ...: the inspection into $work/inspection, its exit code
   bash "$source_dir/scripts/inspect-installer.sh" "$@" >"$work/inspection" 2>&1 || inspected=$?
 }
 # Flips one byte of FILE into COPY: in the middle of the embedded driver
-# setup image ("driver"), or in the program's code ("code").
-damaged_copy() { # FILE COPY driver|code
+# setup image ("driver"), of the application's gzip member ("application"),
+# or in the program's code ("code").
+damaged_copy() { # FILE COPY driver|application|code
   python3 - "$@" <<'PY'
-import sys
+import struct, sys
 data = bytearray(open(sys.argv[1], "rb").read())
 driver = open("CDM212364_Setup.exe", "rb").read()
-at = data.find(driver) + len(driver) // 2 if sys.argv[3] == "driver" else 0x1000 + 100
+record = data.find(b"VELK360P")
+app_offset, app_extent = struct.unpack_from("<II", data, record + 12)
+at = {"driver": data.find(driver) + len(driver) // 2, "application": record + app_offset + app_extent // 2,
+      "code": 0x1000 + 100}[sys.argv[3]]
 data[at] ^= 0x5A
 open(sys.argv[2], "wb").write(data)
 PY
@@ -106,8 +114,8 @@ inspect --ca-file root.pem "$installer"
 [ "$inspected" = 0 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
 expect_in "$work/inspection" "$signer, verified"
 expect_in "$work/inspection" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
-bash "$source_dir/tests/check-installer.sh" "$installer" VELK-360.exe CDM212364_Setup.exe "$source_dir" \
-  "$work/first" >/dev/null || fail "the signed installer fails the installer-file checks"
+VELK_CA_FILE=root.pem bash "$source_dir/tests/check-installer.sh" "$installer" VELK-360.exe CDM212364_Setup.exe \
+  "$source_dir" "$work/first" >/dev/null || fail "the signed installer fails the installer-file checks"
 
 echo "== inspection: what does not verify or is damaged fails"
 damaged_copy "$installer" changed.exe code
@@ -125,6 +133,68 @@ driver image damaged|damaged-driver.exe|--ca-file root.pem|, DAMAGED: its CRC-32
 CASES
 row=
 
+echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line"
+# A copy of FILE with its record rewritten (FIELD=VALUE ...), its gzip member
+# replaced (member=PATH), or its section count set (sections=N).
+patched_copy() { # FILE COPY CHANGES ...
+  python3 - "$@" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"VELK360P")
+names = ["magic", "layout", "app_offset", "app_extent", "app_image_size", "app_size", "driver_offset",
+         "driver_extent", "driver_size", "crc"]
+record = list(struct.unpack_from("<8sIIIIIIIII", data, at))
+for change in sys.argv[3:]:
+    name, value = change.split("=", 1)
+    if name == "member":
+        member = open(value, "rb").read()
+        data[at + record[2]:at + record[2] + len(member)] = member
+        record[3] = record[4] = len(member)
+    elif name == "sections":
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        struct.pack_into("<H", data, pe + 6, int(value))
+    else:
+        record[names.index(name)] = int(value, 0)
+struct.pack_into("<8sIIIIIIIII", data, at, *record)
+open(sys.argv[2], "wb").write(data)
+PY
+}
+unsigned=$work/second-build-elsewhere/VELK-360-Setup.exe
+SOURCE_DATE_EPOCH=1700000000 must_build second-build-elsewhere "${inputs[@]}"
+head -c 420 "$installer" >cut-420.bin
+head -c $(($(stat -c %s "$installer") - 100)) "$installer" >signed-cut.exe
+patched_copy "$unsigned" many-sections.exe sections=65535
+# 256 MiB of zeros in a gzip member of about 260 KB, claimed to be 1 GiB.
+head -c 256M /dev/zero | gzip -9 >bomb.gz
+patched_copy "$unsigned" bomb.exe member=bomb.gz app_size=1073741824
+damaged_copy "$unsigned" unsigned-driver.exe driver
+damaged_copy "$unsigned" unsigned-application.exe application
+rm -f fifo && mkfifo fifo
+while IFS='|' read -r row file expected; do
+  echo "-- $row"
+  inspected=0
+  # Far less memory than the file claims, and the output cut short as head does.
+  (ulimit -v 400000 && bash "$source_dir/scripts/inspect-installer.sh" "$file") >"$work/inspection" \
+    2>"$work/inspection.err" || inspected=$?
+  [ "$inspected" = 1 ] || { cat "$work/inspection" "$work/inspection.err" >&2; fail "inspection exit code $inspected"; }
+  expect_in "$work/inspection" "$expected"
+  [ ! -s "$work/inspection.err" ] || { cat "$work/inspection.err" >&2; fail "the inspection wrote to stderr"; }
+done <<CASES
+endless zeros|/dev/zero|NOT a VELK-360 installer: /dev/zero is not a regular file
+endless random bytes|/dev/urandom|NOT a VELK-360 installer: /dev/urandom is not a regular file
+a named pipe that nobody writes|fifo|NOT a VELK-360 installer: fifo is not a regular file
+a file cut to 420 bytes|cut-420.bin|NOT a VELK-360 installer: its section table lies beyond the end of the file
+more sections than the file holds|many-sections.exe|NOT a VELK-360 installer: its section table lies beyond the end of the file
+a record that claims 1 GiB for a small gzip member|bomb.exe|application:   DAMAGED: it ends after 268435456 of the 1073741824 bytes that the installer expects
+a signed file cut by 100 bytes|signed-cut.exe|signer:        a damaged signature, NOT verified: its signature entry does not fit the file
+an unsigned file with one driver byte flipped|unsigned-driver.exe|, DAMAGED: its CRC-32 is 0x
+an unsigned file with one application byte flipped|unsigned-application.exe|application:   DAMAGED: 
+CASES
+row=
+bash "$source_dir/scripts/inspect-installer.sh" "$installer" 2>"$work/inspection.err" | head -n 1 >/dev/null || true
+[ ! -s "$work/inspection.err" ] || { cat "$work/inspection.err" >&2; fail "output cut short by head: stderr"; }
+rm -f fifo bomb.gz bomb.exe many-sections.exe cut-420.bin signed-cut.exe unsigned-*.exe
+
 echo "== the signed installer installs under Wine"
 status=0
 timeout -k 5 120 bash "$source_dir/scripts/wine-test.sh" "$installer" -installglobal -usbdriver -desktopicon ||
@@ -135,8 +205,12 @@ velk_installed_paths "$VELK_WINE_ROOT/prefixes/$VELK_TEST_NAME/drive_c"
 cmp "$VELK_ALL_PROGRAM" VELK-360.exe || fail "program file differs"
 [ -f "$VELK_ALL_DESKTOP" ] && [ -f "$VELK_ALL_START_MENU" ] || fail "shortcuts missing"
 cmp "$VELK_USER_TEMP/CDM212364_Setup.ran.exe" CDM212364_Setup.exe || fail "the driver setup that ran differs"
-leftovers=$(cd "$VELK_USER_TEMP" && ls -d VELK-360-* CDM212364_Setup.exe 2>/dev/null || true)
-[ -z "$leftovers" ] || fail "left in the temporary folder: $leftovers"
+grep -q '^ran C:\\windows\\temp\\VELK-360-' "$VELK_USER_TEMP/CDM212364_Setup.log" ||
+  fail "the driver setup did not run from the system's temporary folder"
+for temp in "$VELK_USER_TEMP" "$VELK_WINE_ROOT/prefixes/$VELK_TEST_NAME/drive_c/windows/temp"; do
+  leftovers=$(cd "$temp" && ls -d VELK-360-* CDM212364_Setup.exe 2>/dev/null || true)
+  [ -z "$leftovers" ] || fail "left in $temp: $leftovers"
+done
 
 echo "== an input replaced in place by an older file (as from an archive) is embedded"
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 361 VELK-360.new
@@ -152,6 +226,89 @@ cp -p renewed.p12 codeSigning.p12
 must_build first
 expect_in "$log" "signer:        CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root)"
 cp previous.p12 codeSigning.p12
+
+echo "== a signing interrupted by kill -9 or Ctrl-C leaves nothing that a later build trips over"
+# A time-stamp server on this machine that takes the connection and never
+# answers, so that the signing waits; it ends by itself after two minutes.
+python3 - >tsa.port <<'PY' &
+import socket, sys, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(8)
+server.settimeout(1)
+print(server.getsockname()[1], flush=True)
+sys.stdout.close()
+held, end = [], time.time() + 120
+while time.time() < end:
+    try:
+        held.append(server.accept()[0])
+    except socket.timeout:
+        pass
+PY
+tsa=$!
+for _ in $(seq 1 100); do [ -s tsa.port ] && break; sleep 0.1; done
+stalled=(-DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:$(cat tsa.port))
+touch before-signing
+for signal in KILL INT; do
+  row="SIG$signal during signing"
+  echo "-- $row"
+  # In a process group of its own, as a terminal or a CI runner holds it.
+  (cd "$work" && exec setsid bash "$source_dir/scripts/build.sh" --installer interrupted "${inputs[@]}" \
+    "${signing[@]}" "${stalled[@]}") >"$log" 2>&1 &
+  build_pid=$!
+  for _ in $(seq 1 1200); do
+    pgrep -f "osslsigncode sign .*interrupted" >/dev/null && break
+    kill -0 "$build_pid" 2>/dev/null || { cat "$log" >&2; fail "the build ended before it signed"; }
+    sleep 0.1
+  done
+  sleep 1
+  kill -s "$signal" -- "-$build_pid"
+  wait "$build_pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do pgrep -f "osslsigncode sign .*interrupted" >/dev/null || break; sleep 0.1; done
+  [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer is at its final name after the interruption"
+  # The server refuses now: the same build fails with the signing's own cause.
+  if build interrupted "${inputs[@]}" "${signing[@]}" -DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:9; then
+    fail "the build succeeded although the time-stamp server refuses"
+  fi
+  expect_in "$log" "Signing failed: osslsigncode could not sign with '"
+  [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer was left by the failed signing"
+  must_build interrupted "${inputs[@]}" "${signing[@]}" -DVELK_SIGN_TIMESTAMP_URL=
+  expect_in "$log" "$signer, NOT verified: self-signed certificate in certificate chain"
+  expect_in "$log" "expected signer: CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root, serial "
+  expect_in "$log" "), matches"
+done
+row=
+kill "$tsa" 2>/dev/null || true
+# No file that holds the password outlives a build, however it ended.
+leftovers=$(find /tmp "$work" -newer before-signing -type f -size -64k -readable -print0 2>/dev/null |
+  xargs -0 -r grep -l -F "throwaway password" 2>/dev/null || true)
+[ -z "$leftovers" ] || fail "files hold the password: $leftovers"
+
+echo "== an input replaced while the build runs: embedded and named as it was, or built again next time"
+perl "$source_dir/scripts/make-sample-file.pl" 9529376 362 replacement-a.exe
+perl "$source_dir/scripts/make-sample-file.pl" 9529376 363 replacement-b.exe
+cp replacement-a.exe replaced.exe
+build replaced -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe &
+build_pid=$!
+while kill -0 "$build_pid" 2>/dev/null; do
+  cp replacement-b.exe replaced.new && mv -f replaced.new replaced.exe
+  cp replacement-a.exe replaced.new && mv -f replaced.new replaced.exe
+done
+first_status=0
+wait "$build_pid" || first_status=$?
+if [ "$first_status" = 0 ]; then
+  embedded=$(sed -n 's/^application:   9529376 bytes, SHA-256 \([0-9a-f]*\), intact.*/\1/p' "$log")
+  [ "$embedded" = "$(hash_of replacement-a.exe)" ] || [ "$embedded" = "$(hash_of replacement-b.exe)" ] ||
+    fail "the build embedded neither version of the input"
+fi
+must_build replaced -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe
+expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of replacement-a.exe), intact"
+
+echo "== SOURCE_DATE_EPOCH=0: the gzip member records no time"
+SOURCE_DATE_EPOCH=0 must_build replaced -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe
+inspect --extract epoch-zero replaced/VELK-360-Setup.exe
+[ "$(od -An -tx1 -j4 -N4 epoch-zero/VELK-360.exe.gz | tr -d ' ')" = 00000000 ] || fail "MTIME is not 0"
+rm -rf epoch-zero replaced interrupted replacement-*.exe replaced.exe
 
 echo "== two builds into one folder at once: each summary is of its own build"
 cp VELK-360.exe other.exe
