@@ -267,7 +267,8 @@ TEST_F(Deployment, ALockThatStaysTakenDelaysOnlyByItsBound)
     test::WriteAll(stale + L"\\CDM212364_Setup.exe", "a copy");
     const auto paths = test::InstallPaths(true);
     test::SetEnvironment("VELK_FAULT", "GetSecurityInfo:admin");
-    const auto exits = test::RunTogether(kFaultyInstaller, L"-installglobal -desktopicon", 2, test::kRunLimitMs);
+    const auto exits =
+        test::RunTogether(kFaultyInstaller, L"-installglobal -desktopicon", 2, test::kRunLimitMs);
     test::SetEnvironment("VELK_FAULT", "");
     ReleaseMutex(squatter.Get());
     EXPECT_EQ(exits, std::vector<test::sExit>(2, test::Exited(0)));
@@ -319,9 +320,10 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
     // Within less than the lock's bound: the first installation must not
     // hold the lock while its driver setup runs.
     std::string output;
-    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -usbdriver -desktopicon",
-                        {.timeoutMs = cInstallationLock::kLockWaitMs * 2 / 3, .detached = true, .output = &output}),
-              test::Exited(0));
+    EXPECT_EQ(
+        test::Run(kInstaller, L"-installglobal -usbdriver -desktopicon",
+                  {.timeoutMs = cInstallationLock::kLockWaitMs * 2 / 3, .detached = true, .output = &output}),
+        test::Exited(0));
     EXPECT_EQ(output, "");
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
