@@ -92,8 +92,10 @@ options=(-pkcs12 "$pkcs12" -readpass /dev/fd/3 -h sha256 -n "VELK-360 Software I
 [ -z "$timestamp_url" ] || options+=(-ts "$timestamp_url")
 # What an interrupted signing left would make osslsigncode refuse to write.
 rm -f "$signed" "$signed.certificate.pem"
+# --foreground: in the build's process group, so that whatever ends the build
+# (Ctrl-C, a closed terminal, a CI time-out) ends the signing too.
 status=0
-output=$(with_password timeout "${VELK_SIGN_SECONDS:-300}" osslsigncode sign "${options[@]}" -in "$linked" \
+output=$(with_password timeout --foreground "${VELK_SIGN_SECONDS:-300}" osslsigncode sign "${options[@]}" -in "$linked" \
   -out "$signed" 2>&1) || status=$?
 [ "$status" != 124 ] ||
   refuse "osslsigncode did not finish within ${VELK_SIGN_SECONDS:-300} s (a time-stamp server that does not answer?)"

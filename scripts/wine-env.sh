@@ -15,3 +15,13 @@ use_test_prefix() {
   mkdir -p "$root/prefixes"
   cp -a "$root/template" "$WINEPREFIX"
 }
+
+# Runs a Windows program in WINEPREFIX and gives its exit code, once the
+# prefix's server and every process that the program started have ended, so
+# that the next step sees the files as they were left.
+run_wine() {
+  local status=0
+  wine "$@" || status=$?
+  wineserver -w
+  return $status
+}

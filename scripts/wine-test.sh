@@ -5,11 +5,4 @@
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh"
 use_test_prefix "${VELK_TEST_NAME:-adhoc-$$}"
-set +e
-wine "$@"
-status=$?
-set -e
-# Let the prefix's server and every process that the test started end before
-# the next step looks at the files.
-wineserver -w
-exit $status
+run_wine "$@"

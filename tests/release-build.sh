@@ -7,9 +7,23 @@
 # tells a good file from a changed or damaged one.
 # The application input is seeded synthetic data; the driver setup is the
 # stand-in padded to the real size, so that it still runs.
-# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER
+# The tables run as ctest tests of their own (tests/CMakeLists.txt): "setup"
+# makes the inputs and the throwaway certificates in WORK_DIR/shared; each
+# other part works in a copy of it, WORK_DIR/PART, which stays after a run.
+# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|builds|failures
 set -euo pipefail
-source_dir=$1 work=$2 standin=$3
+source_dir=$1 standin=$3 part=$4
+unset SOURCE_DATE_EPOCH
+if [ "$part" = setup ]; then
+  rm -rf "$2"
+  work=$2/shared
+  mkdir -p "$work"
+else
+  work=$2/$part
+  rm -rf "$work"
+  cp -a "$2/shared" "$work"
+fi
+cd "$work"
 row= # the case of a table that runs, named in every failure
 fail() {
   echo "FAIL: ${row:+$row: }$*" >&2
@@ -51,10 +65,14 @@ open(sys.argv[2], "wb").write(data)
 PY
 }
 
-unset SOURCE_DATE_EPOCH
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), no time stamp"
+signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt)
+inputs=(-DVELK_APP_EXE=VELK-360.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe)
+installer=$work/first/VELK-360-Setup.exe
+second=$work/second-build-elsewhere/VELK-360-Setup.exe
+
+case $part in
+setup)
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 360 VELK-360.exe
 perl "$source_dir/scripts/make-sample-file.pl" $((2264632 - $(stat -c %s "$standin"))) 212 padding
 cat "$standin" padding >CDM212364_Setup.exe
@@ -79,12 +97,8 @@ expired|/CN=VELK Expired Publisher/O=VELK Test|codeSigning|-400|-1
 soon|/CN=VELK Soon Expired Publisher/O=VELK Test|codeSigning|-1|10
 future|/CN=VELK Future Publisher/O=VELK Test|codeSigning|10|400
 CERTIFICATES
-signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), no time stamp"
-signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt)
-inputs=(-DVELK_APP_EXE=VELK-360.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe)
-installer=$work/first/VELK-360-Setup.exe
-second=$work/second-build-elsewhere/VELK-360-Setup.exe
-
+  ;;
+builds)
 echo "== a stand-in build says so"
 must_build first
 summary
@@ -160,10 +174,14 @@ open(sys.argv[2], "wb").write(data)
 PY
 }
 unsigned=$work/second-build-elsewhere/VELK-360-Setup.exe
-SOURCE_DATE_EPOCH=1700000000 must_build second-build-elsewhere "${inputs[@]}"
+SOURCE_DATE_EPOCH=1700000000 must_build second-build-elsewhere "${inputs[@]}" -DVELK_SIGN_PKCS12= \
+  -DVELK_SIGN_PASSWORD_FILE=
+expect_in "$log" "signer:        not signed"
 head -c 420 "$installer" >cut-420.bin
+head -c 8192 "$unsigned" >headers-only.exe
 head -c $(($(stat -c %s "$installer") - 100)) "$installer" >signed-cut.exe
 patched_copy "$unsigned" many-sections.exe sections=65535
+truncate -s 65536 many-sections.exe
 # 256 MiB of zeros in a gzip member of about 260 KB, claimed to be 1 GiB.
 head -c 256M /dev/zero | gzip -9 >bomb.gz
 patched_copy "$unsigned" bomb.exe member=bomb.gz app_size=1073741824
@@ -185,7 +203,8 @@ endless random bytes|/dev/urandom|NOT a VELK-360 installer: /dev/urandom is not 
 a named pipe that nobody writes|fifo|NOT a VELK-360 installer: fifo is not a regular file
 a file cut to 420 bytes|cut-420.bin|NOT a VELK-360 installer: its section table lies beyond the end of the file
 more sections than the file holds|many-sections.exe|NOT a VELK-360 installer: its section table lies beyond the end of the file
-a record that claims 1 GiB for a small gzip member|bomb.exe|application:   DAMAGED: it ends after 268435456 of the 1073741824 bytes that the installer expects
+sections that lie beyond the end of the file|headers-only.exe|NOT a VELK-360 installer: its payload section lies beyond the end of the file
+a record that claims 1 GiB for a small gzip member|bomb.exe|application:   DAMAGED: it inflates to 268435456 bytes, the installer expects 1073741824
 a signed file cut by 100 bytes|signed-cut.exe|signer:        a damaged signature, NOT verified: its signature entry does not fit the file
 an unsigned file with one driver byte flipped|unsigned-driver.exe|, DAMAGED: its CRC-32 is 0x
 an unsigned file with one application byte flipped|unsigned-application.exe|application:   DAMAGED: 
@@ -193,7 +212,28 @@ CASES
 row=
 bash "$source_dir/scripts/inspect-installer.sh" "$installer" 2>"$work/inspection.err" | head -n 1 >/dev/null || true
 [ ! -s "$work/inspection.err" ] || { cat "$work/inspection.err" >&2; fail "output cut short by head: stderr"; }
-rm -f fifo bomb.gz bomb.exe many-sections.exe cut-420.bin signed-cut.exe unsigned-*.exe
+rm -f fifo bomb.gz bomb.exe many-sections.exe cut-420.bin headers-only.exe signed-cut.exe unsigned-*.exe
+
+echo "== the summary refuses an installer whose images are not the inputs it names"
+cp CDM212364_Setup.exe other-driver.exe
+printf 'x' | dd of=other-driver.exe bs=1 seek=100000 conv=notrunc status=none
+cp VELK-360.exe other-application.exe
+printf 'x' | dd of=other-application.exe bs=1 seek=100000 conv=notrunc status=none
+while IFS='|' read -r row app driver expected; do
+  echo "-- $row"
+  cp "$unsigned" mismatch.exe
+  status=0
+  bash "$source_dir/scripts/release-summary.sh" mismatch.exe mismatch.summary "$app" "$app" "$driver" "$driver" \
+    >summary.log 2>&1 || status=$?
+  [ "$status" = 1 ] || { cat summary.log >&2; fail "summary exit code $status"; }
+  expect_in summary.log "The build failed: $expected. mismatch.exe was removed."
+  [ ! -e mismatch.exe ] && [ ! -e mismatch.summary ] || fail "the installer or its summary was left"
+done <<CASES
+another driver setup|VELK-360.exe|other-driver.exe|the driver setup in it is not the driver setup input
+another application|other-application.exe|CDM212364_Setup.exe|the application in it is not the application input
+CASES
+row=
+rm -f other-driver.exe other-application.exe summary.log
 
 echo "== the signed installer installs under Wine"
 status=0
@@ -227,9 +267,40 @@ must_build first
 expect_in "$log" "signer:        CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root)"
 cp previous.p12 codeSigning.p12
 
+echo "== two builds into one folder at once: each summary is of its own build"
+cp VELK-360.exe other.exe
+printf 'x' >>other.exe
+(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=VELK-360.exe) >one.log 2>&1 &
+one=$!
+# The second starts once the first holds the folder's lock.
+for _ in $(seq 1 600); do
+  flock -n "$work/first/.build.lock" true || break
+  kill -0 "$one" 2>/dev/null || break
+  sleep 0.1
+done
+(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=other.exe) >two.log 2>&1 ||
+  { cat two.log >&2; fail "the second of two builds at once failed"; }
+wait "$one" || { cat one.log >&2; fail "the first of two builds at once failed"; }
+expect_in one.log "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
+expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), intact"
+expect_in two.log "build.sh: another build is using $work/first; waiting for it to end"
+
+echo "== empty options: the stand-ins again, and no signature"
+must_build second-build-elsewhere -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= \
+  -DVELK_SIGN_TIMESTAMP_URL=
+summary
+expect_in "$log" "application input:  stand-in"
+expect_in "$log" "signer:        not signed"
+[ "$(tail -n 1 "$log")" = "NOT FOR RELEASE: this installer carries a stand-in, not the real program." ] ||
+  fail "the last line does not say that the build is not for release"
+
+  ;;
+failures)
+  export SOURCE_DATE_EPOCH=1700000000
 echo "== a signing interrupted by kill -9 or Ctrl-C leaves nothing that a later build trips over"
+must_build interrupted "${inputs[@]}"
 # A time-stamp server on this machine that takes the connection and never
-# answers, so that the signing waits; it ends by itself after two minutes.
+# answers, so that the signing waits; it ends by itself after ten minutes.
 python3 - >tsa.port <<'PY' &
 import socket, sys, time
 server = socket.socket()
@@ -238,7 +309,7 @@ server.listen(8)
 server.settimeout(1)
 print(server.getsockname()[1], flush=True)
 sys.stdout.close()
-held, end = [], time.time() + 120
+held, end = [], time.time() + 600
 while time.time() < end:
     try:
         held.append(server.accept()[0])
@@ -288,7 +359,8 @@ echo "== an input replaced while the build runs: embedded and named as it was, o
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 362 replacement-a.exe
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 363 replacement-b.exe
 cp replacement-a.exe replaced.exe
-build replaced -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe &
+build interrupted -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe \
+  -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= &
 build_pid=$!
 while kill -0 "$build_pid" 2>/dev/null; do
   cp replacement-b.exe replaced.new && mv -f replaced.new replaced.exe
@@ -301,32 +373,22 @@ if [ "$first_status" = 0 ]; then
   [ "$embedded" = "$(hash_of replacement-a.exe)" ] || [ "$embedded" = "$(hash_of replacement-b.exe)" ] ||
     fail "the build embedded neither version of the input"
 fi
-must_build replaced -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe
+must_build interrupted -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe
 expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of replacement-a.exe), intact"
 
 echo "== SOURCE_DATE_EPOCH=0: the gzip member records no time"
-SOURCE_DATE_EPOCH=0 must_build replaced -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe
-inspect --extract epoch-zero replaced/VELK-360-Setup.exe
+SOURCE_DATE_EPOCH=0 must_build interrupted -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe
+inspect --extract epoch-zero interrupted/VELK-360-Setup.exe
 [ "$(od -An -tx1 -j4 -N4 epoch-zero/VELK-360.exe.gz | tr -d ' ')" = 00000000 ] || fail "MTIME is not 0"
-rm -rf epoch-zero replaced interrupted replacement-*.exe replaced.exe
 
-echo "== two builds into one folder at once: each summary is of its own build"
-cp VELK-360.exe other.exe
-printf 'x' >>other.exe
-(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=VELK-360.exe) >one.log 2>&1 &
-one=$!
-# The second starts once the first holds the folder's lock.
-for _ in $(seq 1 600); do
-  flock -n "$work/first/.build.lock" true || break
-  kill -0 "$one" 2>/dev/null || break
-  sleep 0.1
-done
-(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=other.exe) >two.log 2>&1 ||
-  { cat two.log >&2; fail "the second of two builds at once failed"; }
-wait "$one" || { cat one.log >&2; fail "the first of two builds at once failed"; }
-expect_in one.log "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
-expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), intact"
-expect_in two.log "build.sh: another build is using $work/first; waiting for it to end"
+echo "== a plain cmake --build refuses an input that went bad since, and keeps no installer"
+: >replaced.exe
+status=0
+cmake --build interrupted >"$log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "the build succeeded with an empty application"
+expect_in "$log" "VELK_APP_EXE names an empty file: '$work/replaced.exe'"
+[ ! -e interrupted/VELK-360-Setup.exe ] || fail "the earlier installer was kept"
+rm -rf epoch-zero replacement-*.exe replaced.exe
 
 echo "== refused inputs name their cause and leave no installer"
 mkdir -p a-folder
@@ -334,13 +396,13 @@ mkdir -p a-folder
 truncate -s 5G huge.exe
 while IFS='|' read -r row epoch options cause; do
   echo "-- $row"
-  echo "an installer of an earlier build" >"$second"
+  echo "an installer of an earlier build" >interrupted/VELK-360-Setup.exe
   # shellcheck disable=SC2086
-  if SOURCE_DATE_EPOCH=$epoch build second-build-elsewhere "${inputs[@]}" "${signing[@]}" $options; then
+  if SOURCE_DATE_EPOCH=$epoch build interrupted "${inputs[@]}" "${signing[@]}" $options; then
     fail "the build succeeded"
   fi
   expect_in "$log" "$cause"
-  [ ! -e "$second" ] || fail "an installer was left at $second"
+  [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer was left in interrupted/"
 done <<'CASES'
 wrong password|1700000000|-DVELK_SIGN_PASSWORD_FILE=wrong-password.txt|VELK_SIGN_PASSWORD_FILE: the password in '
 certificate without the code-signing purpose|1700000000|-DVELK_SIGN_PKCS12=serverAuth.p12|VELK_SIGN_PKCS12: the certificate 'CN = VELK Throwaway Server, O = VELK Test' in '
@@ -364,12 +426,9 @@ expect_in warning.log "VELK_SIGN_PKCS12: the certificate 'CN = VELK Soon Expired
 bash "$source_dir/scripts/sign-installer.sh" --check soon.p12 password.txt http://timestamp.example >warning.log 2>&1
 [ ! -s warning.log ] || { cat warning.log >&2; fail "a warning although a time-stamp server signs"; }
 
-echo "== empty options: the stand-ins again, and no signature"
-must_build second-build-elsewhere -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= \
-  -DVELK_SIGN_TIMESTAMP_URL=
-summary
-expect_in "$log" "application input:  stand-in"
-expect_in "$log" "signer:        not signed"
-[ "$(tail -n 1 "$log")" = "NOT FOR RELEASE: this installer carries a stand-in, not the real program." ] ||
-  fail "the last line does not say that the build is not for release"
-echo "release build verified"
+  ;;
+*)
+  fail "no part $part"
+  ;;
+esac
+echo "release $part verified"

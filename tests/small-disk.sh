@@ -18,9 +18,4 @@ trap 'wineserver -k 2>/dev/null || true; umount "$disk"' EXIT
 free=$(($(stat -f -c '%a * %S' "$disk")))
 head -c $((free - 8192)) /dev/zero >"$disk/filler"
 export VELK_SMALL_DISK='C:\windows\temp'
-set +e
-wine "$@"
-status=$?
-set -e
-wineserver -w
-exit $status
+run_wine "$@"
