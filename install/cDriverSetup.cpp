@@ -165,7 +165,13 @@ void cDriverSetup::RemoveStaleFolders(bool elevated)
     } while (::FindNextFileW(search.Get(), &entry));
 }
 
-cDriverSetup::cDriverSetup() : m_temp(SystemTempFolder())
+cDriverSetup::cCopyRemoval::~cCopyRemoval()
+{
+    if (!m_keep)
+        m_folder.OpenFileIn(kFileName, DELETE, 0).Remove();
+}
+
+cDriverSetup::cDriverSetup() : m_temp(SystemTempFolder()), m_copyRemoval(m_folder)
 {
     if (!m_temp.IsValid())
         throw kTempAccessFailed;
@@ -177,21 +183,14 @@ cDriverSetup::cDriverSetup() : m_temp(SystemTempFolder())
 
 void cDriverSetup::WriteCopy()
 {
+    // A part written (a full disk) goes with the copy when the object ends.
     cHeldEntry file = m_folder.CreateFileIn(kFileName);
     if (!file.IsValid())
         throw kWriteTempFailed;
-    // A part written (a full disk) goes with its handle.
-    file.RemoveOnClose(true);
     DWORD written = 0;
     if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written) ||
-        written != payload::kDriverSetupImageSize)
+        written != payload::kDriverSetupImageSize || !file.Close())
         throw kWriteTempFailed;
-    file.RemoveOnClose(false);
-    if (!file.Close())
-    {
-        m_folder.OpenFileIn(kFileName, DELETE, 0).Remove();
-        throw kWriteTempFailed;
-    }
 }
 
 // Between the write and this open the file was closed. From this open on
@@ -200,10 +199,9 @@ void cDriverSetup::WriteCopy()
 // here are the bytes that run.
 void cDriverSetup::HoldAndCheckCopy()
 {
-    m_copy = m_folder.OpenFileIn(kFileName, GENERIC_READ | DELETE, FILE_SHARE_READ);
+    m_copy = m_folder.OpenFileIn(kFileName, GENERIC_READ, FILE_SHARE_READ);
     if (!m_copy.IsValid())
         throw kWriteTempFailed;
-    m_copy.RemoveOnClose(true);
     const DWORD kChunkSize = 64 * 1024;
     const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize]);
     DWORD offset = 0;
@@ -239,7 +237,7 @@ void cDriverSetup::Run()
     // nobody can tell when it has finished with its file, which stays.
     if (info.hProcess == nullptr)
     {
-        m_copy.RemoveOnClose(false);
+        m_copyRemoval.Keep();
         return;
     }
     const cHandle process(info.hProcess);

@@ -44,12 +44,30 @@ public:
     void Run();
 
 private:
+    // Removes the copy from its held folder when it ends, unless kept: the
+    // copy's own handle is for reading only, as the loader and the consent
+    // prompt share only reading with it.
+    class cCopyRemoval
+    {
+    public:
+        explicit cCopyRemoval(const cHeldEntry& folder) : m_folder(folder) {}
+        ~cCopyRemoval();
+        cCopyRemoval(const cCopyRemoval&) = delete;
+        cCopyRemoval& operator=(const cCopyRemoval&) = delete;
+        void Keep() { m_keep = true; }
+
+    private:
+        const cHeldEntry& m_folder;
+        bool m_keep = false;
+    };
+
     void WriteCopy();
     void HoldAndCheckCopy();
 
-    // Ended in the reverse order: the copy removed, then its folder, then the
-    // temporary folder let go.
+    // Ended in the reverse order: the copy closed and removed, then its
+    // folder removed, then the temporary folder let go.
     cHeldEntry m_temp;
     cHeldEntry m_folder;
+    cCopyRemoval m_copyRemoval;
     cHeldEntry m_copy; // open for reading, sharing only reading, while the copy lives
 };
