@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <vector>
 
 #include <sddl.h>
 
@@ -29,22 +30,26 @@ const ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA
                               FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
                               GENERIC_ALL;
 
-// The system's temporary folder, which only administrators can change beyond
-// adding entries of their own: SystemTemp in the Windows folder where it
-// exists (Windows 11), else Temp there. Found from the system, never from
-// TEMP or TMP, which the user sets.
-// An administrator may have moved it with a junction, which is followed.
-cHeldEntry SystemTempFolder()
+// The system's temporary folders, which only administrators can change beyond
+// adding entries of their own, in the order they are used: SystemTemp in the
+// Windows folder where it exists (Windows 11), else, or where an elevated
+// installation may not make a folder in it, Temp there. Found from the
+// system, never from TEMP or TMP, which the user sets. An administrator may
+// have moved them with a junction, which is followed.
+std::vector<cHeldEntry> SystemTempFolders()
 {
+    std::vector<cHeldEntry> folders;
     wchar_t windows[MAX_PATH];
     const UINT length = sys::GetSystemWindowsDirectoryW(windows, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        return {};
-    const std::wstring windowsFolder(windows, length);
-    cHeldEntry temp = cHeldEntry::OpenFolder(windowsFolder + L"\\SystemTemp");
-    if (!temp.IsValid())
-        temp = cHeldEntry::OpenFolder(windowsFolder + L"\\Temp");
-    return temp;
+        return folders;
+    for (const wchar_t* name : {L"\\SystemTemp", L"\\Temp"})
+    {
+        cHeldEntry folder = cHeldEntry::OpenFolder(std::wstring(windows, length) + name);
+        if (folder.IsValid())
+            folders.push_back(std::move(folder));
+    }
+    return folders;
 }
 
 cHeldEntry UserTempFolder()
@@ -107,20 +112,17 @@ bool IsMadeElevated(HANDLE folder)
 
 // A new folder with an unpredictable name, made and opened in one step, so
 // never one that existed already (a folder made in advance could hold a DLL).
+// Invalid when it could not be made.
 cHeldEntry CreateFolder(const cHeldEntry& temp)
 {
     GUID id;
     wchar_t idText[40];
-    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0)
-        throw kWriteTempFailed;
     cLocalMemory descriptor;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderAccess, SDDL_REVISION_1,
+    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0 ||
+        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderAccess, SDDL_REVISION_1,
                                                                 descriptor.Receive(), nullptr))
-        throw kWriteTempFailed;
-    cHeldEntry folder = temp.CreateFolderIn(kFolderPrefix + std::wstring(idText + 1, 36), descriptor.Get());
-    if (!folder.IsValid())
-        throw kWriteTempFailed;
-    return folder;
+        return {};
+    return temp.CreateFolderIn(kFolderPrefix + std::wstring(idText + 1, 36), descriptor.Get());
 }
 } // namespace
 
@@ -140,7 +142,17 @@ void cDriverSetup::VerifyImage()
 
 void cDriverSetup::RemoveStaleFolders(bool elevated)
 {
-    const cHeldEntry temp = elevated ? SystemTempFolder() : UserTempFolder();
+    std::vector<cHeldEntry> folders;
+    if (elevated)
+        folders = SystemTempFolders();
+    else
+        folders.push_back(UserTempFolder());
+    for (const cHeldEntry& temp : folders)
+        RemoveStaleFoldersIn(temp, elevated);
+}
+
+void cDriverSetup::RemoveStaleFoldersIn(const cHeldEntry& temp, bool elevated)
+{
     if (!temp.IsValid())
         return;
     WIN32_FIND_DATAW entry;
@@ -171,11 +183,22 @@ cDriverSetup::cCopyRemoval::~cCopyRemoval()
         m_folder.OpenFileIn(kFileName, DELETE, 0).Remove();
 }
 
-cDriverSetup::cDriverSetup() : m_temp(SystemTempFolder()), m_copyRemoval(m_folder)
+cDriverSetup::cDriverSetup() : m_copyRemoval(m_folder)
 {
-    if (!m_temp.IsValid())
+    std::vector<cHeldEntry> temps = SystemTempFolders();
+    if (temps.empty())
         throw kTempAccessFailed;
-    m_folder = CreateFolder(m_temp);
+    for (cHeldEntry& temp : temps)
+    {
+        m_folder = CreateFolder(temp);
+        if (m_folder.IsValid())
+        {
+            m_temp = std::move(temp);
+            break;
+        }
+    }
+    if (!m_folder.IsValid())
+        throw kWriteTempFailed;
     m_folder.RemoveOnClose(true);
     WriteCopy();
     HoldAndCheckCopy();

@@ -61,6 +61,7 @@ private:
         bool m_keep = false;
     };
 
+    static void RemoveStaleFoldersIn(const cHeldEntry& temp, bool elevated);
     void WriteCopy();
     void HoldAndCheckCopy();
 

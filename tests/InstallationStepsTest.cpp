@@ -298,6 +298,36 @@ TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
     }
 }
 
+// SystemTemp in the Windows folder comes first where it exists (Windows 11),
+// Temp there where it does not (as under Wine), or where an elevated
+// installation cannot make its folder in SystemTemp.
+TEST_F(InstallationSteps, DriverSetupPrefersSystemTemp)
+{
+    const std::wstring systemTemp = test::KnownFolder(FOLDERID_Windows) + L"\\SystemTemp\\";
+    ASSERT_TRUE(CreateDirectoryW(systemTemp.c_str(), nullptr));
+    const struct
+    {
+        const char* name;
+        const char* fault;
+        std::wstring folder;
+    } cases[] = {
+        {"SystemTemp exists", "", systemTemp},
+        {"no folder can be made in SystemTemp", "CreateDirectory@1", test::SystemTempFolder()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        faults::Set(c.fault);
+        EXPECT_EQ(FailureOf([] { InstallUsbDriver(true); }), "");
+        faults::Clear();
+        EXPECT_EQ(FolderTheDriverRanFrom().rfind(c.folder + L"VELK-360-", 0), 0u)
+            << test::Narrow(FolderTheDriverRanFrom());
+        EXPECT_EQ(test::List(systemTemp), std::vector<std::wstring>{}) << "left in SystemTemp";
+    }
+    test::RemoveTree(systemTemp);
+}
+
 // At the moment the driver setup program starts, its copy and its folder are
 // held: another program can neither write the copy nor rename it or its
 // folder, so what was checked is what runs, from where it was checked.
