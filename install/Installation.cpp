@@ -29,8 +29,10 @@ namespace
 {
 using namespace failure;
 
-const int kLinkRetries = 20;
-const DWORD kLinkRetryMs = 50;
+// A file that another installation uses at that moment (one that went on
+// without the lock) is tried again this often, this far apart.
+const int kInUseRetries = 20;
+const DWORD kInUseRetryMs = 50;
 
 bool IsInUse(HRESULT result)
 {
@@ -168,8 +170,21 @@ void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, co
     if (!sys::FlushFileBuffers(file.Get()) || !file.Close())
         throw kWriteTargetFailed;
 
-    if (!sys::MoveFileExW(temporary.Path().c_str(), path.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    // Another installation that went on without the lock may be replacing
+    // the program file at this same moment, and then this replacement is
+    // refused (as access denied, or as a sharing violation): tried again,
+    // briefly.
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    BOOL moved = sys::MoveFileExW(temporary.Path().c_str(), path.c_str(), flags);
+    for (int retry = 0;
+         retry < kInUseRetries && !moved &&
+         (::GetLastError() == ERROR_ACCESS_DENIED || ::GetLastError() == ERROR_SHARING_VIOLATION);
+         ++retry)
+    {
+        ::Sleep(kInUseRetryMs);
+        moved = sys::MoveFileExW(temporary.Path().c_str(), path.c_str(), flags);
+    }
+    if (!moved)
         throw kWriteTargetFailed;
     temporary.Keep();
 }
@@ -187,9 +202,9 @@ void CreateShortcut(const std::wstring& target, const std::wstring& shortcut)
     // Another installation that went on without the lock may be writing the
     // same shortcut at this moment: a file in use is tried again, briefly.
     HRESULT saved = sys::SavePersistFile(file.Get(), shortcut.c_str(), TRUE);
-    for (int retry = 0; retry < kLinkRetries && IsInUse(saved); ++retry)
+    for (int retry = 0; retry < kInUseRetries && IsInUse(saved); ++retry)
     {
-        ::Sleep(kLinkRetryMs);
+        ::Sleep(kInUseRetryMs);
         saved = sys::SavePersistFile(file.Get(), shortcut.c_str(), TRUE);
     }
     if (FAILED(saved))

@@ -346,9 +346,11 @@ TEST_F(InstallationSteps, DriverSetupCopyAndFolderAreHeldWhileItStarts)
     EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 1});
 }
 
-// A shortcut that another installation writes at the same moment (one that
-// went on without the lock) is tried again for a while, then given up.
-TEST_F(InstallationSteps, ShortcutInUseIsTriedAgainBriefly)
+// A shortcut that another installation writes at the same moment, or the
+// program file that it replaces then (one that went on without the lock;
+// under Wine two such replacements refuse each other as access denied), is
+// tried again for a while, then given up.
+TEST_F(InstallationSteps, ShortcutOrProgramFileInUseIsTriedAgainBriefly)
 {
     const struct
     {
@@ -358,6 +360,8 @@ TEST_F(InstallationSteps, ShortcutInUseIsTriedAgainBriefly)
     } cases[] = {
         {"Save@1:inuse", "", true},
         {"Save:inuse", "Unable to create link", false},
+        {"MoveFileEx@1", "", true},
+        {"MoveFileEx", "Unable to write to target folder", false},
     };
     const auto paths = InstallPaths(true);
     for (const auto& c : cases)
