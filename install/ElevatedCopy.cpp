@@ -64,6 +64,8 @@ DWORD RunElevatedCopy(const std::wstring& parameters, HWND owner)
     // still appears, in front of its owner window rather than flashing in the
     // task bar. The running file was checked by the attachment manager when
     // it was started; asked again, a downloaded installer would prompt twice.
+    // The shell takes a path: the running file's own, which cannot be
+    // overwritten while it runs, and which the consent prompt names.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
     info.hwnd = owner;
     info.lpVerb = L"runas";

@@ -170,10 +170,12 @@ void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, co
     if (!sys::FlushFileBuffers(file.Get()) || !file.Close())
         throw kWriteTargetFailed;
 
-    // Another installation that went on without the lock may be replacing
-    // the program file at this same moment, and then this replacement is
-    // refused (as access denied, or as a sharing violation): tried again,
-    // briefly.
+    // By name: the program folder lies under Program Files, which only
+    // administrators change, or, for the current user, in the user's own
+    // folders, written with the user's own rights. Another installation that
+    // went on without the lock may be replacing the program file at this
+    // same moment, and then this replacement is refused (as access denied,
+    // or as a sharing violation): tried again, briefly.
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     BOOL moved = sys::MoveFileExW(temporary.Path().c_str(), path.c_str(), flags);
     for (int retry = 0;
