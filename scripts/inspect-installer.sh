@@ -10,10 +10,16 @@
 # A signer line reads "not signed", or the certificate's subject and issuer,
 # whether a time stamp is present, and "verified" or "NOT verified: <cause>",
 # against the system's root certificates or those in --ca-file.
-# Exit code 0 when both images are intact and every signature verifies,
-# 1 otherwise (also for a file that is no VELK-360 installer), 2 when the
-# inspection itself failed.
-#   inspect-installer.sh [--ca-file ROOTS.pem] [--extract DIR] INSTALLER
+# With --expect-signer, a line "expected signer:" says whether the
+# certificate in that file made the installer's signature ("matches").
+# A file that is no VELK-360 installer (also anything that is not a regular
+# file, or whose headers reach past its end) gets one line "NOT a VELK-360
+# installer: <why>". The file is read in bounded memory, and every outside
+# tool has a time limit.
+# Exit code 0 when both images are intact and every signature verifies (and
+# the expected signer matches), 1 otherwise (also for a file that is no
+# VELK-360 installer), 2 when the inspection itself failed.
+#   inspect-installer.sh [--ca-file ROOTS.pem] [--expect-signer CERT.pem] [--extract DIR] INSTALLER
 # --extract writes the inflated application (VELK-360.exe), its gzip member
 # as stored (VELK-360.exe.gz) and the driver setup program
 # (CDM212364_Setup.exe) into DIR, for a comparison with the files they were
