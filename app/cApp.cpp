@@ -30,8 +30,10 @@ void AddSwitches(wxCmdLineParser& parser)
 }
 
 // Ends an unattended mode: exit code 0 when `step` returns, else its failure
-// line and 1. No window, no event loop, no clean-up.
-[[noreturn]] void RunUnattended(const std::function<void()>& step)
+// line and the exit code that `exitCodeOf` gives for it. No window, no event
+// loop, no clean-up.
+[[noreturn]] void RunUnattended(const std::function<void()>& step,
+                                const std::function<DWORD(const std::string&)>& exitCodeOf)
 {
     try
     {
@@ -39,10 +41,11 @@ void AddSwitches(wxCmdLineParser& parser)
     }
     catch (...)
     {
-        // Also for what is not a failure text (an allocation, say): exit
-        // code 1, never 0, and never a box that waits for somebody.
-        WriteFailureLine(failure::CurrentText());
-        ::ExitProcess(1);
+        // Also for what is not a failure text (an allocation, say): never
+        // exit code 0, and never a box that waits for somebody.
+        const std::string text = failure::CurrentText();
+        WriteFailureLine(text);
+        ::ExitProcess(exitCodeOf(text));
     }
     ::ExitProcess(0);
 }
@@ -92,11 +95,13 @@ bool cApp::OnInit()
     {
         const bool usbDriver = parser.Found(switches::kUsbDriver);
         const bool desktopIcon = parser.Found(switches::kDesktopIcon);
-        RunUnattended([=] { PerformInstallation(true, usbDriver, desktopIcon); });
+        RunUnattended([=] { PerformInstallation(true, usbDriver, desktopIcon); },
+                      [](const std::string&) { return 1; });
     }
-    // Started elevated by an installation for the current user.
+    // Started elevated by an installation for the current user, which
+    // reports the failure that the exit code names.
     if (parser.Found(switches::kInstallDriver))
-        RunUnattended([] { InstallUsbDriver(true); });
+        RunUnattended([] { InstallUsbDriver(); }, failure::DriverStepExitCode);
 
     cFrame* frame = new cFrame();
     frame->Show(true);

@@ -119,7 +119,7 @@ void cFrame::OnActionButton(wxCommandEvent&)
     const bool desktopIcon = m_desktopIconBox->GetValue();
     m_thread = new cInstallationThread(this, allUsers, usbDriver, desktopIcon);
     m_installing = true;
-    if (sys::StartThread(m_thread) != wxTHREAD_NO_ERROR)
+    if (!sys::StartThread(m_thread))
     {
         // A detached thread that never ran is ours to delete; the window must
         // still reach a state in which it can be left.

@@ -1,6 +1,7 @@
 #include "ElevatedCopy.h"
 
 #include "FailureTexts.h"
+#include "PathForms.h"
 #include "SystemCalls.h"
 #include "cHandle.h"
 
@@ -9,6 +10,9 @@ using namespace failure;
 namespace
 {
 const DWORD kModulePathLength = 1024;
+
+// The installer's own file, held from start-up until the process ends.
+cHandle g_runningFile;
 
 // Whether the shell reads the path as it stands. Windows' shell takes lpFile
 // as it is; Wine's expands %VARIABLES% in it whatever the mask says, so that
@@ -23,15 +27,21 @@ bool ReadsAsItStands(const std::wstring& path)
 // The short (8.3) form of a path, or an empty text where it has none.
 std::wstring ShortForm(const std::wstring& path)
 {
-    // Past MAX_PATH only the "\\?\" form reaches the file.
-    const bool local = path.size() > 2 && path[1] == L':';
-    const std::wstring longForm = local && path.size() >= MAX_PATH ? L"\\\\?\\" + path : path;
     wchar_t shortPath[kModulePathLength];
-    const DWORD length = ::GetShortPathNameW(longForm.c_str(), shortPath, kModulePathLength);
+    const DWORD length = ::GetShortPathNameW(ToLongPathForm(path).c_str(), shortPath, kModulePathLength);
     if (length == 0 || length >= kModulePathLength)
         return {};
-    const std::wstring result(shortPath, length);
-    return result.rfind(L"\\\\?\\", 0) == 0 ? result.substr(4) : result;
+    return FromLongPathForm(std::wstring(shortPath, length));
+}
+
+std::wstring OwnPath()
+{
+    wchar_t ownPath[kModulePathLength];
+    const DWORD length = sys::GetModuleFileNameW(ownPath, kModulePathLength);
+    // A filled buffer means the path was cut: starting it would start something else.
+    if (length == 0 || length >= kModulePathLength)
+        throw kProcessNotFound;
+    return std::wstring(ownPath, length);
 }
 
 // The running file as the shell must be given it to start exactly this file:
@@ -39,12 +49,7 @@ std::wstring ShortForm(const std::wstring& path)
 // shell takes or would be read as another path.
 std::wstring OwnPathForShell()
 {
-    wchar_t ownPath[kModulePathLength];
-    const DWORD length = sys::GetModuleFileNameW(ownPath, kModulePathLength);
-    // A filled buffer means the path was cut: starting it would start something else.
-    if (length == 0 || length >= kModulePathLength)
-        throw kProcessNotFound;
-    const std::wstring path(ownPath, length);
+    const std::wstring path = OwnPath();
     if (path.size() < MAX_PATH && ReadsAsItStands(path))
         return path;
     const std::wstring shortPath = ShortForm(path);
@@ -52,11 +57,40 @@ std::wstring OwnPathForShell()
         throw kProcessNotFound;
     return shortPath;
 }
+
+// The system folder, a working folder that no user can change.
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        throw kProcessNotFound;
+    return std::wstring(folder, length);
+}
 } // namespace
 
-DWORD RunElevatedCopy(const std::wstring& parameters, HWND owner)
+bool IsProcessElevated()
 {
+    TOKEN_ELEVATION elevation = {};
+    return sys::GetTokenElevation(&elevation) && elevation.TokenIsElevated != 0;
+}
+
+void HoldRunningFile()
+{
+    g_runningFile.Reset(nullptr);
+    wchar_t path[kModulePathLength];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, kModulePathLength);
+    if (length != 0 && length < kModulePathLength)
+        g_runningFile.Reset(sys::OpenRunningFile(ToLongPathForm(std::wstring(path, length)).c_str()));
+}
+
+std::optional<DWORD> RunElevatedCopy(const std::wstring& parameters, HWND owner)
+{
+    // Only a held file is sure to be the file that runs.
+    if (!g_runningFile.IsValid())
+        throw kProcessNotFound;
     const std::wstring ownPath = OwnPathForShell();
+    const std::wstring workingFolder = SystemFolder();
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     // No error box when the shell cannot start the copy: the window would sit
@@ -64,16 +98,15 @@ DWORD RunElevatedCopy(const std::wstring& parameters, HWND owner)
     // still appears, in front of its owner window rather than flashing in the
     // task bar. The running file was checked by the attachment manager when
     // it was started; asked again, a downloaded installer would prompt twice.
-    // The shell takes a path: the running file's own, which cannot be
-    // overwritten while it runs, and which the consent prompt names.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
     info.hwnd = owner;
     info.lpVerb = L"runas";
     info.lpFile = ownPath.c_str();
     info.lpParameters = parameters.c_str();
+    info.lpDirectory = workingFolder.c_str();
     info.nShow = SW_SHOW;
     if (!sys::ShellExecuteExW(&info) || info.hProcess == nullptr)
-        throw kElevationFailed;
+        return std::nullopt;
 
     const cHandle process(info.hProcess);
     ::WaitForSingleObject(process.Get(), INFINITE);

@@ -1,6 +1,8 @@
 // The failure texts of an installation, each defined once: the steps throw
-// them, the worker thread and the unattended mode report them.
+// them, the worker thread and the unattended modes report them.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
@@ -22,4 +24,12 @@ inline const char* const kUnexpectedFailure = "Installation failed unexpectedly"
 // a failure text as it is, anything else as a text that still reads as a
 // failure (never an empty one).
 std::string CurrentText();
+
+// The exit code of the elevated driver setup step that ended with `text`,
+// so that the installation that started it can report the same text: one
+// for each failure of that step, 1 for any other.
+DWORD DriverStepExitCode(const std::string& text);
+// The text that the driver setup step's exit code (not 0) stands for;
+// "Installation process failed" for 1 and any code that is none of ours.
+const char* DriverStepFailure(DWORD exitCode);
 } // namespace failure

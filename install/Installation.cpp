@@ -1,29 +1,27 @@
 // The installation steps: resolve the target folders, write the application,
-// create the shortcuts and run the driver setup program.
+// create the shortcuts and run the driver setup program. Every write goes
+// through a held folder (cHeldEntry).
 #include "Installation.h"
 
 #include "../payload/PayloadImages.h"
 #include "ElevatedCopy.h"
 #include "FailureTexts.h"
+#include "Names.h"
 #include "Switches.h"
 #include "SystemCalls.h"
 #include "cCoTaskMemString.h"
 #include "cComPtr.h"
-#include "cCreatedFolder.h"
 #include "cDriverSetup.h"
-#include "cFindHandle.h"
-#include "cHandle.h"
 #include "cHeldEntry.h"
 #include "cInstallationLock.h"
-#include "cTemporaryFile.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zstream.h>
 
 #include <cstdint>
-#include <cwctype>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -34,11 +32,23 @@ using namespace failure;
 const int kInUseRetries = 20;
 const DWORD kInUseRetryMs = 50;
 
-bool IsInUse(HRESULT result)
+// Refused renames that another installation's use of the file explains:
+// Windows reports a sharing violation, Wine one of two renames at the same
+// moment as access denied.
+bool IsInUse(long status)
 {
-    return result == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || result == STG_E_SHAREVIOLATION ||
-           result == STG_E_LOCKVIOLATION;
+    return status == static_cast<long>(0xC0000043L) || // STATUS_SHARING_VIOLATION
+           status == static_cast<long>(0xC0000022L);   // STATUS_ACCESS_DENIED
 }
+
+// The steps of one run: all of them, or the driver setup step alone.
+struct sSteps
+{
+    bool program;
+    bool allUsers;
+    bool desktopIcon;
+    bool usbDriver;
+};
 
 HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path)
 {
@@ -49,20 +59,67 @@ HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path)
     return result;
 }
 
-// Gives whether the folder was created now (false: it existed already).
-bool CreateFolder(const std::wstring& path)
+// A folder that Windows names, held.
+cHeldEntry HoldFolder(const std::wstring& path)
 {
-    if (::CreateDirectoryW(path.c_str(), nullptr))
-        return true;
-    if (::GetLastError() != ERROR_ALREADY_EXISTS)
+    cHeldEntry folder = cHeldEntry::OpenFolder(path);
+    if (!folder.IsValid())
         throw kCreateFolderFailed;
-    return false;
+    return folder;
 }
+
+// The folder `name` in `parent`, made when it is missing (`made` then
+// true). Shared with other installations that use it at the same time, which
+// may also remove it when it is empty.
+cHeldEntry OpenOrMakeFolderIn(const cHeldEntry& parent, const std::wstring& name, bool& made)
+{
+    cHeldEntry folder = parent.CreateFolderIn(name, nullptr);
+    made = folder.IsValid();
+    if (!made)
+        folder = parent.OpenFolderIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!folder.IsValid())
+        throw kCreateFolderFailed;
+    return folder;
+}
+
+// A folder of the installation in `parent`, found or made and held; one that
+// this run made is removed again when the run fails while it is still empty.
+// It is removed through its parent: its hold has no right to remove it (see
+// cHeldEntry::CreateFolderIn).
+class cInstallationFolder
+{
+public:
+    cInstallationFolder(const cHeldEntry& parent, const wchar_t* name) : m_parent(parent), m_name(name)
+    {
+        m_folder = OpenOrMakeFolderIn(parent, name, m_made);
+    }
+    ~cInstallationFolder()
+    {
+        if (!m_made)
+            return;
+        m_folder.Close();
+        m_parent.OpenFolderIn(m_name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+            .Remove();
+    }
+    cInstallationFolder(const cInstallationFolder&) = delete;
+    cInstallationFolder& operator=(const cInstallationFolder&) = delete;
+
+    const cHeldEntry& Held() const { return m_folder; }
+    // The run has put what it installs into it.
+    void Keep() { m_made = false; }
+
+private:
+    const cHeldEntry& m_parent;
+    const std::wstring m_name;
+    bool m_made = false;
+    cHeldEntry m_folder;
+};
 
 // Windows Vista has no per-user program files folder and Wine does not support
 // it; both answer that the folder is unknown. Its documented default is
 // LocalAppData\Programs, which is used then.
-std::wstring GetUserProgramFilesFolder()
+std::wstring UserProgramFilesFolder()
 {
     std::wstring path;
     const HRESULT result = QueryKnownFolder(FOLDERID_UserProgramFiles, path);
@@ -70,9 +127,10 @@ std::wstring GetUserProgramFilesFolder()
         return path;
     if (result != E_INVALIDARG && result != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
         throw kCreateFolderFailed;
-    path = GetKnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
-    CreateFolder(path);
-    return path;
+    path = GetKnownFolder(FOLDERID_LocalAppData);
+    bool made = false;
+    OpenOrMakeFolderIn(HoldFolder(path), L"Programs", made);
+    return path + L"\\Programs";
 }
 
 // Inflates the whole application image into memory; a short or corrupt image
@@ -98,43 +156,198 @@ std::unique_ptr<char[]> InflateApplication(const unsigned char* image, std::int3
     return buffer;
 }
 
-// GetTempFileNameW's names for the prefix "VLK": "VLK", one to four hex
-// digits, ".tmp" (in any case).
-bool IsOwnTemporaryName(const wchar_t* name)
+// A new file in `folder` with a name that TemporaryName gives, open for
+// writing, removed when its holder ends unless kept.
+cHeldEntry CreateTemporaryFileIn(const cHeldEntry& folder)
 {
-    if (::CompareStringOrdinal(name, 3, L"VLK", 3, TRUE) != CSTR_EQUAL)
-        return false;
-    const wchar_t* p = name + 3;
-    int digits = 0;
-    while (digits < 5 && std::iswxdigit(*p))
-        ++p, ++digits;
-    return digits >= 1 && digits <= 4 && ::CompareStringOrdinal(p, -1, L".tmp", -1, TRUE) == CSTR_EQUAL;
+    const unsigned first = (::GetTickCount() ^ ::GetCurrentProcessId()) & 0xFFFF;
+    for (unsigned i = 0; i < 0x10000; ++i)
+    {
+        const unsigned value = (first + i) & 0xFFFF;
+        if (value == 0)
+            continue;
+        bool taken = false;
+        cHeldEntry file = folder.CreateFileIn(names::TemporaryName(value), &taken);
+        if (file.IsValid())
+            file.RemoveOnClose(true);
+        if (!taken)
+            return file;
+    }
+    return {};
 }
 
-// Temporary program files that an installation killed half-way left in the
-// program folder. Best effort: a file that another installation still holds
-// open cannot be opened for removal and stays; nothing is found through a
-// reparse point.
-void RemoveStaleTemporaryFiles(const std::wstring& folder)
+// Puts `size` bytes under `name` in `folder`: written to a temporary file
+// there, flushed to the disk, then given the name in one step, replacing the
+// file of that name. So the file under that name is the old one or the whole
+// new one, never a part (a failed update, a power loss right after it).
+bool ReplaceFileIn(const cHeldEntry& folder, const std::wstring& name, const void* data, DWORD size)
 {
-    const cHeldEntry held = cHeldEntry::OpenFolder(folder);
-    if (!held.IsValid())
-        return;
-    WIN32_FIND_DATAW entry;
-    const cFindHandle search(::FindFirstFileW((held.Path() + L"\\VLK*.tmp").c_str(), &entry));
-    if (!search.IsValid())
-        return;
-    do
+    cHeldEntry temporary = CreateTemporaryFileIn(folder);
+    DWORD written = 0;
+    if (!temporary.IsValid() || !sys::WriteFile(temporary.Get(), data, size, &written) || written != size ||
+        !sys::FlushFileBuffers(temporary.Get()))
+        return false;
+    // Another installation that went on without the lock may be replacing
+    // the same file at this moment: tried again, briefly.
+    long status = temporary.RenameTo(folder, name);
+    for (int retry = 0; retry < kInUseRetries && IsInUse(status); ++retry)
     {
-        if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-            IsOwnTemporaryName(entry.cFileName))
-            held.OpenFileIn(entry.cFileName, DELETE, 0).Remove();
-    } while (::FindNextFileW(search.Get(), &entry));
+        ::Sleep(kInUseRetryMs);
+        status = temporary.RenameTo(folder, name);
+    }
+    if (status < 0)
+        return false;
+    temporary.RemoveOnClose(false);
+    return temporary.Close();
+}
+
+// Temporary files that an installation killed half-way left in a folder it
+// writes. Best effort: a file that another installation still holds open
+// cannot be opened for removal and stays; nothing is reached through a
+// reparse point.
+void RemoveStaleTemporaryFiles(const cHeldEntry& folder)
+{
+    for (const cHeldEntry::sListed& listed : folder.List())
+        if ((listed.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            names::IsTemporaryName(listed.name))
+            folder.OpenFileIn(listed.name, DELETE, 0).Remove();
 }
 
 std::wstring FolderOf(const std::wstring& path)
 {
     return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring NameOf(const std::wstring& path)
+{
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// The shell link's bytes, as IPersistFile would save them.
+std::vector<char> ShortcutBytes(const std::wstring& target)
+{
+    cComPtr<IShellLinkW> link;
+    if (FAILED(sys::CreateShellLink(link.Receive())))
+        throw kCreateLinkFailed;
+    link->SetPath(target.c_str());
+    cComPtr<IPersistStream> persist;
+    cComPtr<IStream> stream;
+    if (FAILED(sys::QueryPersistStream(link.Get(), persist.Receive())) ||
+        FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Receive())) ||
+        FAILED(sys::SavePersistStream(persist.Get(), stream.Get())))
+        throw kCreateLinkFailed;
+    STATSTG facts = {};
+    const LARGE_INTEGER start = {};
+    if (FAILED(stream->Stat(&facts, STATFLAG_NONAME)) || facts.cbSize.QuadPart > 0x100000 ||
+        FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)))
+        throw kCreateLinkFailed;
+    std::vector<char> bytes(static_cast<size_t>(facts.cbSize.QuadPart));
+    ULONG read = 0;
+    if (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size())
+        throw kCreateLinkFailed;
+    return bytes;
+}
+
+void WriteApplicationIn(const cHeldEntry& folder, const std::wstring& name, const unsigned char* image,
+                        std::int32_t imageSize)
+{
+    const std::unique_ptr<char[]> application = InflateApplication(image, imageSize);
+    if (!ReplaceFileIn(folder, name, application.get(), payload::kApplicationSize))
+        throw kWriteTargetFailed;
+}
+
+void CreateShortcutIn(const cHeldEntry& folder, const std::wstring& target, const std::wstring& name)
+{
+    const std::vector<char> bytes = ShortcutBytes(target);
+    if (!ReplaceFileIn(folder, name, bytes.data(), static_cast<DWORD>(bytes.size())))
+        throw kCreateLinkFailed;
+}
+
+// The driver setup step in an elevated copy of the installer. Not started
+// means that its consent prompt was declined, which the driver setup program
+// would have asked for itself, and that never counts.
+void RunDriverStepElevated(HWND owner)
+{
+    const std::optional<DWORD> exitCode = RunElevatedCopy(switches::ForDriverSetup(), owner);
+    if (exitCode && *exitCode != 0)
+        throw DriverStepFailure(*exitCode);
+}
+
+// The folders and files of the program steps, held from the moment they are
+// found or made.
+struct sProgramTargets
+{
+    cHeldEntry programFiles;
+    cHeldEntry startMenu;
+    cHeldEntry desktop;
+    std::wstring programFile;
+};
+
+sProgramTargets FindProgramTargets(const sSteps& steps)
+{
+    sProgramTargets targets;
+    const std::wstring programFiles =
+        steps.allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : UserProgramFilesFolder();
+    targets.programFile = programFiles + L"\\VELK-360\\VELK-360.exe";
+    const std::wstring startMenu =
+        GetKnownFolder(steps.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
+    // Only when asked for: a desktop redirected to a server that is offline
+    // must not stop an installation that puts nothing there.
+    const std::wstring desktop =
+        steps.desktopIcon ? GetKnownFolder(steps.allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop)
+                          : std::wstring();
+    targets.programFiles = HoldFolder(programFiles);
+    targets.startMenu = HoldFolder(startMenu);
+    if (steps.desktopIcon)
+        targets.desktop = HoldFolder(desktop);
+    return targets;
+}
+
+void Install(const sSteps& steps, HWND owner)
+{
+    // Before anything is written: a damaged installer changes nothing.
+    if (steps.usbDriver)
+        cDriverSetup::VerifyImage();
+    const bool elevated = IsProcessElevated();
+    sProgramTargets targets;
+    if (steps.program)
+        targets = FindProgramTargets(steps);
+
+    std::unique_ptr<cDriverSetup> driverSetup;
+    {
+        // The installer's own writes, one installation at a time.
+        const cInstallationLock lock;
+        // What looks left over by an interrupted installation is known to be
+        // only while no other installation writes.
+        if (lock.IsOwned())
+            cDriverSetup::RemoveStaleFolders(elevated);
+        if (steps.program)
+        {
+            cInstallationFolder programFolder(targets.programFiles, L"VELK-360");
+            if (lock.IsOwned())
+            {
+                RemoveStaleTemporaryFiles(programFolder.Held());
+                RemoveStaleTemporaryFiles(targets.startMenu);
+                if (steps.desktopIcon)
+                    RemoveStaleTemporaryFiles(targets.desktop);
+            }
+            WriteApplicationIn(programFolder.Held(), L"VELK-360.exe", velk_application_image,
+                               payload::kApplicationImageSize);
+            programFolder.Keep();
+            CreateShortcutIn(targets.startMenu, targets.programFile, L"VELK-360.lnk");
+            if (steps.desktopIcon)
+                CreateShortcutIn(targets.desktop, targets.programFile, L"VELK-360.lnk");
+        }
+        // Alone, the step runs here: this is the elevated copy.
+        if (steps.usbDriver && (elevated || !steps.program))
+            driverSetup = std::make_unique<cDriverSetup>();
+    }
+    // The driver setup program is no write of the installer's and may run for
+    // as long as it likes: other installations need not wait for it.
+    if (driverSetup)
+        driverSetup->Run();
+    else if (steps.usbDriver)
+        RunDriverStepElevated(owner);
 }
 } // namespace
 
@@ -146,150 +359,28 @@ std::wstring GetKnownFolder(REFKNOWNFOLDERID id)
     return path;
 }
 
-// The application is written to a temporary file beside the program file,
-// flushed to the disk and only then moved over it, so that neither a failed
-// update nor a power loss right after it leaves a truncated or empty program.
 void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, const std::wstring& path)
 {
-    const std::unique_ptr<char[]> application = InflateApplication(image, imageSize);
-
-    const std::wstring folder = FolderOf(path);
-    wchar_t temporaryName[MAX_PATH];
-    if (::GetTempFileNameW(folder.c_str(), L"VLK", 0, temporaryName) == 0)
+    const cHeldEntry folder = cHeldEntry::OpenFolder(FolderOf(path));
+    if (!folder.IsValid())
         throw kWriteTargetFailed;
-    cTemporaryFile temporary(temporaryName);
-
-    cHandle file(::CreateFileW(temporary.Path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid())
-        throw kWriteTargetFailed;
-    DWORD written = 0;
-    if (!sys::WriteFile(file.Get(), application.get(), payload::kApplicationSize, &written) ||
-        written != payload::kApplicationSize)
-        throw kWriteTargetFailed;
-    if (!sys::FlushFileBuffers(file.Get()) || !file.Close())
-        throw kWriteTargetFailed;
-
-    // By name: the program folder lies under Program Files, which only
-    // administrators change, or, for the current user, in the user's own
-    // folders, written with the user's own rights. Another installation that
-    // went on without the lock may be replacing the program file at this
-    // same moment, and then this replacement is refused (as access denied,
-    // or as a sharing violation): tried again, briefly.
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    BOOL moved = sys::MoveFileExW(temporary.Path().c_str(), path.c_str(), flags);
-    for (int retry = 0;
-         retry < kInUseRetries && !moved &&
-         (::GetLastError() == ERROR_ACCESS_DENIED || ::GetLastError() == ERROR_SHARING_VIOLATION);
-         ++retry)
-    {
-        ::Sleep(kInUseRetryMs);
-        moved = sys::MoveFileExW(temporary.Path().c_str(), path.c_str(), flags);
-    }
-    if (!moved)
-        throw kWriteTargetFailed;
-    temporary.Keep();
+    WriteApplicationIn(folder, NameOf(path), image, imageSize);
 }
 
 void CreateShortcut(const std::wstring& target, const std::wstring& shortcut)
 {
-    cComPtr<IShellLinkW> link;
-    if (FAILED(sys::CreateShellLink(link.Receive())))
+    const cHeldEntry folder = cHeldEntry::OpenFolder(FolderOf(shortcut));
+    if (!folder.IsValid())
         throw kCreateLinkFailed;
-    link->SetPath(target.c_str());
-
-    cComPtr<IPersistFile> file;
-    if (FAILED(sys::QueryPersistFile(link.Get(), file.Receive())))
-        throw kCreateLinkFailed;
-    // Another installation that went on without the lock may be writing the
-    // same shortcut at this moment: a file in use is tried again, briefly.
-    HRESULT saved = sys::SavePersistFile(file.Get(), shortcut.c_str(), TRUE);
-    for (int retry = 0; retry < kInUseRetries && IsInUse(saved); ++retry)
-    {
-        ::Sleep(kInUseRetryMs);
-        saved = sys::SavePersistFile(file.Get(), shortcut.c_str(), TRUE);
-    }
-    if (FAILED(saved))
-        throw kCreateLinkFailed;
-}
-
-namespace
-{
-// The driver setup asks for administrator rights itself. Run from an
-// unelevated installation it would run elevated beside whatever the user's
-// programs put next to it; an elevated copy of the installer makes it a
-// folder that they cannot change. Its outcome never counts.
-void RunDriverSetupElevated(HWND owner)
-{
-    try
-    {
-        RunElevatedCopy(switches::ForDriverSetup(), owner);
-    }
-    catch (...)
-    {
-    }
-}
-} // namespace
-
-void InstallUsbDriver(bool elevated, HWND owner)
-{
-    cDriverSetup::VerifyImage();
-    if (!elevated)
-    {
-        RunDriverSetupElevated(owner);
-        return;
-    }
-    std::unique_ptr<cDriverSetup> setup;
-    {
-        const cInstallationLock lock;
-        if (lock.IsOwned())
-            cDriverSetup::RemoveStaleFolders(true);
-        setup = std::make_unique<cDriverSetup>();
-    }
-    setup->Run();
+    CreateShortcutIn(folder, target, NameOf(shortcut));
 }
 
 void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon, HWND owner)
 {
-    // Before anything is written: a damaged installer changes nothing.
-    if (usbDriver)
-        cDriverSetup::VerifyImage();
+    Install({true, allUsers, desktopIcon, usbDriver}, owner);
+}
 
-    const std::wstring programFolder =
-        (allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : GetUserProgramFilesFolder()) + L"\\VELK-360";
-    const std::wstring programFile = programFolder + L"\\VELK-360.exe";
-    const std::wstring startMenuShortcut =
-        GetKnownFolder(allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs) + L"\\VELK-360.lnk";
-    // Only when asked for: a desktop redirected to a server that is offline
-    // must not stop an installation that puts nothing there.
-    const std::wstring desktopShortcut =
-        desktopIcon ? GetKnownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop) + L"\\VELK-360.lnk"
-                    : std::wstring();
-
-    std::unique_ptr<cDriverSetup> driverSetup;
-    {
-        // The installer's own writes, one installation at a time.
-        const cInstallationLock lock;
-        // What looks left over by an interrupted installation is known to be
-        // only while no other installation writes.
-        if (lock.IsOwned())
-            cDriverSetup::RemoveStaleFolders(allUsers);
-        cCreatedFolder createdProgramFolder;
-        if (CreateFolder(programFolder))
-            createdProgramFolder.Created(programFolder);
-        else if (lock.IsOwned())
-            RemoveStaleTemporaryFiles(programFolder);
-        WriteApplicationFile(velk_application_image, payload::kApplicationImageSize, programFile);
-        CreateShortcut(programFile, startMenuShortcut);
-        if (desktopIcon)
-            CreateShortcut(programFile, desktopShortcut);
-        if (usbDriver && allUsers)
-            driverSetup = std::make_unique<cDriverSetup>();
-    }
-    // The driver setup program is no write of the installer's and may run for
-    // as long as it likes: other installations need not wait for it.
-    if (driverSetup)
-        driverSetup->Run();
-    else if (usbDriver)
-        RunDriverSetupElevated(owner);
+void InstallUsbDriver()
+{
+    Install({false, false, false, true}, nullptr);
 }

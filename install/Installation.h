@@ -12,16 +12,15 @@
 // Installs for the scope asked for. The installer's own writes wait for
 // those of another installation (for a while, see cInstallationLock); the
 // driver setup program, which runs last, does not hold up other installations.
-// For all users the process runs elevated and runs the driver setup itself;
-// for the current user an elevated copy of the installer does, with its
-// consent prompt owned by `owner`.
+// The driver setup step runs in this process when it is elevated, else in an
+// elevated copy of the installer whose consent prompt `owner` owns; a failure
+// of that step fails the installation, what the driver setup program itself
+// does (its own consent prompt declined, among others) never does.
 void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon, HWND owner = nullptr);
 
 std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
 void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, const std::wstring& path);
 void CreateShortcut(const std::wstring& target, const std::wstring& shortcut);
-// The driver setup step alone. Elevated (`elevated`): writes the driver setup
-// program into a folder of its own (cDriverSetup), runs it and removes it.
-// Else through an elevated copy of the installer; that step's outcome, even
-// a declined prompt, never counts.
-void InstallUsbDriver(bool elevated, HWND owner = nullptr);
+// The driver setup step alone, in this process, which must be elevated (the
+// elevated copy's -installdriver).
+void InstallUsbDriver();

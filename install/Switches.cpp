@@ -13,16 +13,6 @@ bool IsPrefix(wxUniChar c)
     return c == '-' || c == '/';
 }
 
-// Dashes and slashes that documents, web pages and other character sets put
-// where "-" or "/" was meant: hyphen, en dash, em dash, minus sign, full-width
-// hyphen-minus and solidus.
-bool LooksLikePrefix(wxUniChar c)
-{
-    const wxUniChar::value_type value = c.GetValue();
-    return IsPrefix(c) || value == 0x2010 || value == 0x2013 || value == 0x2014 || value == 0x2212 ||
-           value == 0xFF0D || value == 0xFF0F;
-}
-
 // The switch as declared, or an empty text.
 wxString AsSwitch(const wxString& argument)
 {
@@ -34,17 +24,26 @@ wxString AsSwitch(const wxString& argument)
     return {};
 }
 
-bool IsMangled(const wxString& argument)
+// The ASCII letters of a text, in lower case; everything else left out.
+std::string Letters(const wxString& text)
 {
-    if (!AsSwitch(argument).empty())
-        return false;
-    size_t prefix = 0;
-    while (prefix < argument.length() && LooksLikePrefix(argument[prefix]))
-        ++prefix;
-    if (prefix == 0)
-        return false;
+    std::string letters;
+    for (const wxUniChar c : text)
+    {
+        const wxUniChar::value_type value = c.GetValue();
+        if (value >= 'A' && value <= 'Z')
+            letters += static_cast<char>(value - 'A' + 'a');
+        else if (value >= 'a' && value <= 'z')
+            letters += static_cast<char>(value);
+    }
+    return letters;
+}
+
+bool SpellsAName(const wxString& text)
+{
+    const std::string letters = Letters(text);
     for (const char* name : kNames)
-        if (argument.Mid(prefix, std::strlen(name)).IsSameAs(name, false))
+        if (letters.compare(0, std::strlen(name), name) == 0)
             return true;
     return false;
 }
@@ -82,10 +81,10 @@ std::vector<wxString> In(const wxString& argument)
 
 bool LooksLikeASwitch(const wxString& argument)
 {
-    if (IsMangled(argument.Strip(wxString::leading)))
+    if (SpellsAName(argument))
         return true;
     for (const wxString& part : wxSplit(argument, ' ', '\0'))
-        if (IsMangled(part))
+        if (SpellsAName(part))
             return true;
     return false;
 }

@@ -28,9 +28,11 @@ std::wstring ForDriverSetup();
 // deployment tools pass them when they quote the whole parameter text
 // ("/installglobal /usbdriver"). Empty when it holds anything else.
 std::vector<wxString> In(const wxString& argument);
-// Whether the argument, or a blank-separated part of it, writes one of the
-// switch names as no switch is written: followed by anything else
-// ("-installglobal=1", "/usbdriverX"), or behind a prefix that only looks
-// like ours (a typographic or full-width dash or slash, "--", "//").
+// Whether an argument that In() does not take still spells one of the
+// switch names: its ASCII letters alone, in lower case, or those of one of
+// its blank-separated parts, begin with a name. So a switch behind any other
+// prefix ("--", a typographic dash, an invisible or a no-break space), with
+// anything after it ("-installglobal=1", "/usbdriverX") or without a prefix
+// is caught, whatever characters were put in.
 bool LooksLikeASwitch(const wxString& argument);
 } // namespace switches

@@ -1,7 +1,12 @@
 // The product's system calls: each forwards unchanged to Windows.
 #include "SystemCalls.h"
 
+#include "cHandle.h"
+
 #include <aclapi.h>
+#include <wx/thread.h>
+
+#include <memory>
 
 namespace sys
 {
@@ -20,9 +25,21 @@ BOOL FlushFileBuffers(HANDLE file)
     return ::FlushFileBuffers(file);
 }
 
-BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
+NTSTATUS RenameEntry(HANDLE entry, HANDLE folder, const std::wstring& name)
 {
-    return ::MoveFileExW(from, to, flags);
+    // NtSetInformationFile itself: SetFileInformationByHandle of some systems
+    // (Wine's among them) turns the name into a full path first, which then
+    // no longer lies in the root folder.
+    const size_t nameBytes = name.size() * sizeof(wchar_t);
+    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]());
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    name.copy(info->FileName, name.size());
+    IO_STATUS_BLOCK status;
+    return ::NtSetInformationFile(entry, &status, info, static_cast<ULONG>(size), FileRenameInformation);
 }
 
 UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)
@@ -36,19 +53,36 @@ HRESULT CreateShellLink(IShellLinkW** link)
                               reinterpret_cast<void**>(link));
 }
 
-HRESULT QueryPersistFile(IShellLinkW* link, IPersistFile** file)
+HRESULT QueryPersistStream(IShellLinkW* link, IPersistStream** stream)
 {
-    return link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file));
+    return link->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(stream));
 }
 
-HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember)
+HRESULT SavePersistStream(IPersistStream* link, IStream* stream)
 {
-    return file->Save(path, remember);
+    return link->Save(stream, TRUE);
 }
 
 DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
 {
     return ::GetModuleFileNameW(nullptr, buffer, length);
+}
+
+HANDLE OpenRunningFile(const wchar_t* path)
+{
+    return ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+BOOL GetTokenElevation(TOKEN_ELEVATION* elevation)
+{
+    // Opened: the pseudo handle of the process token needs Windows 8.
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return FALSE;
+    const cHandle held(token);
+    DWORD size = 0;
+    return ::GetTokenInformation(held.Get(), TokenElevation, elevation, sizeof(*elevation), &size);
 }
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
@@ -61,9 +95,9 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
     return ::GetExitCodeProcess(process, code);
 }
 
-wxThreadError StartThread(wxThread* thread)
+bool StartThread(wxThread* thread)
 {
-    return thread->Run();
+    return thread->Run() == wxTHREAD_NO_ERROR;
 }
 
 HRESULT CoCreateGuid(GUID* id)
@@ -77,6 +111,17 @@ NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* att
 {
     return ::NtCreateFile(handle, access, attributes, status, nullptr, fileAttributes, share, disposition,
                           options, nullptr, 0);
+}
+
+BOOL ListFolder(HANDLE folder, bool restart, void* buffer, DWORD size)
+{
+    return ::GetFileInformationByHandleEx(
+        folder, restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo, buffer, size);
+}
+
+BOOL GetAttributeTag(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO* info)
+{
+    return ::GetFileInformationByHandleEx(entry, FileAttributeTagInfo, info, sizeof(*info));
 }
 
 DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor)

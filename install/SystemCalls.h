@@ -1,6 +1,7 @@
-// The Windows calls (and the thread start) of the installation whose failures cannot be provoked for
-// real in every test environment. The product links SystemCalls.cpp, which
-// forwards each call unchanged; the test build links a replacement instead.
+// The Windows calls (and the thread start) of the installation whose outcomes
+// cannot be provoked for real in every test environment. The product links
+// SystemCalls.cpp, which forwards each call unchanged; the test build links a
+// replacement instead.
 #pragma once
 
 #include <windows.h>
@@ -9,27 +10,42 @@
 #include <shlobj.h>
 #include <winternl.h>
 
-#include <wx/thread.h>
+#include <string>
+
+class wxThread;
 
 namespace sys
 {
 HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
 BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written);
 BOOL FlushFileBuffers(HANDLE file);
-BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags);
+// Renames the file or folder open as `entry` to `name` in the folder open as
+// `folder`, replacing a file of that name (NtSetInformationFile,
+// FileRenameInformation, with the folder as its root).
+NTSTATUS RenameEntry(HANDLE entry, HANDLE folder, const std::wstring& name);
 UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length);
 HRESULT CreateShellLink(IShellLinkW** link);
-HRESULT QueryPersistFile(IShellLinkW* link, IPersistFile** file);
-HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember);
+HRESULT QueryPersistStream(IShellLinkW* link, IPersistStream** stream);
+HRESULT SavePersistStream(IPersistStream* link, IStream* stream);
 DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length);
+// Opens the program's own file for reading, sharing only reading.
+HANDLE OpenRunningFile(const wchar_t* path);
+// The process token's TokenElevation.
+BOOL GetTokenElevation(TOKEN_ELEVATION* elevation);
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
-wxThreadError StartThread(wxThread* thread);
+// Starts the thread; false when it could not be started.
+bool StartThread(wxThread* thread);
 HRESULT CoCreateGuid(GUID* id);
 // NtCreateFile without an allocation size and extended attributes.
 NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* attributes,
                       IO_STATUS_BLOCK* status, ULONG fileAttributes, ULONG share, ULONG disposition,
                       ULONG options);
+// The next entries of a folder open as `folder`, from its first one when
+// `restart` (GetFileInformationByHandleEx, FileIdBothDirectoryInfo).
+BOOL ListFolder(HANDLE folder, bool restart, void* buffer, DWORD size);
+// GetFileInformationByHandleEx, FileAttributeTagInfo.
+BOOL GetAttributeTag(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO* info);
 // GetSecurityInfo of a file or folder: its owner and access list.
 DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor);
 } // namespace sys

@@ -3,20 +3,17 @@
 #include "cDriverSetup.h"
 
 #include "../payload/PayloadImages.h"
+#include "AdminOnly.h"
 #include "FailureTexts.h"
+#include "Names.h"
 #include "SystemCalls.h"
-#include "cFindHandle.h"
-#include "cLocalMemory.h"
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
-#include <cwctype>
 #include <memory>
 #include <vector>
-
-#include <sddl.h>
 
 using namespace failure;
 
@@ -24,18 +21,13 @@ namespace
 {
 const wchar_t* const kFolderPrefix = L"VELK-360-";
 const wchar_t* const kFileName = L"CDM212364_Setup.exe";
-// SYSTEM and Administrators may do anything, users may read and run.
-const wchar_t* const kFolderAccess = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)";
-const ACCESS_MASK kChanging = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
-                              FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
-                              GENERIC_ALL;
+// The driver setup program's TEMP and TMP, beside it.
+const wchar_t* const kSetupTempName = L"Temp";
 
-// The system's temporary folders, which only administrators can change beyond
-// adding entries of their own, in the order they are used: SystemTemp in the
-// Windows folder where it exists (Windows 11), else, or where an elevated
+// The system's temporary folders in the order they are used: SystemTemp in
+// the Windows folder where it exists (Windows 11), else, or where an elevated
 // installation may not make a folder in it, Temp there. Found from the
-// system, never from TEMP or TMP, which the user sets. An administrator may
-// have moved them with a junction, which is followed.
+// system, never from TEMP or TMP, which the user sets.
 std::vector<cHeldEntry> SystemTempFolders()
 {
     std::vector<cHeldEntry> folders;
@@ -62,68 +54,107 @@ cHeldEntry UserTempFolder()
 }
 
 // "VELK-360-" and a GUID as StringFromGUID2 writes it, without the braces.
-bool IsOwnFolderName(const wchar_t* name)
+bool IsOwnFolderName(const std::wstring& name)
 {
-    const size_t prefix = std::wcslen(kFolderPrefix);
-    if (std::wcsncmp(name, kFolderPrefix, prefix) != 0 || std::wcslen(name) != prefix + 36)
+    const std::wstring prefix = kFolderPrefix;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() != prefix.size() + 36)
         return false;
     for (size_t i = 0; i < 36; ++i)
     {
-        const wchar_t c = name[prefix + i];
+        const wchar_t c = name[prefix.size() + i];
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != L'-' : !std::iswxdigit(c))
+        if (dash ? c != L'-' : !names::IsHexDigit(c))
             return false;
     }
     return true;
 }
 
-bool IsAdministrative(PSID sid)
+// A new admin-only folder in `parent`, made and opened in one step (so never
+// one that existed already, which could hold a DLL) and read back through its
+// handle before anything is put into it: a volume that keeps no access lists
+// (FAT, and Wine) gives it none, and a process that is not elevated cannot
+// make Administrators its owner. Invalid when it could not be made so.
+cHeldEntry CreateAdminOnlyFolder(const cHeldEntry& parent, const std::wstring& name)
 {
-    return ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
-}
-
-// Whether an elevated installation made the folder: owned by SYSTEM or
-// Administrators, with an access list that lets nobody else change it. A
-// folder that a user made in the system's temporary folder is the user's.
-bool IsMadeElevated(HANDLE folder)
-{
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
     cLocalMemory descriptor;
-    if (sys::ReadFileSecurity(folder, &owner, &dacl, descriptor.Receive()) != ERROR_SUCCESS ||
-        owner == nullptr || dacl == nullptr || !IsAdministrative(owner))
-        return false;
-    for (DWORD i = 0; i < dacl->AceCount; ++i)
+    if (!MakeAdminOnlyDescriptor(descriptor))
+        return {};
+    cHeldEntry folder = parent.CreateFolderIn(name, descriptor.Get());
+    if (folder.IsValid() && !IsAdminOnly(folder.Get()))
     {
-        void* ace = nullptr;
-        if (!::GetAce(dacl, i, &ace))
-            return false;
-        const BYTE type = static_cast<ACE_HEADER*>(ace)->AceType;
-        if (type == ACCESS_DENIED_ACE_TYPE)
-            continue;
-        if (type != ACCESS_ALLOWED_ACE_TYPE)
-            return false;
-        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        if ((allowed->Mask & kChanging) != 0 && !IsAdministrative(const_cast<DWORD*>(&allowed->SidStart)))
-            return false;
+        folder.Close();
+        parent.RemoveFolderTreeIn(name);
     }
-    return true;
+    return folder;
 }
 
-// A new folder with an unpredictable name, made and opened in one step, so
-// never one that existed already (a folder made in advance could hold a DLL).
-// Invalid when it could not be made.
-cHeldEntry CreateFolder(const cHeldEntry& temp)
+// A name that nobody can know in advance; empty when there is none.
+std::wstring NewDriverFolderName()
 {
     GUID id;
     wchar_t idText[40];
-    cLocalMemory descriptor;
-    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0 ||
-        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderAccess, SDDL_REVISION_1,
-                                                                descriptor.Receive(), nullptr))
+    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0)
         return {};
-    return temp.CreateFolderIn(kFolderPrefix + std::wstring(idText + 1, 36), descriptor.Get());
+    return kFolderPrefix + std::wstring(idText + 1, 36);
 }
+
+// The variables that say where a program writes its files (TEMP, TMP) and
+// where it finds programs and DLLs (PATH), set for the driver setup program
+// while it is started and restored afterwards. The rest of the environment
+// names nothing that a program runs.
+class cSetupEnvironment
+{
+public:
+    explicit cSetupEnvironment(const std::wstring& temp)
+    {
+        wchar_t system[MAX_PATH];
+        const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+        wchar_t windows[MAX_PATH];
+        const UINT windowsLength = sys::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH || windowsLength == 0 || windowsLength >= MAX_PATH)
+            throw kTempAccessFailed;
+        // The system's own search path, as Windows sets it by default.
+        const std::wstring systemFolder(system, length);
+        const std::wstring path = systemFolder + L";" + std::wstring(windows, windowsLength) + L";" +
+                                  systemFolder + L"\\Wbem;" + systemFolder + L"\\WindowsPowerShell\\v1.0";
+        Set(L"TEMP", temp);
+        Set(L"TMP", temp);
+        Set(L"PATH", path);
+    }
+    ~cSetupEnvironment()
+    {
+        for (auto old = m_old.rbegin(); old != m_old.rend(); ++old)
+            ::SetEnvironmentVariableW(old->name, old->had ? old->value.c_str() : nullptr);
+    }
+    cSetupEnvironment(const cSetupEnvironment&) = delete;
+    cSetupEnvironment& operator=(const cSetupEnvironment&) = delete;
+
+private:
+    struct sOld
+    {
+        const wchar_t* name;
+        bool had;
+        std::wstring value;
+    };
+
+    void Set(const wchar_t* name, const std::wstring& value)
+    {
+        sOld old{name, false, {}};
+        const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+        if (size != 0)
+        {
+            old.value.resize(size);
+            const DWORD length = ::GetEnvironmentVariableW(name, &old.value[0], size);
+            old.had = length < size;
+            old.value.resize(old.had ? length : 0);
+        }
+        m_old.push_back(std::move(old));
+        if (!::SetEnvironmentVariableW(name, value.c_str()))
+            throw kTempAccessFailed;
+    }
+
+    std::vector<sOld> m_old;
+};
 } // namespace
 
 void cDriverSetup::VerifyImage()
@@ -142,71 +173,76 @@ void cDriverSetup::VerifyImage()
 
 void cDriverSetup::RemoveStaleFolders(bool elevated)
 {
-    std::vector<cHeldEntry> folders;
+    std::vector<cHeldEntry> temps;
     if (elevated)
-        folders = SystemTempFolders();
+        temps = SystemTempFolders();
     else
-        folders.push_back(UserTempFolder());
-    for (const cHeldEntry& temp : folders)
-        RemoveStaleFoldersIn(temp, elevated);
+        temps.push_back(UserTempFolder());
+    for (const cHeldEntry& temp : temps)
+        for (const cHeldEntry::sListed& listed : temp.List())
+        {
+            // A reparse point may lead anywhere, and is never followed.
+            if ((listed.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+                (listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !IsOwnFolderName(listed.name))
+                continue;
+            // The folder of a copy that runs, or is about to, is held by its
+            // installation without delete sharing, and does not open.
+            cHeldEntry folder =
+                temp.OpenFolderIn(listed.name, DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE);
+            // In the system's folders anybody may make a folder of that name.
+            if (folder.IsValid() && (!elevated || IsAdminOnly(folder.Get())))
+                folder.RemoveTree();
+        }
 }
 
-void cDriverSetup::RemoveStaleFoldersIn(const cHeldEntry& temp, bool elevated)
+cDriverSetup::cDriverSetup()
 {
-    if (!temp.IsValid())
-        return;
-    WIN32_FIND_DATAW entry;
-    const cFindHandle search(::FindFirstFileW((temp.Path() + L"\\" + kFolderPrefix + L"*").c_str(), &entry));
-    if (!search.IsValid())
-        return;
-    do
+    try
     {
-        // A reparse point may lead anywhere, and is never followed.
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-            (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !IsOwnFolderName(entry.cFileName))
-            continue;
-        // The folder of a copy that runs, or is about to, is held by its
-        // installation without delete sharing, and does not open.
-        cHeldEntry folder = temp.OpenFolderIn(entry.cFileName, DELETE | FILE_LIST_DIRECTORY | READ_CONTROL,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE);
-        if (!folder.IsValid() || (elevated && !IsMadeElevated(folder.Get())))
-            continue;
-        folder.OpenFileIn(kFileName, DELETE, 0).Remove();
-        // Only when that left it empty.
-        folder.Remove();
-    } while (::FindNextFileW(search.Get(), &entry));
+        Make();
+    }
+    catch (...)
+    {
+        Remove();
+        throw;
+    }
 }
 
-cDriverSetup::cCopyRemoval::~cCopyRemoval()
+cDriverSetup::~cDriverSetup()
 {
-    if (!m_keep)
-        m_folder.OpenFileIn(kFileName, DELETE, 0).Remove();
+    Remove();
 }
 
-cDriverSetup::cDriverSetup() : m_copyRemoval(m_folder)
+void cDriverSetup::Make()
 {
     std::vector<cHeldEntry> temps = SystemTempFolders();
     if (temps.empty())
         throw kTempAccessFailed;
     for (cHeldEntry& temp : temps)
     {
-        m_folder = CreateFolder(temp);
+        const std::wstring name = NewDriverFolderName();
+        if (!name.empty())
+            m_folder = CreateAdminOnlyFolder(temp, name);
         if (m_folder.IsValid())
         {
-            m_temp = std::move(temp);
+            m_systemTemp = std::move(temp);
+            m_folderName = name;
             break;
         }
     }
     if (!m_folder.IsValid())
         throw kWriteTempFailed;
-    m_folder.RemoveOnClose(true);
+    m_setupTemp = CreateAdminOnlyFolder(m_folder, kSetupTempName);
+    if (!m_setupTemp.IsValid())
+        throw kWriteTempFailed;
     WriteCopy();
     HoldAndCheckCopy();
 }
 
 void cDriverSetup::WriteCopy()
 {
-    // A part written (a full disk) goes with the copy when the object ends.
+    // A part written (a full disk) goes with the folder.
     cHeldEntry file = m_folder.CreateFileIn(kFileName);
     if (!file.IsValid())
         throw kWriteTempFailed;
@@ -253,16 +289,32 @@ void cDriverSetup::Run()
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpFile = m_copy.Path().c_str();
     info.lpParameters = L"";
+    info.lpDirectory = m_folder.Path().c_str();
     info.nShow = SW_SHOW;
-    if (!sys::ShellExecuteExW(&info))
+    BOOL started = FALSE;
+    {
+        const cSetupEnvironment environment(m_setupTemp.Path());
+        started = sys::ShellExecuteExW(&info);
+    }
+    if (!started)
         return;
     // Started without a handle (through a process that was running already):
-    // nobody can tell when it has finished with its file, which stays.
+    // nobody can tell when it has finished with its files, which stay.
     if (info.hProcess == nullptr)
     {
-        m_copyRemoval.Keep();
+        m_keep = true;
         return;
     }
     const cHandle process(info.hProcess);
     ::WaitForSingleObject(process.Get(), INFINITE);
+}
+
+void cDriverSetup::Remove()
+{
+    m_copy.Close();
+    m_setupTemp.Close();
+    m_folder.Close();
+    if (!m_keep && !m_folderName.empty())
+        m_systemTemp.RemoveFolderTreeIn(m_folderName);
+    m_systemTemp.Close();
 }

@@ -1,18 +1,12 @@
-// The copy of the driver setup program that an installation runs. Its
-// manifest asks for administrator rights, so it runs elevated: only the bytes
-// that the installer carries may run, and nothing of anybody else's may lie
-// beside them. The copy is therefore made only by an elevated installation,
-// in a new folder of the system's temporary folder (never the user's, whose
-// folders the user can rename whatever their access lists say) that only
-// SYSTEM and Administrators may change. The folder is made and opened in one
-// step and held without delete sharing until it is removed, so nobody can
-// rename, replace or link it away; the copy is read back and compared with
-// the embedded image through a handle that lets nobody else write, rename or
-// delete it, held until the program has ended. The copy and its folder are
-// removed then.
+// The copy of the driver setup program that an elevated installation runs,
+// in a new folder of its own in the system's temporary folder that only
+// SYSTEM and Administrators may change, with a temporary folder of its own
+// beside it (the README's section Security says why each of these).
 #pragma once
 
 #include "cHeldEntry.h"
+
+#include <string>
 
 class cDriverSetup
 {
@@ -21,54 +15,46 @@ public:
     // and the CRC-32 that the build computed. Throws "Installation data is
     // damaged".
     static void VerifyImage();
-    // Folders "VELK-360-<GUID>" that killed installations left, with the
-    // copy in them: for an elevated installation in the system's temporary
-    // folder, only those that an elevated installation made; else in the
-    // user's temporary folder, where earlier installers put them. Best
-    // effort: a folder whose copy is still in use stays, nothing is found
-    // through a reparse point, and nothing else is touched.
+    // Folders "VELK-360-<GUID>" that killed installations left, with what is
+    // in them: for an elevated process in the system's temporary folders,
+    // only those that are admin-only; else in the user's temporary folder,
+    // where earlier installers put them. Best effort: what is still in use
+    // stays, nothing is reached through a reparse point, and nothing else is
+    // touched.
     static void RemoveStaleFolders(bool elevated);
 
-    // Writes and checks the copy; only for an elevated installation. Throws
-    // "Unable to access temp directory", "Unable to write to temp directory"
-    // or "Installation data is damaged". The copy and its folder are removed
-    // when the object ends, or when the constructor throws, unless the
-    // program may still need them.
+    // Makes the folder, writes the copy and checks it; for an elevated
+    // process only. Throws "Unable to access temp directory", "Unable to
+    // write to temp directory" or "Installation data is damaged", having
+    // removed what it made.
     cDriverSetup();
+    // Removes the copy, what the program left in its temporary folder, and
+    // the folder, unless the program may still need them.
+    ~cDriverSetup();
 
     cDriverSetup(const cDriverSetup&) = delete;
     cDriverSetup& operator=(const cDriverSetup&) = delete;
 
-    // Starts the program and waits until it has ended. Its outcome never
-    // counts, not even a failed start.
+    // Starts the program, in its folder, with its own temporary folder and
+    // the system's environment, and waits until it has ended. Its outcome
+    // never counts, not even a failed start.
     void Run();
 
 private:
-    // Removes the copy from its held folder when it ends, unless kept: the
-    // copy's own handle is for reading only, as the loader and the consent
-    // prompt share only reading with it.
-    class cCopyRemoval
-    {
-    public:
-        explicit cCopyRemoval(const cHeldEntry& folder) : m_folder(folder) {}
-        ~cCopyRemoval();
-        cCopyRemoval(const cCopyRemoval&) = delete;
-        cCopyRemoval& operator=(const cCopyRemoval&) = delete;
-        void Keep() { m_keep = true; }
-
-    private:
-        const cHeldEntry& m_folder;
-        bool m_keep = false;
-    };
-
-    static void RemoveStaleFoldersIn(const cHeldEntry& temp, bool elevated);
+    void Make();
     void WriteCopy();
     void HoldAndCheckCopy();
+    // Everything made, in the one order that works: the holds of the copy and
+    // of the folders let go, then the folder removed with what is in it
+    // through the system's temporary folder, which is let go last.
+    void Remove();
 
-    // Ended in the reverse order: the copy closed and removed, then its
-    // folder removed, then the temporary folder let go.
-    cHeldEntry m_temp;
+    cHeldEntry m_systemTemp;
+    std::wstring m_folderName;
     cHeldEntry m_folder;
-    cCopyRemoval m_copyRemoval;
-    cHeldEntry m_copy; // open for reading, sharing only reading, while the copy lives
+    cHeldEntry m_setupTemp;
+    // Open for reading, sharing only reading, while the copy lives.
+    cHeldEntry m_copy;
+    // The program was started in a way that tells nobody when it has ended.
+    bool m_keep = false;
 };

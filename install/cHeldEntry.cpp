@@ -3,12 +3,18 @@
 // up again) and never through a reparse point.
 #include "cHeldEntry.h"
 
+#include "PathForms.h"
 #include "SystemCalls.h"
 
 #include <winternl.h>
 
+#include <memory>
+
 namespace
 {
+// Deeper than any folder that an installation or a driver setup makes.
+const int kMaxTreeDepth = 32;
+
 // The entry's path as the system names it through the handle: where it really
 // is, whatever links a path to it went through.
 std::wstring FinalPath(HANDLE handle)
@@ -25,24 +31,38 @@ std::wstring FinalPath(HANDLE handle)
         if (fitted)
             break;
     }
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        return L"\\" + path.substr(7);
-    if (path.rfind(L"\\\\?\\", 0) == 0)
-        return path.substr(4);
-    return path;
+    return FromLongPathForm(path);
 }
 
-// Whether the handle's entry is a folder (or a file, with `folder` false) and
-// no reparse point. Opened with FILE_OPEN_REPARSE_POINT, Windows gives the
-// link itself, which this refuses; Wine follows the link whatever the flag
-// says, which the path comparison in IsWhatItsPathNames refuses.
-bool HasKind(HANDLE handle, bool folder)
+// The handle's attributes, or INVALID_FILE_ATTRIBUTES.
+DWORD AttributesOf(HANDLE handle)
 {
     FILE_ATTRIBUTE_TAG_INFO info = {};
-    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof(info)))
-        return false;
-    return (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-           ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
+    return sys::GetAttributeTag(handle, &info) ? info.FileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(DWORD attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsLink(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A read-only file cannot be removed; its attribute is cleared through the
+// handle first (which needs FILE_WRITE_ATTRIBUTES).
+void ClearReadOnly(HANDLE file)
+{
+    FILE_BASIC_INFO info = {};
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof(info)) ||
+        (info.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return;
+    const DWORD attributes = info.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    FILE_BASIC_INFO change = {};
+    change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(file, FileBasicInfo, &change, sizeof(change));
 }
 } // namespace
 
@@ -69,11 +89,11 @@ cHeldEntry& cHeldEntry::operator=(cHeldEntry&& other) noexcept
 
 cHeldEntry cHeldEntry::OpenFolder(const std::wstring& path)
 {
-    cHandle handle(::CreateFileW(path.c_str(),
+    cHandle handle(::CreateFileW(ToLongPathForm(path).c_str(),
                                  FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!handle.IsValid() || !HasKind(handle.Get(), true))
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.IsValid() || !IsFolder(AttributesOf(handle.Get())))
         return {};
     std::wstring finalPath = FinalPath(handle.Get());
     if (finalPath.empty())
@@ -93,17 +113,29 @@ cHeldEntry cHeldEntry::OpenFileIn(const std::wstring& name, ACCESS_MASK access, 
 
 cHeldEntry cHeldEntry::CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security) const
 {
-    return OpenIn(name, DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
+    return OpenIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE, security);
 }
 
-cHeldEntry cHeldEntry::CreateFileIn(const std::wstring& name) const
+bool cHeldEntry::RemoveFolderTreeIn(const std::wstring& name) const
 {
-    return OpenIn(name, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr);
+    return OpenFolderIn(name, DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE)
+        .RemoveTree();
+}
+
+cHeldEntry cHeldEntry::CreateFileIn(const std::wstring& name, bool* taken) const
+{
+    long status = 0;
+    cHeldEntry file =
+        OpenIn(name, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, &status);
+    if (taken != nullptr)
+        *taken = status == static_cast<long>(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION
+    return file;
 }
 
 cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG disposition,
-                              ULONG options, PSECURITY_DESCRIPTOR security) const
+                              ULONG options, PSECURITY_DESCRIPTOR security, long* status) const
 {
     // One name inside this folder, nothing that reaches past it.
     if (!IsValid() || name.empty() || name == L"." || name == L".." ||
@@ -115,28 +147,77 @@ cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWOR
     text.MaximumLength = text.Length;
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, m_handle.Get(), security);
-    IO_STATUS_BLOCK status;
+    IO_STATUS_BLOCK io;
     HANDLE handle = nullptr;
-    if (sys::NtCreateFile(&handle, access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status,
-                          FILE_ATTRIBUTE_NORMAL, share, disposition,
-                          options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT) < 0)
+    const NTSTATUS opened = sys::NtCreateFile(
+        &handle, access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, FILE_ATTRIBUTE_NORMAL, share,
+        disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
+    if (status != nullptr)
+        *status = opened;
+    if (opened < 0)
         return {};
     const bool atRoot = !m_path.empty() && m_path.back() == L'\\';
     cHeldEntry entry(cHandle(handle), m_path + (atRoot ? L"" : L"\\") + name);
-    // What this call made and then refused goes again.
-    entry.RemoveOnClose(disposition == FILE_CREATE);
-    if (!entry.IsWhatItsPathNames((options & FILE_DIRECTORY_FILE) != 0))
-        return {};
-    entry.RemoveOnClose(false);
-    return entry;
+    const bool folder = (options & FILE_DIRECTORY_FILE) != 0;
+    if (entry.IsWhatItsPathNames(folder))
+        return entry;
+    // An entry that this call made and then refused is removed again: a file
+    // through its handle, a folder (held without the right to remove it)
+    // opened anew for that.
+    const bool made = disposition == FILE_CREATE;
+    entry.RemoveOnClose(made && (access & DELETE) != 0);
+    entry.Close();
+    if (made && folder && (access & DELETE) == 0)
+        OpenFolderIn(name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE).Remove();
+    return {};
 }
 
+// Opened with FILE_OPEN_REPARSE_POINT, Windows gives a link itself, which the
+// attributes show; Wine follows a link whatever the flag says, which the path
+// comparison shows.
 bool cHeldEntry::IsWhatItsPathNames(bool folder) const
 {
+    const DWORD attributes = AttributesOf(m_handle.Get());
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes) || IsFolder(attributes) != folder)
+        return false;
     const std::wstring finalPath = FinalPath(m_handle.Get());
-    return HasKind(m_handle.Get(), folder) &&
-           ::CompareStringOrdinal(finalPath.c_str(), static_cast<int>(finalPath.size()), m_path.c_str(),
+    return ::CompareStringOrdinal(finalPath.c_str(), static_cast<int>(finalPath.size()), m_path.c_str(),
                                   static_cast<int>(m_path.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::vector<cHeldEntry::sListed> cHeldEntry::List() const
+{
+    std::vector<sListed> entries;
+    const DWORD kBufferSize = 64 * 1024;
+    // Aligned as the entries are.
+    const std::unique_ptr<ULONGLONG[]> buffer(new ULONGLONG[kBufferSize / sizeof(ULONGLONG)]);
+    for (bool first = true; IsValid() && sys::ListFolder(m_handle.Get(), first, buffer.get(), kBufferSize);
+         first = false)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+        for (DWORD offset = 0;;)
+        {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + offset);
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                entries.push_back({name, entry->FileAttributes});
+            if (entry->NextEntryOffset == 0)
+                break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+    return entries;
+}
+
+long cHeldEntry::RenameTo(const cHeldEntry& folder, const std::wstring& name)
+{
+    const NTSTATUS status = sys::RenameEntry(m_handle.Get(), folder.Get(), name);
+    if (status >= 0)
+    {
+        const bool atRoot = !folder.Path().empty() && folder.Path().back() == L'\\';
+        m_path = folder.Path() + (atRoot ? L"" : L"\\") + name;
+    }
+    return status;
 }
 
 bool cHeldEntry::Close()
@@ -150,4 +231,37 @@ bool cHeldEntry::Close()
     }
     m_remove = false;
     return m_handle.Close() && removed;
+}
+
+bool cHeldEntry::RemoveTree()
+{
+    return RemoveTree(0);
+}
+
+bool cHeldEntry::RemoveTree(int depth)
+{
+    if (!IsValid())
+        return false;
+    if (depth < kMaxTreeDepth)
+        for (const sListed& listed : List())
+        {
+            // A link may lead anywhere, and is never followed.
+            if (IsLink(listed.attributes))
+                continue;
+            if (IsFolder(listed.attributes))
+            {
+                OpenFolderIn(listed.name, DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE)
+                    .RemoveTree(depth + 1);
+                continue;
+            }
+            cHeldEntry file = OpenFileIn(listed.name, DELETE | FILE_WRITE_ATTRIBUTES, 0);
+            if (file.IsValid())
+            {
+                ClearReadOnly(file.Get());
+                file.Remove();
+            }
+        }
+    // Only when that left it empty.
+    return Remove();
 }

@@ -1,19 +1,26 @@
 // A file or folder held through one handle from the moment it is found or
 // made: everything about it is checked through that handle and done through
-// it. Entries are never found through a reparse point (a junction or a
-// symbolic link): an entry that is one, or that leads anywhere but to where
-// its name says, is not opened. Held without FILE_SHARE_DELETE, an entry
-// cannot be renamed, replaced or removed by anybody else while the holder
-// lives, so its path keeps naming what was checked.
+// it (the README's section Security says what this protects against).
+// Entries inside a held folder are never reached through a reparse point (a
+// junction or a symbolic link): one that is a link, or that leads anywhere
+// but to where its name says, is not opened.
 #pragma once
 
 #include "cHandle.h"
 
 #include <string>
+#include <vector>
 
 class cHeldEntry
 {
 public:
+    // One entry of a folder's listing.
+    struct sListed
+    {
+        std::wstring name;
+        DWORD attributes;
+    };
+
     cHeldEntry() = default;
     // Removes the entry first when RemoveOnClose asked for it (a folder only
     // when it is empty then).
@@ -21,12 +28,12 @@ public:
     cHeldEntry(cHeldEntry&& other) noexcept;
     cHeldEntry& operator=(cHeldEntry&& other) noexcept;
 
-    // An existing folder by its full path, held for listing, without delete
-    // sharing; Path() then names where it really is. Links on the way are
-    // followed: this is for folders that the system or the user running the
-    // installation names (the Windows folder moved by its administrator, the
-    // user's own temporary folder). Invalid when it cannot be opened or is no
-    // folder.
+    // A folder that Windows names (a known folder, the Windows folder's Temp,
+    // the user's temporary folder) by its full path, held for listing. Links
+    // on the way and the folder itself as a link are followed: only the
+    // folder's owner can make them (an administrator, for the system's
+    // folders). Path() then names where it really is. Invalid when it cannot
+    // be opened or is no folder.
     static cHeldEntry OpenFolder(const std::wstring& path);
 
     // An existing entry of this folder by its name, with `access` (reading
@@ -38,17 +45,31 @@ public:
 
     // A new folder in this folder, made and opened in one step, so that it is
     // the folder that was made: never one that existed already. Held for
-    // listing, reading its security and removal, without delete sharing.
-    // `security` may be null (inherited).
+    // listing and reading its security, without delete sharing: nobody can
+    // rename or remove it while it is held, and a program may still use it
+    // as its working folder and list it (which a holder that may delete it
+    // would refuse). `security` may be null (inherited).
     cHeldEntry CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security) const;
+    // Removes the folder `name` of this folder with everything in it (see
+    // RemoveTree); false when it could not be opened for that (in use, say)
+    // or is not gone.
+    bool RemoveFolderTreeIn(const std::wstring& name) const;
     // A new file in this folder, open for writing and removal, shared with
-    // nobody.
-    cHeldEntry CreateFileIn(const std::wstring& name) const;
+    // nobody; invalid also when the name is taken (`taken` then true).
+    cHeldEntry CreateFileIn(const std::wstring& name, bool* taken = nullptr) const;
+
+    // The entries of this folder, read through its handle ("." and ".."
+    // left out); as far as they could be read.
+    std::vector<sListed> List() const;
 
     bool IsValid() const { return m_handle.IsValid(); }
     HANDLE Get() const { return m_handle.Get(); }
     // The full path, as the system names it through the handle.
     const std::wstring& Path() const { return m_path; }
+
+    // Gives the entry the name `name` in `folder` through its handle,
+    // replacing a file of that name; the status of the rename.
+    long RenameTo(const cHeldEntry& folder, const std::wstring& name);
 
     // Whether the entry is removed when the holder ends (needs DELETE access).
     void RemoveOnClose(bool remove) { m_remove = remove; }
@@ -61,12 +82,17 @@ public:
         m_remove = true;
         return Close();
     }
+    // Removes a folder with everything in it, each entry opened in its folder
+    // as above: an entry that is a link, or is in use, stays, and with it the
+    // folders above it. Gives whether the folder is gone.
+    bool RemoveTree();
 
 private:
     cHeldEntry(cHandle handle, std::wstring path) : m_handle(std::move(handle)), m_path(std::move(path)) {}
     cHeldEntry OpenIn(const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG disposition,
-                      ULONG options, PSECURITY_DESCRIPTOR security) const;
+                      ULONG options, PSECURITY_DESCRIPTOR security, long* status = nullptr) const;
     bool IsWhatItsPathNames(bool folder) const;
+    bool RemoveTree(int depth);
 
     cHandle m_handle;
     std::wstring m_path;

@@ -95,7 +95,11 @@ wxThread::ExitCode cInstallationThread::Entry()
 
 void cInstallationThread::InstallElevated()
 {
-    if (RunElevatedCopy(switches::ForInstallation(m_usbDriver, m_desktopIcon), m_owner) != 0)
+    const std::optional<DWORD> exitCode =
+        RunElevatedCopy(switches::ForInstallation(m_usbDriver, m_desktopIcon), m_owner);
+    if (!exitCode)
+        throw failure::kElevationFailed;
+    if (*exitCode != 0)
         throw failure::kProcessFailed;
 }
 

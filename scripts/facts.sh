@@ -15,7 +15,9 @@ velk_installed_paths() {
   VELK_USER_PROGRAM="$c/users/$user/AppData/Local/Programs/VELK-360/VELK-360.exe"
   VELK_USER_START_MENU="$c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/VELK-360.lnk"
   VELK_USER_DESKTOP="$c/users/$user/Desktop/VELK-360.lnk"
-  # The user's temporary folder, where the driver setup stand-in leaves its
-  # log (CDM212364_Setup.log) and the copy of what ran (CDM212364_Setup.ran.exe).
   VELK_USER_TEMP="$c/users/$user/Temp"
+  # The system's temporary folder, where the driver setup's folders are made
+  # and where the driver setup stand-in leaves its log (CDM212364_Setup.log)
+  # and the copy of what ran (CDM212364_Setup.ran.exe).
+  VELK_SYSTEM_TEMP="$c/windows/temp"
 }

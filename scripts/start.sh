@@ -54,6 +54,6 @@ for f in "$VELK_ALL_PROGRAM" "$VELK_ALL_START_MENU" "$VELK_ALL_DESKTOP" \
          "$VELK_USER_PROGRAM" "$VELK_USER_START_MENU" "$VELK_USER_DESKTOP"; do
   if [ -e "$f" ]; then echo "installed: $f ($(stat -c %s "$f") bytes)"; fi
 done
-log="$VELK_USER_TEMP/CDM212364_Setup.log"
+log="$VELK_SYSTEM_TEMP/CDM212364_Setup.log"
 if [ -e "$log" ]; then echo "driver setup stand-in ran: $(grep -c '^ran ' "$log") time(s), see $log"; fi
 exit "$status"

@@ -9,6 +9,7 @@
 #include "install/Installation.h"
 #include "install/cHandle.h"
 #include "install/cInstallationLock.h"
+#include "support/Faults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -143,8 +144,9 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
          [&](auto&)
          {
              CreateDirectoryW(paths.programFolder.c_str(), nullptr);
-             for (const wchar_t* name : {L"VLK1A2B.tmp", L"VLKbeef.TMP", L"VLK12.tmp", L"VLKnotours.tmp",
-                                         L"VLK12345.tmp", L"VLK1Ax.tmp", L"VLK1A.tmp.bak", L"notes.tmp"})
+             for (const wchar_t* name :
+                  {L"VLK1A2B.tmp", L"VLKbeef.TMP", L"VLK12.tmp", L"VLKnotours.tmp", L"VLK12345.tmp",
+                   L"VLK1Ax.tmp", L"VLK1A.tmp.bak", L"notes.tmp", L"VLK\uFF11.tmp"})
                  test::WriteAll(paths.programFolder + L"\\" + name, std::string(1000, 'x'));
              // Held open by another installation that still runs.
              held.Reset(CreateFileW((paths.programFolder + L"\\VLK12.tmp").c_str(), GENERIC_READ, 0, nullptr,
@@ -158,10 +160,10 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
              std::sort(names.begin(), names.end());
              EXPECT_EQ(names, (std::vector<std::wstring>{L"VELK-360.exe", L"VLK12.tmp", L"VLK12345.tmp",
                                                          L"VLK1A.tmp.bak", L"VLK1Ax.tmp", L"VLKnotours.tmp",
-                                                         L"notes.tmp"}));
+                                                         L"VLK\uFF11.tmp", L"notes.tmp"}));
          }},
         {"the switches quoted together by a deployment tool",
-         [](auto&) { return kInstaller; },
+         [](auto&) { return kFaultyInstaller; },
          L"\"/installglobal /usbdriver /desktopicon\"",
          0,
          "",
@@ -170,6 +172,9 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
           .startMenuShortcut = true,
           .desktopShortcut = true,
           .driverRuns = 1}},
+        {"Wine keeps no access list on a file: the driver folder cannot be made admin-only, and nothing runs",
+         [](auto&) { return kInstaller; }, L"-installglobal -usbdriver", 1,
+         "Unable to write to temp directory\n", installed},
         {"a switch with a value: refused, nothing installed",
          [](auto&) { return kInstaller; },
          L"-installglobal=1 -desktopicon",
@@ -217,7 +222,7 @@ TEST(DeploymentFullDisk, TheTemporaryDiskFillsWhileTheDriverSetupIsWritten)
     test::RemoveInstallation();
     std::string output;
     const test::sExit exit =
-        test::Run(kInstaller, L"-installglobal -usbdriver", {.detached = true, .output = &output});
+        test::Run(kFaultyInstaller, L"-installglobal -usbdriver", {.detached = true, .output = &output});
     EXPECT_EQ(exit, test::Exited(1));
     EXPECT_EQ(output, "Unable to write to temp directory\n");
     EXPECT_EQ(test::LeftOnDisk(true),
@@ -236,7 +241,7 @@ TEST_F(Deployment, StartsTogetherAllSucceed)
         SCOPED_TRACE(testing::Message() << count << " starts");
         test::RemoveInstallation();
         const auto codes =
-            test::RunTogether(kInstaller, L"-installglobal -desktopicon -usbdriver", count, 120000);
+            test::RunTogether(kFaultyInstaller, L"-installglobal -desktopicon -usbdriver", count, 120000);
         EXPECT_EQ(codes, std::vector<test::sExit>(static_cast<size_t>(count), test::Exited(0)));
         EXPECT_EQ(test::LeftOnDisk(true), (test::sLeftOnDisk{.programFolder = true,
                                                              .programFile = true,
@@ -311,7 +316,7 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
     const std::shared_ptr<void> endStandIns(nullptr,
                                             [](void*) { test::EndProcessesNamed(L"CDM212364_Setup.exe"); });
     test::SetEnvironment("VELK_STANDIN_HOLD_MS", "600000");
-    test::cProcess first(kInstaller, L"-installglobal -usbdriver");
+    test::cProcess first(kFaultyInstaller, L"-installglobal -usbdriver");
     test::SetEnvironment("VELK_STANDIN_HOLD_MS", "");
     for (int i = 0; i < 600 && test::DriverRuns() == 0; ++i)
         Sleep(100);
@@ -321,7 +326,7 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
     // hold the lock while its driver setup runs.
     std::string output;
     EXPECT_EQ(
-        test::Run(kInstaller, L"-installglobal -usbdriver -desktopicon",
+        test::Run(kFaultyInstaller, L"-installglobal -usbdriver -desktopicon",
                   {.timeoutMs = cInstallationLock::kLockWaitMs * 2 / 3, .detached = true, .output = &output}),
         test::Exited(0));
     EXPECT_EQ(output, "");
@@ -347,8 +352,8 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
 TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
 {
     const std::wstring temp = test::TempFolder();
-    const std::wstring foreignRan = temp + L"velk-foreign-ran.txt";
-    const std::wstring replacedCount = temp + L"velk-swapper-replaced.txt";
+    const std::wstring foreignRan = test::SystemTempFolder() + L"velk-foreign-ran.txt";
+    const std::wstring replacedCount = test::SystemTempFolder() + L"velk-swapper-replaced.txt";
     const std::wstring folders = L"\"" + temp.substr(0, temp.size() - 1) + L"\" \"" +
                                  test::SystemTempFolder().substr(0, test::SystemTempFolder().size() - 1) +
                                  L"\"";
@@ -365,19 +370,30 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
                 const test::cProcess swapper(kSwapper, std::wstring(mode) + L" " + folders);
                 if (allUsers)
                 {
-                    const test::sExit exit = test::Run(kInstaller, L"-installglobal -usbdriver",
+                    const test::sExit exit = test::Run(kFaultyInstaller, L"-installglobal -usbdriver",
                                                        {.detached = true, .output = &failure});
                     EXPECT_EQ(exit, test::Exited(failure.empty() ? 0 : 1)) << failure;
                 }
                 else
-                    InstallUsbDriver(false);
+                {
+                    faults::Set("TokenElevation:limited");
+                    try
+                    {
+                        PerformInstallation(false, true, false);
+                    }
+                    catch (const char* text)
+                    {
+                        failure = std::string(text) + "\n";
+                    }
+                    faults::Clear();
+                }
             }
             const std::vector<char> count =
                 test::Exists(replacedCount) ? test::ReadAll(replacedCount) : std::vector<char>();
 
             EXPECT_FALSE(test::Exists(foreignRan)) << "the swapped-in program ran";
             for (const std::string& line : test::DriverRunLog())
-                EXPECT_EQ(line.find(" beside ["), std::string::npos) << line;
+                EXPECT_NE(line.find(" beside [Temp]"), std::string::npos) << line;
             EXPECT_TRUE(count.empty() || failure == kDamaged) << "folders replaced: " << count.size();
             if (failure.empty() && allUsers)
             {
@@ -391,6 +407,36 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
                 EXPECT_EQ(test::DriverRuns(), 0);
             }
         }
+}
+
+// The running installer holds its own file: while its window is open, no
+// other program of the user's can rename it away (and put a decoy under its
+// name, which the re-launch for all users would start elevated) or write
+// into it. Once the installer has ended, both work.
+TEST_F(Deployment, TheRunningInstallerCannotBeRenamedOrReplaced)
+{
+    const std::wstring folder = test::KnownFolder(FOLDERID_Profile) + L"\\velk-downloads";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring copy = folder + L"\\VELK-360-Setup.exe";
+    const std::wstring moved = folder + L"\\renamed.exe";
+    ASSERT_TRUE(CopyFileW(kInstaller.c_str(), copy.c_str(), FALSE)) << GetLastError();
+    {
+        const test::cProcess installer(copy, L"");
+        HWND window = nullptr;
+        for (int i = 0; i < 600 && window == nullptr; ++i)
+        {
+            Sleep(100);
+            window = FindWindowW(nullptr, L"VELK-360 1.09 Software Installer");
+        }
+        ASSERT_NE(window, nullptr) << "the installer's window did not open";
+        EXPECT_FALSE(MoveFileW(copy.c_str(), moved.c_str())) << "renamed while it runs";
+        const cHandle writer(CreateFileW(copy.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+        EXPECT_FALSE(writer.IsValid()) << "opened for writing while it runs";
+    }
+    EXPECT_TRUE(MoveFileW(copy.c_str(), moved.c_str())) << "not renamed after it ended: " << GetLastError();
+    test::RemoveTree(folder);
 }
 
 // The clean-ups of what killed installations left follow no link, relative
@@ -459,7 +505,9 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
         }
         else
         {
+            faults::Set("TokenElevation:limited");
             EXPECT_NO_THROW(PerformInstallation(false, false, false));
+            faults::Clear();
         }
         held.Close();
 

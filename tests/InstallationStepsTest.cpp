@@ -1,7 +1,9 @@
 // The installation steps, run in this process under Wine, with the real file
 // system and shell, and with the replaced system calls where Wine cannot fail.
 #include "install/Installation.h"
+#include "install/PathForms.h"
 #include "install/cHandle.h"
+#include "install/cHeldEntry.h"
 #include "install/cInstallationLock.h"
 #include "payload/PayloadImages.h"
 #include "support/Faults.h"
@@ -13,6 +15,7 @@
 #include <sddl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,7 +199,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .fault = "CoCreateInstance@1",
          .text = "Unable to create link",
          .left = program},
-        {.name = "the link has no IPersistFile",
+        {.name = "the link has no IPersistStream",
          .fault = "QueryInterface@1",
          .text = "Unable to create link",
          .left = program},
@@ -215,7 +218,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .text = "Unable to access temp directory",
          .left = shortcuts},
         {.name = "other bytes than the embedded ones found in the copy: it never runs",
-         .fault = "WriteFile@2:other",
+         .fault = "WriteFile@4:other",
          .usbDriver = true,
          .text = "Installation data is damaged",
          .left = shortcuts},
@@ -226,7 +229,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .text = "Unable to write to temp directory",
          .left = startMenu},
         {.name = "the driver folder cannot be made",
-         .fault = "CreateDirectory",
+         .fault = "CreateDirectory@2",
          .usbDriver = true,
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
@@ -244,13 +247,31 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .text = "Unable to write to temp directory",
          .left = {.programFolder = true, .programFile = true, .startMenuShortcut = true, .driverFolders = 1}},
         {.name = "the disk fills while the driver setup is written: the part and its folder are removed",
-         .fault = "WriteFile@2:short",
+         .fault = "WriteFile@3:short",
+         .usbDriver = true,
+         .desktopIcon = false,
+         .text = "Unable to write to temp directory",
+         .left = startMenu},
+        {.name = "a copy that comes out shorter than the image, its write reported whole: it never runs",
+         .fault = "WriteFile@3:lying",
+         .usbDriver = true,
+         .desktopIcon = false,
+         .text = "Installation data is damaged",
+         .left = startMenu},
+        {.name = "the driver folder reads back as Wine keeps it, owned by the user: nothing is written in it",
+         .fault = "GetSecurityInfo:wine",
+         .usbDriver = true,
+         .desktopIcon = false,
+         .text = "Unable to write to temp directory",
+         .left = startMenu},
+        {.name = "the driver folder's own temporary folder reads back owned by the user",
+         .fault = "GetSecurityInfo@2:user-owner",
          .usbDriver = true,
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
          .left = startMenu},
         {.name = "the driver setup cannot be written at all",
-         .fault = "WriteFile@2",
+         .fault = "WriteFile@3",
          .usbDriver = true,
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
@@ -292,7 +313,7 @@ TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
         SCOPED_TRACE(c.fault);
         test::RemoveInstallation();
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([&] { InstallUsbDriver(true); }), "");
+        EXPECT_EQ(FailureOf([&] { InstallUsbDriver(); }), "");
         faults::Clear();
         EXPECT_EQ(test::LeftOnDisk(true), c.left);
     }
@@ -319,7 +340,7 @@ TEST_F(InstallationSteps, DriverSetupPrefersSystemTemp)
         SCOPED_TRACE(c.name);
         test::RemoveInstallation();
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { InstallUsbDriver(true); }), "");
+        EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
         faults::Clear();
         EXPECT_EQ(FolderTheDriverRanFrom().rfind(c.folder + L"VELK-360-", 0), 0u)
             << test::Narrow(FolderTheDriverRanFrom());
@@ -334,7 +355,7 @@ TEST_F(InstallationSteps, DriverSetupPrefersSystemTemp)
 TEST_F(InstallationSteps, DriverSetupCopyAndFolderAreHeldWhileItStarts)
 {
     faults::Set("ShellExecuteEx:probe");
-    EXPECT_EQ(FailureOf([] { InstallUsbDriver(true); }), "");
+    EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
     faults::Clear();
     const faults::sShellExecute run = faults::LastShellExecute();
     EXPECT_EQ(run.file.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u) << test::Narrow(run.file);
@@ -358,10 +379,11 @@ TEST_F(InstallationSteps, ShortcutOrProgramFileInUseIsTriedAgainBriefly)
         const char* text;
         bool startMenuShortcut;
     } cases[] = {
-        {"Save@1:inuse", "", true},
-        {"Save:inuse", "Unable to create link", false},
-        {"MoveFileEx@1", "", true},
-        {"MoveFileEx", "Unable to write to target folder", false},
+        {"Rename@2:inuse", "", true},
+        {"Rename@2+:inuse", "Unable to create link", false},
+        {"Rename@1:inuse", "", true},
+        {"Rename@1:denied", "", true},
+        {"Rename:inuse", "Unable to write to target folder", false},
     };
     const auto paths = InstallPaths(true);
     for (const auto& c : cases)
@@ -380,7 +402,7 @@ TEST_F(InstallationSteps, ShortcutOrProgramFileInUseIsTriedAgainBriefly)
 TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
 {
     const auto paths = InstallPaths(true);
-    for (const char* fault : {"WriteFile@1:short", "WriteFile@1", "FlushFileBuffers", "MoveFileEx"})
+    for (const char* fault : {"WriteFile@1:short", "WriteFile@1", "FlushFileBuffers", "Rename"})
     {
         SCOPED_TRACE(fault);
         test::RemoveInstallation();
@@ -515,10 +537,12 @@ sAccess AccessOf(const std::wstring& sddl)
     return access;
 }
 
-// The driver setup program runs elevated: it must come from a folder that the
-// user cannot change. Wine keeps no security descriptor on files, so the
-// descriptor given to NtCreateFile for the folder is checked, as Windows
-// would apply it.
+// The driver setup program runs elevated: it must come from a folder that no
+// user can change, owned by Administrators (never by the elevated user's own
+// account, which the user's unelevated programs share), that gives nobody but
+// SYSTEM and Administrators more than reading. Wine keeps no security
+// descriptor on files, so the descriptor given to NtCreateFile for the folder
+// is checked, as Windows would keep it.
 TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 {
     ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
@@ -530,28 +554,251 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
     const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
                                 FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
                                 GENERIC_ALL;
-    const sAccess access = AccessOf(faults::LastFolderSecurity());
+    const std::wstring sddl = faults::LastFolderSecurity();
+    EXPECT_EQ(sddl.rfind(L"O:BA", 0), 0u) << test::Narrow(sddl);
+    const sAccess access = AccessOf(sddl);
     EXPECT_TRUE(access.protectedDacl);
     EXPECT_EQ(access.otherAces, 0);
-    bool usersMayRun = false;
+    std::vector<std::wstring> trustees;
     for (const auto& [sid, mask] : access.allowed)
     {
         SCOPED_TRACE(test::Narrow(sid));
+        trustees.push_back(sid);
         const bool administrativeTrustee = sid == L"S-1-5-18" || sid == L"S-1-5-32-544";
         if (!administrativeTrustee)
         {
             EXPECT_EQ(mask & writing, 0u);
         }
-        if (sid == L"S-1-5-32-545")
-            usersMayRun = (mask & (GENERIC_EXECUTE | FILE_EXECUTE)) != 0 &&
-                          (mask & (GENERIC_READ | FILE_READ_DATA)) != 0;
     }
-    EXPECT_TRUE(usersMayRun);
-    EXPECT_EQ(access.allowed.size(), 3u);
+    // SYSTEM, Administrators, and OWNER RIGHTS (reading only); no reader
+    // that nobody needs, such as Users.
+    EXPECT_EQ(trustees, (std::vector<std::wstring>{L"S-1-5-18", L"S-1-5-32-544", L"S-1-3-4"}));
 
     // A second installation makes a new folder rather than reusing the first.
     ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
     EXPECT_NE(FolderTheDriverRanFrom(), folder);
+}
+
+// The driver setup program starts in its own folder, with a temporary folder
+// of its own there and the system's search path: nothing that it inherits is
+// the user's, who started the installer from a downloads folder, with their
+// own TEMP and TMP and a folder of their own on the PATH. What it unpacked
+// goes with its folder; what a process that it left behind still holds stays
+// until a later installation finds it stale.
+TEST_F(InstallationSteps, DriverSetupStartsInItsOwnFolderWithItsOwnTemp)
+{
+    const std::wstring downloads = test::KnownFolder(FOLDERID_Profile) + L"\\velk-downloads";
+    CreateDirectoryW(downloads.c_str(), nullptr);
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    wchar_t path[4096];
+    GetEnvironmentVariableW(L"PATH", path, 4096);
+    const std::string userPath = test::Narrow(downloads) + ";" + test::Narrow(path);
+    ASSERT_TRUE(SetCurrentDirectoryW(downloads.c_str()));
+    test::SetEnvironment("PATH", userPath);
+    const std::string failure = FailureOf([] { InstallUsbDriver(); });
+    SetCurrentDirectoryW(previous);
+    wchar_t pathAfter[4096];
+    GetEnvironmentVariableW(L"PATH", pathAfter, 4096);
+    test::SetEnvironment("PATH", test::Narrow(path));
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(test::Narrow(pathAfter), userPath) << "the installer's own PATH was not restored";
+
+    const test::sDriverRun run = test::LastDriverRun();
+    const std::wstring folder = run.program.substr(0, run.program.rfind(L'\\'));
+    EXPECT_EQ(folder.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u) << test::Narrow(folder);
+    EXPECT_EQ(run.workingFolder, folder);
+    EXPECT_EQ(run.temp, folder + L"\\Temp");
+    EXPECT_EQ(run.tmp, folder + L"\\Temp");
+    EXPECT_EQ(run.path.rfind(test::KnownFolder(FOLDERID_System) + L";", 0), 0u) << test::Narrow(run.path);
+    EXPECT_EQ(run.path.find(downloads), std::wstring::npos) << test::Narrow(run.path);
+    EXPECT_EQ(run.beside, L"Temp");
+    EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 1});
+
+    // However the test ends, the lingering process must not outlive it.
+    const std::shared_ptr<void> endStandIns(nullptr,
+                                            [](void*) { test::EndProcessesNamed(L"CDM212364_Setup.exe"); });
+    test::SetEnvironment("VELK_STANDIN_LINGER_MS", "60000");
+    EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
+    test::SetEnvironment("VELK_STANDIN_LINGER_MS", "");
+    // The process runs from the copy, which stays with it.
+    EXPECT_EQ(test::LeftOnDisk(true),
+              (test::sLeftOnDisk{.driverSetupFiles = 1, .driverFolders = 1, .driverRuns = 2}));
+    test::EndProcessesNamed(L"CDM212364_Setup.exe");
+    EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
+    EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 3});
+    test::RemoveTree(downloads);
+}
+
+// An administrator may have moved the system's temporary folder with a
+// junction: a folder that Windows names is followed (only its owner can make
+// a link there), and the driver setup runs from where it leads.
+TEST_F(InstallationSteps, SystemTempMovedByALinkIsFollowed)
+{
+    const std::wstring temp = test::SystemTempFolder().substr(0, test::SystemTempFolder().size() - 1);
+    const std::wstring moved = test::KnownFolder(FOLDERID_Windows) + L"\\velk-moved-temp";
+    ASSERT_TRUE(MoveFileW(temp.c_str(), moved.c_str())) << GetLastError();
+    test::MakeUnixLink(temp, test::UnixPath(moved));
+    const std::string failure = FailureOf([] { InstallUsbDriver(); });
+    const test::sDriverRun run = test::LastDriverRun();
+    test::RemoveUnixLink(temp);
+    ASSERT_TRUE(MoveFileW(moved.c_str(), temp.c_str())) << GetLastError();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(run.program.rfind(moved + L"\\VELK-360-", 0), 0u) << test::Narrow(run.program);
+    EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 1});
+}
+
+// A link where the program folder must be (the user's own folders, written
+// by an installer that runs elevated) is never followed: the installation
+// stops, and what the link leads to is untouched.
+TEST_F(InstallationSteps, ProgramFolderIsNeverALink)
+{
+    const std::wstring victim = test::KnownFolder(FOLDERID_Public) + L"\\velk-victim";
+    CreateDirectoryW(victim.c_str(), nullptr);
+    test::WriteAll(victim + L"\\VELK-360.exe", "precious");
+    const auto paths = InstallPaths(false);
+    CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
+    test::MakeUnixLink(paths.programFolder, test::UnixPath(victim));
+    EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, false); }), "Unable to create target folder");
+    test::RemoveUnixLink(paths.programFolder);
+    EXPECT_EQ(test::FileFacts(victim + L"\\VELK-360.exe"), test::ContentFacts("precious"));
+    EXPECT_EQ(test::List(victim), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
+    test::RemoveTree(victim);
+}
+
+// An entry that shows as a reparse point once it is opened is refused for
+// that alone, even where its path leads where its name says (as when Windows
+// opens a link itself; Wine follows it, which the path comparison refuses).
+TEST_F(InstallationSteps, HeldEntriesRefuseWhatShowsAsALink)
+{
+    const std::wstring folder = test::TempFolder() + L"velk-held";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    test::WriteAll(folder + L"\\a.txt", "a");
+    CreateDirectoryW((folder + L"\\d").c_str(), nullptr);
+    const cHeldEntry held = cHeldEntry::OpenFolder(folder);
+    ASSERT_TRUE(held.IsValid());
+    const struct
+    {
+        const char* fault;
+        bool file;
+        bool folder;
+    } cases[] = {
+        {"", true, true},
+        {"GetAttributeTag:reparse=a.txt", false, true},
+        {"GetAttributeTag:reparse=d", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        faults::Set(c.fault);
+        EXPECT_EQ(held.OpenFileIn(L"a.txt", GENERIC_READ, FILE_SHARE_READ).IsValid(), c.file);
+        EXPECT_EQ(held.OpenFolderIn(L"d", FILE_LIST_DIRECTORY, FILE_SHARE_READ).IsValid(), c.folder);
+        faults::Clear();
+    }
+    test::RemoveTree(folder);
+}
+
+// What the clean-ups remove, decided through the seam where Wine cannot show
+// it: the owner and the access list of a folder in the system's temporary
+// folder (Wine reports every file as its user's), a reparse point in a
+// listing and in an entry once opened (Wine shows a link to a file as the
+// file, and follows every link it opens); and names that only look like
+// ours. An elevated installation looks in the system's temporary folder, one
+// that is not in the user's; both look in the program folder.
+TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
+{
+    const std::string stale = "VELK-360-0A1B2C3D-0000-4000-8000-00000000A0C1";
+    const std::string temporary = "VLK1C.tmp";
+    enum eWhere
+    {
+        kSystemTemp,
+        kUserTemp,
+        kProgramFolder
+    };
+    const struct
+    {
+        const char* name;
+        eWhere where;
+        std::string entry;
+        std::string fault;
+        bool removed;
+    } cases[] = {
+        {"made by an elevated installation", kSystemTemp, stale, "GetSecurityInfo:admin", true},
+        {"Users may write in it", kSystemTemp, stale, "GetSecurityInfo:users-write", false},
+        {"owned by a user", kSystemTemp, stale, "GetSecurityInfo:user-owner", false},
+        {"a conditional entry lets Users write", kSystemTemp, stale, "GetSecurityInfo:conditional", false},
+        {"listed as a link", kSystemTemp, stale, "GetSecurityInfo:admin;ListFolder:reparse=" + stale, false},
+        {"a link once opened", kSystemTemp, stale, "GetSecurityInfo:admin;GetAttributeTag:reparse=" + stale,
+         false},
+        {"a name with a suffix", kSystemTemp, stale + "-keep", "GetSecurityInfo:admin", false},
+        {"a full-width digit in the name", kSystemTemp, stale.substr(0, stale.size() - 1) + "\xEF\xBC\x91",
+         "GetSecurityInfo:admin", false},
+        {"the user's", kUserTemp, stale, "TokenElevation:limited", true},
+        {"the user's, listed as a link", kUserTemp, stale,
+         "TokenElevation:limited;ListFolder:reparse=" + stale, false},
+        {"the user's, a link once opened", kUserTemp, stale,
+         "TokenElevation:limited;GetAttributeTag:reparse=" + stale, false},
+        {"a temporary program file", kProgramFolder, temporary, "", true},
+        {"a temporary program file listed as a link", kProgramFolder, temporary,
+         "ListFolder:reparse=" + temporary, false},
+        {"a temporary program file that is a link once opened", kProgramFolder, temporary,
+         "GetAttributeTag:reparse=" + temporary, false},
+        {"a full-width digit in a temporary file's name", kProgramFolder,
+         "VLK\xEF\xBC\x91"
+         "C.tmp",
+         "", false},
+    };
+    const auto paths = InstallPaths(true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        std::wstring entry;
+        switch (c.where)
+        {
+        case kSystemTemp:
+        case kUserTemp:
+            entry = (c.where == kSystemTemp ? test::SystemTempFolder() : test::TempFolder()) +
+                    test::Widen(c.entry);
+            CreateDirectoryW(entry.c_str(), nullptr);
+            test::WriteAll(entry + L"\\CDM212364_Setup.exe", "a copy");
+            break;
+        case kProgramFolder:
+            entry = paths.programFolder + L"\\" + test::Widen(c.entry);
+            CreateDirectoryW(paths.programFolder.c_str(), nullptr);
+            test::WriteAll(entry, "a part");
+            break;
+        }
+        faults::Set(c.fault);
+        EXPECT_EQ(FailureOf([&] { PerformInstallation(c.where != kUserTemp, false, false); }), "");
+        faults::Clear();
+        EXPECT_NE(test::Exists(entry), c.removed);
+        test::RemoveTree(entry);
+    }
+}
+
+// The long-path forms of paths that the held entries and the re-launch
+// read: a path on a drive, on a share, and a volume's own name.
+TEST_F(InstallationSteps, LongPathFormsAreReadBothWays)
+{
+    const struct
+    {
+        const wchar_t* path;
+        const wchar_t* longForm;
+    } cases[] = {
+        {L"C:\\Program Files\\VELK-360", L"\\\\?\\C:\\Program Files\\VELK-360"},
+        {L"\\\\server\\share\\VELK-360", L"\\\\?\\UNC\\server\\share\\VELK-360"},
+        {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x",
+         L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(test::Narrow(c.path));
+        EXPECT_EQ(ToLongPathForm(c.path), c.longForm);
+        EXPECT_EQ(FromLongPathForm(c.longForm), c.path);
+    }
+    EXPECT_EQ(ToLongPathForm(L"relative\\path"), L"relative\\path");
 }
 
 // The installation lock is shared by every user's installations: an

@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 
+#include "install/ElevatedCopy.h"
 #include "install/cHandle.h"
 #include "support/EventPump.h"
 #include "support/Faults.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -81,6 +83,9 @@ void ExpectRelaunchOwnedBy(HWND window)
     EXPECT_EQ(run.verb, L"runas");
     EXPECT_EQ(run.file, test::ThisProgram());
     EXPECT_EQ(run.owner, window);
+    // Its working folder is not the user's (the installer's own, a downloads
+    // folder, say), but the system folder.
+    EXPECT_EQ(run.directory, test::KnownFolder(FOLDERID_System));
     const unsigned long mask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
     EXPECT_EQ(run.mask & mask, mask);
 }
@@ -153,14 +158,18 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTexts)
         {"exit code unreadable", 0, "GetExitCodeProcess", true, "Unable to switch to admin rights"},
         {"own path unknown", 0, "GetModuleFileName", false, "Unable to find installation process"},
         {"own path cut short", 0, "GetModuleFileName:cut", false, "Unable to find installation process"},
+        {"own file not held since the start (another program had it open for writing)", 0, "OpenRunningFile",
+         false, "Unable to find installation process"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const test::cElevatedChild child(c.exitCode);
         faults::Set(c.fault);
+        HoldRunningFile();
         const sOutcome outcome = Install(true, true, true);
         faults::Clear();
+        HoldRunningFile();
         EXPECT_EQ(child.Started(), c.childRuns);
         EXPECT_EQ(outcome.events, 1);
         EXPECT_TRUE(outcome.onMainThread);
@@ -192,6 +201,8 @@ TEST_F(InstallationThread, InProcessFailuresGiveTheStepsTextOrANonEmptyOne)
         {"WriteFile@1:short", "Unable to write to target folder"},
         {"WriteFile@1:bad_alloc", "std::bad_alloc"},
         {"WriteFile@1:int", "Installation failed unexpectedly"},
+        {"WriteFile@1:empty", "Installation failed unexpectedly"},
+        {"WriteFile@1:emptytext", "Installation failed unexpectedly"},
     };
     for (const auto& c : cases)
     {
@@ -207,8 +218,10 @@ TEST_F(InstallationThread, InProcessFailuresGiveTheStepsTextOrANonEmptyOne)
 }
 
 // For the current user the installation runs in this process, and the
-// driver setup, which asks for administrator rights itself, in an elevated
-// copy of the installer. Its outcome never counts, not even a declined prompt.
+// driver setup step, when this process is not elevated, in an elevated copy
+// of the installer. A failure of that step (its exit code names which) fails
+// the installation with its text; what the driver setup program does, even
+// its consent prompt declined, never counts.
 TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
 {
     const struct
@@ -217,10 +230,16 @@ TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
         int exitCode;
         const char* fault;
         bool childRuns;
+        const char* text;
     } cases[] = {
-        {"the driver step succeeds", 0, "", true},
-        {"the driver step fails", 1, "", true},
-        {"the prompt is declined", 0, "ShellExecuteEx", false},
+        {"the driver step succeeds", 0, "", true, ""},
+        {"the copy could not write its file", 3, "", true, "Unable to write to temp directory"},
+        {"the copy found its data damaged", 4, "", true, "Installation data is damaged"},
+        {"the copy found no system temporary folder", 2, "", true, "Unable to access temp directory"},
+        {"the copy failed otherwise", 1, "", true, "Installation process failed"},
+        {"the copy ended with a code of nobody's", 77, "", true, "Installation process failed"},
+        {"the prompt is declined", 0, "ShellExecuteEx", false, ""},
+        {"started without a handle", 0, "ShellExecuteEx:nohandle", false, ""},
     };
     const auto paths = test::InstallPaths(false);
     for (const auto& c : cases)
@@ -228,16 +247,28 @@ TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
         SCOPED_TRACE(c.name);
         test::RemoveInstallation();
         const test::cElevatedChild child(c.exitCode);
-        faults::Set(c.fault);
+        faults::Set(std::string("TokenElevation:limited;") + c.fault);
         const sOutcome outcome = Install(false, true, false);
         faults::Clear();
-        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.error, c.text);
         EXPECT_EQ(outcome.events, 1);
         EXPECT_EQ(child.Parameters(), c.childRuns ? "-installdriver" : "<not started>");
         ExpectRelaunchOwnedBy(outcome.window);
         EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
         EXPECT_EQ(test::DriverRuns(), 0) << "the driver setup ran in this process";
     }
+}
+
+// An installer that runs elevated already (started "as administrator") runs
+// the driver setup step itself: no copy, no second prompt.
+TEST_F(InstallationThread, DriverSetupOfAnElevatedInstallerRunsInItsProcess)
+{
+    const test::cElevatedChild child;
+    const sOutcome outcome = Install(false, true, false);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_FALSE(child.Started());
+    EXPECT_EQ(test::DriverRuns(), 1);
+    EXPECT_EQ(test::LastDriverRun().program.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
 }
 
 // The running file is started again exactly, whatever its path: Wine's shell
@@ -251,12 +282,17 @@ TEST_F(InstallationThread, RelaunchStartsExactlyTheRunningFile)
     std::wstring deep = base + L"velk-deep";
     for (int i = 0; i < 5; ++i)
         deep += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+    // The program's path exactly MAX_PATH characters long, which the shell
+    // may not take as it is.
+    const std::wstring exact =
+        base + L"velk-" + std::wstring(MAX_PATH - base.size() - 5 - std::wcslen(L"\\velk_tests.exe"), L'x');
     const struct
     {
         const char* name;
         std::wstring folder;
         const char* text;
     } cases[] = {
+        {"a path of exactly 260 characters", exact, ""},
         {"a folder named %USERNAME%", base + L"%USERNAME%", ""},
         {"a folder whose name holds %TEMP%", base + L"setup %TEMP% files", ""},
         {"a path of more than 260 characters", deep, ""},
@@ -292,6 +328,7 @@ TEST_F(InstallationThread, RelaunchStartsExactlyTheRunningFile)
         if (*c.text == '\0')
         {
             EXPECT_EQ(child.Parameters(), "-installglobal");
+            EXPECT_LT(faults::LastShellExecute().file.size(), static_cast<size_t>(MAX_PATH));
             EXPECT_TRUE(SameFile(child.Program(), L"\\\\?\\" + copy)) << test::Narrow(child.Program());
         }
         else
@@ -305,6 +342,7 @@ TEST_F(InstallationThread, RelaunchStartsExactlyTheRunningFile)
     test::RemoveTree(base + L"%USERNAME%");
     test::RemoveTree(base + L"setup %TEMP% files");
     test::RemoveTree(base + L"%TEMP%");
+    test::RemoveTree(exact);
     test::RemoveTree(L"\\\\?\\" + base + L"velk-deep");
 }
 

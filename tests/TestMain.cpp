@@ -5,6 +5,8 @@
 // the file named by VELK_CHILD_HOLD is missing, and exits with the code in
 // VELK_CHILD_EXIT. Started with -installdriver otherwise, it runs the driver
 // setup step as the elevated installer does.
+#include "install/ElevatedCopy.h"
+#include "install/FailureTexts.h"
 #include "install/Installation.h"
 #include "install/cInstallationThread.h"
 #include "support/TestSupport.h"
@@ -72,17 +74,18 @@ bool HasArgument(int argc, char** argv, const char* argument)
     return false;
 }
 
+// As the installer's -installdriver does, with its exit codes.
 int InstallDriverElevated()
 {
     CoInitialize(nullptr);
     try
     {
-        InstallUsbDriver(true);
+        InstallUsbDriver();
         return 0;
     }
     catch (...)
     {
-        return 1;
+        return static_cast<int>(failure::DriverStepExitCode(failure::CurrentText()));
     }
 }
 
@@ -143,6 +146,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // As the installer holds its own file, so that this program can play it.
+    HoldRunningFile();
     const bool playing = !Environment(L"VELK_CHILD_RECORD").empty();
     if (HasArgument(argc, argv, "-installglobal") || (playing && HasArgument(argc, argv, "-installdriver")))
         return PlayElevatedInstaller();

@@ -22,6 +22,9 @@ protected:
 
 TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
 {
+    // With the driver setup, the test build: under Wine, which keeps no
+    // access list on a file, the product cannot make its driver folder
+    // admin-only (Deployment shows that).
     const struct
     {
         const wchar_t* arguments;
@@ -48,7 +51,7 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
     {
         SCOPED_TRACE(test::Narrow(c.arguments));
         test::RemoveInstallation();
-        ASSERT_EQ(test::Run(kInstaller, c.arguments), test::Exited(0));
+        ASSERT_EQ(test::Run(c.usbDriver ? kFaultyInstaller : kInstaller, c.arguments), test::Exited(0));
         EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
         EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
         EXPECT_EQ(test::Exists(paths.desktopShortcut), c.desktopIcon);
@@ -118,6 +121,17 @@ TEST_F(Unattended, LookalikeSwitchesAreRefusedWithoutAWindow)
         {L"-installglobal \u2010usbdriver", L"\u2010usbdriver"},
         {L"\"/installglobal \u2013desktopicon\"", L"/installglobal \u2013desktopicon"},
         {L"\"\u2014installglobal /usbdriver\"", L"\u2014installglobal /usbdriver"},
+        {L"\u2011installglobal", L"\u2011installglobal"},   // non-breaking hyphen
+        {L"\u2012installglobal", L"\u2012installglobal"},   // figure dash
+        {L"\u2015installglobal", L"\u2015installglobal"},   // horizontal bar
+        {L"\uFE63installglobal", L"\uFE63installglobal"},   // small hyphen-minus
+        {L"\u00ADinstallglobal", L"\u00ADinstallglobal"},   // soft hyphen
+        {L"\u200B-installglobal", L"\u200B-installglobal"}, // zero-width space
+        {L"\uFEFF-installglobal", L"\uFEFF-installglobal"}, // byte-order mark
+        {L"\u200F-installglobal", L"\u200F-installglobal"}, // right-to-left mark
+        {L"\u00A0-installglobal", L"\u00A0-installglobal"}, // no-break space
+        {L"installglobal", L"installglobal"},               // no prefix at all
+        {L"\"-installglobal\"\"", L"-installglobal\""},     // quoting gone wrong
     };
     for (const auto& c : cases)
     {
@@ -132,21 +146,47 @@ TEST_F(Unattended, LookalikeSwitchesAreRefusedWithoutAWindow)
     }
 }
 
-// Started by an installation for the current user, elevated: the driver
-// setup step alone, from the system's temporary folder.
-TEST_F(Unattended, InstallDriverRunsOnlyTheDriverSetup)
+// Started from a user's downloads folder, with the user's own TEMP and TMP:
+// the driver setup program runs in its own folder in the system's temporary
+// folder, with a temporary folder of its own there, never in the user's. For
+// all users, and alone (-installdriver, the elevated copy of an installation
+// for the current user).
+TEST_F(Unattended, DriverSetupRunsInTheSystemsTemporaryFolderWhateverTheUserSet)
 {
-    for (const wchar_t* arguments : {L"-installdriver", L"/INSTALLDRIVER -desktopicon"})
+    const std::wstring downloads = test::KnownFolder(FOLDERID_Profile) + L"\\velk-downloads";
+    CreateDirectoryW(downloads.c_str(), nullptr);
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    const std::string userTemp = test::Narrow(test::TempFolder());
+    for (const wchar_t* arguments :
+         {L"-installglobal -usbdriver", L"-installdriver", L"/INSTALLDRIVER -desktopicon"})
     {
         SCOPED_TRACE(test::Narrow(arguments));
         test::RemoveInstallation();
         std::string output;
-        EXPECT_EQ(test::Run(kInstaller, arguments, {.detached = true, .output = &output}), test::Exited(0));
+        ASSERT_TRUE(SetCurrentDirectoryW(downloads.c_str()));
+        test::SetEnvironment("TEMP", userTemp);
+        test::SetEnvironment("TMP", userTemp);
+        const test::sExit exit =
+            test::Run(kFaultyInstaller, arguments, {.detached = true, .output = &output});
+        SetCurrentDirectoryW(previous);
+        EXPECT_EQ(exit, test::Exited(0));
         EXPECT_EQ(output, "");
-        EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 1});
-        EXPECT_EQ(test::LeftOnDisk(false), test::sLeftOnDisk{.driverRuns = 1});
+        const test::sDriverRun run = test::LastDriverRun();
+        const std::wstring folder = run.program.substr(0, run.program.rfind(L'\\'));
+        EXPECT_EQ(folder.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u) << test::Narrow(folder);
+        EXPECT_EQ(run.workingFolder, folder);
+        EXPECT_EQ(run.temp, folder + L"\\Temp");
+        EXPECT_EQ(run.tmp, folder + L"\\Temp");
         EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
+        const bool program = std::wstring(arguments).find(L"installglobal") != std::wstring::npos;
+        EXPECT_EQ(test::LeftOnDisk(true), (test::sLeftOnDisk{.programFolder = program,
+                                                             .programFile = program,
+                                                             .startMenuShortcut = program,
+                                                             .driverRuns = 1}));
+        EXPECT_EQ(test::LeftOnDisk(false).programFolder, false);
     }
+    test::RemoveTree(downloads);
 }
 
 // Every failure of an installation step ends the unattended mode with exit
@@ -155,36 +195,41 @@ TEST_F(Unattended, InstallDriverRunsOnlyTheDriverSetup)
 TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
 {
     const auto paths = test::InstallPaths(true);
+    // The driver setup step alone tells by its exit code which failure it was.
     const struct
     {
         const char* fault;
         const wchar_t* arguments;
         const char* output;
+        DWORD exitCode = 1;
     } cases[] = {
         {"GetKnownFolderPath@1", L"-installglobal", "Unable to create target folder\n"},
         {"GetKnownFolderPath@3", L"-installglobal -desktopicon", "Unable to create target folder\n"},
         {"WriteFile@1:short", L"-installglobal", "Unable to write to target folder\n"},
-        {"MoveFileEx", L"-installglobal", "Unable to write to target folder\n"},
+        {"Rename", L"-installglobal", "Unable to write to target folder\n"},
         {"CoCreateInstance", L"-installglobal", "Unable to create link\n"},
         {"QueryInterface@2", L"-installglobal -desktopicon", "Unable to create link\n"},
         {"Save@1", L"-installglobal", "Unable to create link\n"},
         {"GetWindowsDirectory", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
         {"GetWindowsDirectory:long", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
-        {"WriteFile@2", L"-installglobal -usbdriver", "Unable to write to temp directory\n"},
-        {"GetWindowsDirectory", L"-installdriver", "Unable to access temp directory\n"},
-        {"CreateDirectory", L"-installdriver", "Unable to write to temp directory\n"},
-        {"WriteFile@1:other", L"-installdriver", "Installation data is damaged\n"},
+        {"WriteFile@3", L"-installglobal -usbdriver", "Unable to write to temp directory\n"},
+        {"GetWindowsDirectory", L"-installdriver", "Unable to access temp directory\n", 2},
+        {"CreateDirectory", L"-installdriver", "Unable to write to temp directory\n", 3},
+        {"GetSecurityInfo:user-owner", L"-installdriver", "Unable to write to temp directory\n", 3},
+        {"WriteFile@1:other", L"-installdriver", "Installation data is damaged\n", 4},
+        {"WriteFile@1:bad_alloc", L"-installdriver", "std::bad_alloc\n", 1},
         {"WriteFile@1:bad_alloc", L"-installglobal", "std::bad_alloc\n"},
         {"WriteFile@1:int", L"-installglobal", "Installation failed unexpectedly\n"},
+        {"WriteFile@1:empty", L"-installglobal", "Installation failed unexpectedly\n"},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(testing::Message() << c.fault << " " << test::Narrow(c.arguments));
         test::RemoveInstallation();
         std::string output;
         EXPECT_EQ(
             test::Run(kFaultyInstaller, c.arguments, {.fault = c.fault, .detached = true, .output = &output}),
-            test::Exited(1));
+            test::Exited(c.exitCode));
         EXPECT_EQ(output, c.output);
     }
     // Without a fault the same build installs.
@@ -193,10 +238,8 @@ TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
     EXPECT_TRUE(test::Exists(paths.programFile));
 }
 
-// Real causes: the program file held open by the running application. And
-// no real cause at all: TMP pointing elsewhere, which elevated work never
-// reads; the driver setup's copy still lies in the system's temporary folder.
-TEST_F(Unattended, RealFailuresExitWithOneAndTmpIsNoneOfThem)
+// A real cause: the program file held open by the running application.
+TEST_F(Unattended, ARunningApplicationFailsTheInstallation)
 {
     const auto paths = test::InstallPaths(true);
     ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
@@ -204,28 +247,12 @@ TEST_F(Unattended, RealFailuresExitWithOneAndTmpIsNoneOfThem)
     cHandle running(
         CreateFileW(paths.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(running.IsValid());
-    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon"), test::Exited(1));
+    std::string output;
+    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon", {.detached = true, .output = &output}),
+              test::Exited(1));
     running.Close();
+    EXPECT_EQ(output, "Unable to write to target folder\n");
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("running"));
     EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
-
-    test::RemoveInstallation();
-    const std::wstring temp = test::TempFolder();
-    const std::wstring elsewhere = temp + L"velk-elsewhere\\";
-    CreateDirectoryW(elsewhere.c_str(), nullptr);
-    test::SetEnvironment("TMP", test::Narrow(elsewhere));
-    test::SetEnvironment("TEMP", test::Narrow(elsewhere));
-    const test::sExit exit = test::Run(kInstaller, L"-installglobal -usbdriver");
-    const std::wstring logFile = elsewhere + L"CDM212364_Setup.log";
-    const std::vector<char> log = test::Exists(logFile) ? test::ReadAll(logFile) : std::vector<char>();
-    const std::vector<std::wstring> left = test::List(elsewhere);
-    test::SetEnvironment("TMP", test::Narrow(temp));
-    test::SetEnvironment("TEMP", test::Narrow(temp));
-    test::RemoveTree(elsewhere);
-    EXPECT_EQ(exit, test::Exited(0));
-    EXPECT_TRUE(test::Exists(paths.startMenuShortcut));
-    const std::string ran(log.begin(), log.end());
-    EXPECT_EQ(ran.rfind("ran " + test::Narrow(test::SystemTempFolder()) + "VELK-360-", 0), 0u) << ran;
-    for (const auto& name : left)
-        EXPECT_EQ(name.rfind(L"VELK-360-", 0), std::wstring::npos) << test::Narrow(name);
 }
 } // namespace

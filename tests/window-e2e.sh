@@ -116,7 +116,7 @@ finish_with_exit
 cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
 [ -f "$VELK_USER_START_MENU" ] || fail "per-user Start-menu shortcut"
 [ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
-[ ! -e "$VELK_USER_TEMP/CDM212364_Setup.log" ] || fail "driver setup ran"
+[ ! -e "$VELK_SYSTEM_TEMP/CDM212364_Setup.log" ] || fail "driver setup ran"
 [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed for all users"
 [ ! -s "$out" ] || fail "unexpected output: $(cat "$out")"
 
@@ -132,23 +132,24 @@ cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
 [ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
 
 echo "== current user, no desktop icon, with the driver setup (clicks on a box and a description)"
+# Wine runs every program elevated, so the installer runs the driver setup
+# step itself; and Wine keeps no access list on a file, so it cannot make the
+# driver setup's folder admin-only. That failure of the step fails the
+# installation, with the application and its shortcut in place.
 new_prefix current-user-driver
 start_installer
 read_window
 click 1
 click 6
 click 9
-wait_status "Installation complete."
-shot current-user-driver-complete 0 144 32
+wait_status "Installation failed."
+shot current-user-driver-failed 160 0 0
 finish_with_exit
+[ "$(tr -d '\r' <"$out")" = "Unable to write to temp directory" ] || fail "standard output: '$(cat "$out")'"
 [ -f "$VELK_USER_PROGRAM" ] || fail "per-user program file"
 [ ! -e "$VELK_USER_DESKTOP" ] || fail "desktop shortcut although unchecked"
-# Run by the elevated copy of the installer, from a folder of its own in the
-# system's temporary folder (never the user's), which went with the copy.
-grep -q '^ran C:\\windows\\temp\\VELK-360-[-0-9A-F]*\\CDM212364_Setup.exe args' "$VELK_USER_TEMP/CDM212364_Setup.log" ||
-  fail "driver setup did not run from the system's temporary folder: $(cat "$VELK_USER_TEMP/CDM212364_Setup.log" 2>&1)"
-[ ! -e "$VELK_USER_TEMP/CDM212364_Setup.exe" ] || fail "the copy of the driver setup was left behind"
-compgen -G "$WINEPREFIX/drive_c/windows/temp/VELK-360-*" >/dev/null && fail "the driver setup's folder was left behind"
+[ ! -e "$VELK_SYSTEM_TEMP/CDM212364_Setup.log" ] || fail "a driver setup ran"
+compgen -G "$VELK_SYSTEM_TEMP/VELK-360-*" >/dev/null && fail "the driver setup's folder was left behind"
 
 echo "== all users, through the elevated re-launch"
 new_prefix all-users

@@ -1,28 +1,68 @@
 // Stand-in for the vendor's driver setup program. Like the real one it demands
-// administrator rights (see its manifest). Instead of installing a driver it
-// leaves evidence in the temporary folder, where the installer's clean-up of
-// its own copy does not reach: it appends one line to "CDM212364_Setup.log"
-// (where it ran from, with which arguments) and copies itself to
-// "CDM212364_Setup.ran.exe", so that tests can compare what ran with what
-// went into the build. The line names whatever lies beside it in its folder
-// (" beside [...]"): a driver setup must run alone there. A run that starts
-// while another one is still running
-// says so in its line ("overlapping another run"); VELK_STANDIN_HOLD_MS makes
-// each run last that long, so that tests can see whether runs overlap.
+// administrator rights (see its manifest) and unpacks itself into its
+// temporary folder before it runs: it writes a file and a folder with a file
+// there. Instead of installing a driver it leaves evidence in the system's
+// temporary folder ("Temp" in the Windows folder), which its own temporary
+// folder is not: it appends one line to "CDM212364_Setup.log" and copies
+// itself to "CDM212364_Setup.ran.exe", so that tests can compare what ran with
+// what went into the build. The line says where it ran from, with which
+// arguments, in which working folder, with which TEMP, TMP and PATH, and what
+// lies beside it in its folder (" beside [...]"; a driver setup must run
+// alone there, with its temporary folder). A run that starts while another
+// one is still running says so in its line ("overlapping another run");
+// VELK_STANDIN_HOLD_MS makes each run last that long, so that tests can see
+// whether runs overlap. VELK_STANDIN_LINGER_MS leaves a process of its own
+// behind that holds a file in its temporary folder open for that long.
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <cstring>
 #include <cwchar>
 #include <string>
 
+namespace
+{
+std::wstring Variable(const wchar_t* name)
+{
+    wchar_t value[4096];
+    const DWORD length = GetEnvironmentVariableW(name, value, 4096);
+    return length < 4096 ? std::wstring(value, length) : std::wstring();
+}
+
+void WriteText(const std::wstring& path, const char* text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    CloseHandle(file);
+}
+
+// Run as "linger MILLISECONDS": holds a file in the temporary folder open.
+int Linger(const wchar_t* milliseconds)
+{
+    const std::wstring held = Variable(L"TEMP") + L"\\lingering.txt";
+    HANDLE file = CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    Sleep(static_cast<DWORD>(std::wcstoul(milliseconds, nullptr, 10)));
+    CloseHandle(file);
+    return 0;
+}
+} // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (count == 3 && std::wcscmp(arguments[1], L"linger") == 0)
+        return Linger(arguments[2]);
+
     wchar_t self[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    wchar_t temp[MAX_PATH];
-    const DWORD tempLength = GetTempPathW(MAX_PATH, temp);
-    if (length == 0 || length == MAX_PATH || tempLength == 0 || tempLength >= MAX_PATH)
+    wchar_t windows[MAX_PATH];
+    const UINT windowsLength = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length == MAX_PATH || windowsLength == 0 || windowsLength >= MAX_PATH)
         return 2;
-    const std::wstring evidence(temp, tempLength);
+    const std::wstring evidence = std::wstring(windows, windowsLength) + L"\\Temp\\";
 
     // Exists while a run is going on; removed by the system when the run ends.
     HANDLE running = CreateFileW((evidence + L"CDM212364_Setup.running").c_str(), GENERIC_WRITE, 0, nullptr,
@@ -43,7 +83,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         while (FindNextFileW(search, &entry));
         FindClose(search);
     }
-    const std::wstring line = L"ran " + path + L" args [" + GetCommandLineW() + L"]" +
+    wchar_t workingFolder[MAX_PATH];
+    const DWORD workingLength = GetCurrentDirectoryW(MAX_PATH, workingFolder);
+    const std::wstring line = L"ran " + path + L" args [" + GetCommandLineW() + L"] in [" +
+                              std::wstring(workingFolder, workingLength < MAX_PATH ? workingLength : 0) +
+                              L"] temp [" + Variable(L"TEMP") + L"] tmp [" + Variable(L"TMP") + L"] path [" +
+                              Variable(L"PATH") + L"]" +
                               (beside.empty() ? L"" : L" beside [" + beside + L"]") +
                               (overlapping ? L" overlapping another run" : L"") + L"\r\n";
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
@@ -60,10 +105,37 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     DWORD written = 0;
     const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
-    wchar_t hold[16];
-    const DWORD holdLength = GetEnvironmentVariableW(L"VELK_STANDIN_HOLD_MS", hold, 16);
-    if (holdLength > 0 && holdLength < 16)
-        Sleep(static_cast<DWORD>(std::wcstoul(hold, nullptr, 10)));
+
+    // Unpacked, as a setup program that carries its driver package does.
+    const std::wstring temp = Variable(L"TEMP");
+    WriteText(temp + L"\\unpacked-setup.ini", "[setup]\r\n");
+    CreateDirectoryW((temp + L"\\unpacked").c_str(), nullptr);
+    WriteText(temp + L"\\unpacked\\driver.inf", "[Version]\r\n");
+    SetFileAttributesW((temp + L"\\unpacked\\driver.inf").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    const std::wstring linger = Variable(L"VELK_STANDIN_LINGER_MS");
+    if (!linger.empty())
+    {
+        std::wstring commandLine = L"\"" + path + L"\" linger " + linger;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &process))
+        {
+            // Until the file is held.
+            for (int i = 0; i < 500 && GetFileAttributesW((temp + L"\\lingering.txt").c_str()) ==
+                                           INVALID_FILE_ATTRIBUTES;
+                 ++i)
+                Sleep(10);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+
+    const std::wstring hold = Variable(L"VELK_STANDIN_HOLD_MS");
+    if (!hold.empty())
+        Sleep(static_cast<DWORD>(std::wcstoul(hold.c_str(), nullptr, 10)));
     const bool copied = CopyFileW(self, (evidence + L"CDM212364_Setup.ran.exe").c_str(), FALSE);
     if (!overlapping)
         CloseHandle(running);

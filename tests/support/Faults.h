@@ -1,8 +1,12 @@
 // Test control of the replaced system calls (FaultySystemCalls.cpp). A fault
-// names one call, optionally which of its calls fails (counting from 1) and a
-// mode: "Call[@n][:mode]". Without a fault every call goes to Windows.
-// The modes "bad_alloc" and "int" make the call throw instead of failing.
-// A process also reads one fault from the environment variable VELK_FAULT.
+// names one call, optionally which of its calls fails (counting from 1, or
+// from that one on with "+") and a mode: "Call[@n[+]][:mode]"; several faults
+// are separated by ';'. Without a fault every call goes to Windows, but for
+// what Wine cannot do: ReadFileSecurity reports a folder that was made with a
+// security descriptor as Windows keeps it, with that descriptor.
+// The modes "bad_alloc", "int", "empty" (an exception with an empty message)
+// and "emptytext" (an empty failure text) make the call throw instead.
+// A process also reads its faults from the environment variable VELK_FAULT.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +15,7 @@
 
 namespace faults
 {
-void Set(const std::string& fault);
+void Set(const std::string& faults);
 void Clear();
 // The security descriptor (as SDDL) of the last folder created with one.
 std::wstring LastFolderSecurity();
@@ -23,6 +27,7 @@ struct sShellExecute
     std::wstring verb;
     std::wstring file;
     std::wstring parameters;
+    std::wstring directory;
     // With the mode "probe", what another program managed at that moment.
     bool copyOpenedForWriting = false;
     bool copyRenamed = false;

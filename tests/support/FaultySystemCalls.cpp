@@ -1,16 +1,23 @@
-// The test build's system calls: each forwards to Windows unless the current
-// fault names it, and then fails the way Windows can fail but Wine will not.
+// The test build's system calls: each forwards to Windows unless a current
+// fault names it, and then fails the way Windows can fail but Wine will not,
+// or answers as Windows would where Wine cannot.
 #include "Faults.h"
+#include "install/AdminOnly.h"
 #include "install/SystemCalls.h"
 #include "install/cHandle.h"
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <wx/thread.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -19,69 +26,216 @@ struct sFault
 {
     std::string call;
     int occurrence = 0; // 0: every call
+    bool andLater = false;
     std::string mode;
     int seen = 0;
 };
 
-std::mutex g_lock;
-sFault g_fault;
-std::wstring g_lastFolderSecurity;
-faults::sShellExecute g_lastShellExecute;
-cHandle g_lastThread;
-bool g_loadedEnvironment = false;
-
-sFault Parse(const std::string& text)
+// Made on first use: the program's start-up holds its own file (a call of
+// this seam) before the static objects of this file are made.
+struct sState
 {
-    sFault fault;
-    std::string rest = text;
-    const auto colon = rest.find(':');
-    if (colon != std::string::npos)
+    std::mutex lock;
+    std::vector<sFault> faults;
+    bool loadedEnvironment = false;
+    std::wstring lastFolderSecurity;
+    // The descriptors of the folders made with one, by path: what Windows keeps.
+    std::map<std::wstring, std::wstring> madeSecurity;
+    faults::sShellExecute lastShellExecute;
+    cHandle lastThread;
+};
+
+sState& State()
+{
+    static sState state;
+    return state;
+}
+
+std::vector<sFault> Parse(const std::string& text)
+{
+    std::vector<sFault> parsed;
+    size_t start = 0;
+    while (start < text.size())
     {
-        fault.mode = rest.substr(colon + 1);
-        rest.resize(colon);
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string rest = text.substr(start, end - start);
+        start = end + 1;
+        if (rest.empty())
+            continue;
+        sFault fault;
+        const auto colon = rest.find(':');
+        if (colon != std::string::npos)
+        {
+            fault.mode = rest.substr(colon + 1);
+            rest.resize(colon);
+        }
+        const auto at = rest.find('@');
+        if (at != std::string::npos)
+        {
+            fault.occurrence = std::atoi(rest.c_str() + at + 1);
+            fault.andLater = rest.back() == '+';
+            rest.resize(at);
+        }
+        fault.call = rest;
+        parsed.push_back(fault);
     }
-    const auto at = rest.find('@');
-    if (at != std::string::npos)
-    {
-        fault.occurrence = std::atoi(rest.c_str() + at + 1);
-        rest.resize(at);
-    }
-    fault.call = rest;
-    return fault;
+    return parsed;
 }
 
 // Whether this call of `call` is to fail; gives the fault's mode.
 bool Fails(const char* call, std::string& mode)
 {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    if (!g_loadedEnvironment)
+    sState& state = State();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    if (!state.loadedEnvironment)
     {
-        g_loadedEnvironment = true;
+        state.loadedEnvironment = true;
         if (const char* text = std::getenv("VELK_FAULT"))
-            g_fault = Parse(text);
+            state.faults = Parse(text);
     }
-    if (g_fault.call != call)
+    for (sFault& fault : state.faults)
+    {
+        if (fault.call != call)
+            continue;
+        ++fault.seen;
+        if (fault.occurrence != 0 && fault.seen != fault.occurrence &&
+            !(fault.andLater && fault.seen > fault.occurrence))
+            return false;
+        mode = fault.mode;
+        // Failures that are not failure texts, as a library or the allocator throws them.
+        if (mode == "bad_alloc")
+            throw std::bad_alloc();
+        if (mode == "int")
+            throw 42;
+        if (mode == "empty") // an exception whose message is empty
+            throw std::runtime_error("");
+        if (mode == "emptytext") // a failure text that is empty
+            throw "";
+        return true;
+    }
+    return false;
+}
+
+std::wstring Widen(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring PathOf(HANDLE handle)
+{
+    wchar_t path[2048];
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, path, 2048, FILE_NAME_NORMALIZED);
+    return length > 0 && length < 2048 ? std::wstring(path, length) : std::wstring();
+}
+
+// Whether the entry open as `handle` is named `name` (the mode's "reparse=NAME").
+bool IsNamed(HANDLE handle, const std::string& mode)
+{
+    const std::string prefix = "reparse=";
+    if (mode.compare(0, prefix.size(), prefix) != 0)
         return false;
-    ++g_fault.seen;
-    if (g_fault.occurrence != 0 && g_fault.seen != g_fault.occurrence)
-        return false;
-    mode = g_fault.mode;
-    // Failures that are not failure texts, as a library or the allocator throws them.
-    if (mode == "bad_alloc")
-        throw std::bad_alloc();
-    if (mode == "int")
-        throw 42;
-    return true;
+    const std::wstring path = PathOf(handle);
+    const std::wstring name = Widen(mode.substr(prefix.size()));
+    return path.size() > name.size() && path[path.size() - name.size() - 1] == L'\\' &&
+           _wcsicmp(path.c_str() + path.size() - name.size(), name.c_str()) == 0;
+}
+
+std::wstring UserSid()
+{
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    const cHandle held(token);
+    alignas(8) unsigned char buffer[256];
+    DWORD size = 0;
+    wchar_t* text = nullptr;
+    if (!GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size) ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
+        return L"S-1-0-0";
+    const std::wstring sid = text;
+    LocalFree(text);
+    return sid;
+}
+
+// The product's descriptor with an entry that Wine's SDDL cannot write: a
+// conditional (callback) entry that lets Users write.
+DWORD ConditionalDescriptor(PSECURITY_DESCRIPTOR* descriptor)
+{
+    PSECURITY_DESCRIPTOR product = nullptr;
+    const std::wstring text = std::wstring(kAdminOnlyOwner) + kAdminOnlyAccessList;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &product,
+                                                              nullptr))
+        return GetLastError();
+    PSID owner = nullptr;
+    PACL productList = nullptr;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    GetSecurityDescriptorOwner(product, &owner, &defaulted);
+    GetSecurityDescriptorDacl(product, &present, &productList, &defaulted);
+    alignas(8) unsigned char listBuffer[1024];
+    auto* list = reinterpret_cast<PACL>(listBuffer);
+    InitializeAcl(list, sizeof(listBuffer), ACL_REVISION);
+    for (DWORD i = 0; i < productList->AceCount; ++i)
+    {
+        void* ace = nullptr;
+        GetAce(productList, i, &ace);
+        AddAce(list, ACL_REVISION, MAXDWORD, ace, static_cast<ACE_HEADER*>(ace)->AceSize);
+    }
+    PSID users = nullptr;
+    ConvertStringSidToSidW(L"BU", &users);
+    alignas(8) unsigned char aceBuffer[128] = {};
+    auto* header = reinterpret_cast<ACE_HEADER*>(aceBuffer);
+    header->AceType = ACCESS_ALLOWED_CALLBACK_ACE_TYPE;
+    const DWORD sidLength = GetLengthSid(users);
+    const char condition[] = "artx\0\0\0"; // an empty condition, padded to 8 bytes
+    header->AceSize = static_cast<WORD>(sizeof(ACE_HEADER) + sizeof(ACCESS_MASK) + sidLength + 8);
+    *reinterpret_cast<ACCESS_MASK*>(aceBuffer + sizeof(ACE_HEADER)) = FILE_ALL_ACCESS;
+    CopySid(sidLength, aceBuffer + sizeof(ACE_HEADER) + sizeof(ACCESS_MASK), users);
+    std::memcpy(aceBuffer + sizeof(ACE_HEADER) + sizeof(ACCESS_MASK) + sidLength, condition, 8);
+    AddAce(list, ACL_REVISION, MAXDWORD, aceBuffer, header->AceSize);
+    LocalFree(users);
+
+    SECURITY_DESCRIPTOR absolute;
+    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorOwner(&absolute, owner, FALSE);
+    SetSecurityDescriptorDacl(&absolute, TRUE, list, FALSE);
+    DWORD size = 0;
+    MakeSelfRelativeSD(&absolute, nullptr, &size);
+    *descriptor = LocalAlloc(LMEM_FIXED, size);
+    const BOOL made = MakeSelfRelativeSD(&absolute, *descriptor, &size);
+    LocalFree(product);
+    return made ? ERROR_SUCCESS : GetLastError();
+}
+
+DWORD FromText(const std::wstring& text, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor,
+               bool conditional = false)
+{
+    if (conditional)
+    {
+        const DWORD made = ConditionalDescriptor(descriptor);
+        if (made != ERROR_SUCCESS)
+            return made;
+    }
+    else if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, descriptor,
+                                                                   nullptr))
+        return GetLastError();
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    GetSecurityDescriptorOwner(*descriptor, owner, &defaulted);
+    GetSecurityDescriptorDacl(*descriptor, &present, dacl, &defaulted);
+    return ERROR_SUCCESS;
 }
 } // namespace
 
 namespace faults
 {
-void Set(const std::string& fault)
+void Set(const std::string& faults)
 {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    g_loadedEnvironment = true;
-    g_fault = Parse(fault);
+    sState& state = State();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    state.loadedEnvironment = true;
+    state.faults = Parse(faults);
 }
 
 void Clear()
@@ -91,22 +245,22 @@ void Clear()
 
 std::wstring LastFolderSecurity()
 {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    return g_lastFolderSecurity;
+    const std::lock_guard<std::mutex> hold(State().lock);
+    return State().lastFolderSecurity;
 }
 
 sShellExecute LastShellExecute()
 {
-    const std::lock_guard<std::mutex> hold(g_lock);
-    return g_lastShellExecute;
+    const std::lock_guard<std::mutex> hold(State().lock);
+    return State().lastShellExecute;
 }
 
 bool WaitForLastThread(unsigned long milliseconds)
 {
     HANDLE thread = nullptr;
     {
-        const std::lock_guard<std::mutex> hold(g_lock);
-        thread = g_lastThread.Get();
+        const std::lock_guard<std::mutex> hold(State().lock);
+        thread = State().lastThread.Get();
     }
     return thread != nullptr && ::WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
 }
@@ -132,6 +286,12 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written)
     {
         if (mode == "short") // a full disk: part of the data is written
             return ::WriteFile(file, data, size / 2, written, nullptr);
+        if (mode == "lying") // part of the data is written, all of it reported
+        {
+            const BOOL wrote = ::WriteFile(file, data, size / 2, written, nullptr);
+            *written = size;
+            return wrote;
+        }
         if (mode == "other") // other bytes, as if the file had been replaced
         {
             std::vector<unsigned char> other(static_cast<const unsigned char*>(data),
@@ -156,15 +316,27 @@ BOOL FlushFileBuffers(HANDLE file)
     return ::FlushFileBuffers(file);
 }
 
-BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
+NTSTATUS RenameEntry(HANDLE entry, HANDLE folder, const std::wstring& name)
 {
     std::string mode;
-    if (Fails("MoveFileEx", mode))
+    if (Fails("Rename", mode))
     {
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        if (mode == "inuse")                           // as Windows refuses a file in use
+            return static_cast<NTSTATUS>(0xC0000043L); // STATUS_SHARING_VIOLATION
+        if (mode == "denied")                          // as Wine refuses one of two renames at once
+            return static_cast<NTSTATUS>(0xC0000022L); // STATUS_ACCESS_DENIED
+        return static_cast<NTSTATUS>(0xC000007FL);     // STATUS_DISK_FULL
     }
-    return ::MoveFileExW(from, to, flags);
+    const size_t nameBytes = name.size() * sizeof(wchar_t);
+    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]());
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    name.copy(info->FileName, name.size());
+    IO_STATUS_BLOCK status;
+    return ::NtSetInformationFile(entry, &status, info, static_cast<ULONG>(size), FileRenameInformation);
 }
 
 UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)
@@ -194,23 +366,23 @@ HRESULT CreateShellLink(IShellLinkW** link)
                               reinterpret_cast<void**>(link));
 }
 
-HRESULT QueryPersistFile(IShellLinkW* link, IPersistFile** file)
+HRESULT QueryPersistStream(IShellLinkW* link, IPersistStream** stream)
 {
     std::string mode;
     if (Fails("QueryInterface", mode))
     {
-        *file = nullptr;
+        *stream = nullptr;
         return E_NOINTERFACE;
     }
-    return link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file));
+    return link->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(stream));
 }
 
-HRESULT SavePersistFile(IPersistFile* file, const wchar_t* path, BOOL remember)
+HRESULT SavePersistStream(IPersistStream* link, IStream* stream)
 {
     std::string mode;
     if (Fails("Save", mode))
-        return mode == "inuse" ? HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) : STG_E_ACCESSDENIED;
-    return file->Save(path, remember);
+        return STG_E_MEDIUMFULL;
+    return link->Save(stream, TRUE);
 }
 
 DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
@@ -235,13 +407,51 @@ DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
     return ::GetModuleFileNameW(nullptr, buffer, length);
 }
 
+HANDLE OpenRunningFile(const wchar_t* path)
+{
+    std::string mode;
+    if (Fails("OpenRunningFile", mode))
+    {
+        ::SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+// Wine runs every process elevated; "limited" answers as Windows does for a
+// user's process.
+BOOL GetTokenElevation(TOKEN_ELEVATION* elevation)
+{
+    std::string mode;
+    if (Fails("TokenElevation", mode))
+    {
+        if (mode == "limited")
+        {
+            elevation->TokenIsElevated = 0;
+            return TRUE;
+        }
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return FALSE;
+    const cHandle held(token);
+    DWORD size = 0;
+    return ::GetTokenInformation(token, TokenElevation, elevation, sizeof(*elevation), &size);
+}
+
 // "probe": at the moment the program is started, tries what another program
 // of the user's would: to open it for writing, and to rename it and its folder.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
 {
-    faults::sShellExecute run{info->fMask, info->hwnd, info->lpVerb != nullptr ? info->lpVerb : L"",
+    faults::sShellExecute run{info->fMask,
+                              info->hwnd,
+                              info->lpVerb != nullptr ? info->lpVerb : L"",
                               info->lpFile != nullptr ? info->lpFile : L"",
-                              info->lpParameters != nullptr ? info->lpParameters : L""};
+                              info->lpParameters != nullptr ? info->lpParameters : L"",
+                              info->lpDirectory != nullptr ? info->lpDirectory : L""};
     std::string mode;
     const bool fails = Fails("ShellExecuteEx", mode);
     if (fails && mode == "probe")
@@ -255,8 +465,8 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
         run.folderRenamed = ::MoveFileW(folder.c_str(), (folder + L".moved").c_str()) != FALSE;
     }
     {
-        const std::lock_guard<std::mutex> hold(g_lock);
-        g_lastShellExecute = run;
+        const std::lock_guard<std::mutex> hold(State().lock);
+        State().lastShellExecute = run;
     }
     if (fails && mode == "nohandle") // started through an existing process: no handle
     {
@@ -298,8 +508,8 @@ HRESULT CoCreateGuid(GUID* id)
 }
 
 // Wine keeps no security descriptor on files (it shows one made from the Unix
-// permissions), so the descriptor that Windows would apply to a new folder is
-// recorded here.
+// permissions), so the descriptor that Windows would keep for a new folder is
+// recorded here, by the folder's path.
 NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* attributes,
                       IO_STATUS_BLOCK* status, ULONG fileAttributes, ULONG share, ULONG disposition,
                       ULONG options)
@@ -311,7 +521,9 @@ NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* att
         *handle = nullptr;
         return static_cast<NTSTATUS>(0xC0000022L); // STATUS_ACCESS_DENIED
     }
-    if (newFolder && attributes->SecurityDescriptor != nullptr)
+    const NTSTATUS created = ::NtCreateFile(handle, access, attributes, status, nullptr, fileAttributes,
+                                            share, disposition, options, nullptr, 0);
+    if (created >= 0 && newFolder && attributes->SecurityDescriptor != nullptr)
     {
         wchar_t* text = nullptr;
         if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
@@ -319,51 +531,96 @@ NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* att
                 OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
                 nullptr))
         {
-            const std::lock_guard<std::mutex> hold(g_lock);
-            g_lastFolderSecurity = text;
+            const std::lock_guard<std::mutex> hold(State().lock);
+            State().lastFolderSecurity = text;
+            State().madeSecurity[PathOf(*handle)] = text;
         }
         ::LocalFree(text);
     }
-    return ::NtCreateFile(handle, access, attributes, status, nullptr, fileAttributes, share, disposition,
-                          options, nullptr, 0);
+    return created;
 }
 
-// Wine reports every file as owned by the user who runs it. "admin" reports
-// each folder as an elevated installation makes it on Windows: owned by
-// Administrators, changed only by SYSTEM and Administrators.
+// "reparse=NAME": the entry NAME is listed as a reparse point.
+BOOL ListFolder(HANDLE folder, bool restart, void* buffer, DWORD size)
+{
+    const BOOL listed = ::GetFileInformationByHandleEx(
+        folder, restart ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo, buffer, size);
+    std::string mode;
+    if (listed && Fails("ListFolder", mode) && mode.rfind("reparse=", 0) == 0)
+    {
+        const std::wstring name = Widen(mode.substr(8));
+        for (auto* entry = static_cast<FILE_ID_BOTH_DIR_INFO*>(buffer);;
+             entry = reinterpret_cast<FILE_ID_BOTH_DIR_INFO*>(reinterpret_cast<unsigned char*>(entry) +
+                                                              entry->NextEntryOffset))
+        {
+            if (std::wstring(entry->FileName, entry->FileNameLength / sizeof(wchar_t)) == name)
+                entry->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+            if (entry->NextEntryOffset == 0)
+                break;
+        }
+    }
+    return listed;
+}
+
+// "reparse=NAME": the entry NAME, once opened, shows as a reparse point (a
+// link swapped in after the listing, opened as Windows opens it).
+BOOL GetAttributeTag(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO* info)
+{
+    const BOOL read = ::GetFileInformationByHandleEx(entry, FileAttributeTagInfo, info, sizeof(*info));
+    std::string mode;
+    if (read && Fails("GetAttributeTag", mode) && IsNamed(entry, mode))
+        info->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return read;
+}
+
+// Without a fault, a folder made with a descriptor reports it, as Windows
+// keeps it. The modes report each folder so: "wine" as Wine does (owned by
+// the user); "admin" as made by an elevated installation (the product's own
+// descriptor); "users-write" that with an entry that lets Users write;
+// "user-owner" that owned by the user; "conditional" that with a
+// conditional entry that lets Users write.
 DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor)
 {
+    const std::wstring product = std::wstring(kAdminOnlyOwner) + kAdminOnlyAccessList;
     std::string mode;
-    if (Fails("GetSecurityInfo", mode) && mode == "admin")
+    const bool fails = Fails("GetSecurityInfo", mode);
+    if (fails && mode == "admin")
+        return FromText(product, owner, dacl, descriptor);
+    if (fails && mode == "users-write")
+        return FromText(product + L"(A;OICI;FA;;;BU)", owner, dacl, descriptor);
+    if (fails && mode == "user-owner")
+        return FromText(L"O:" + UserSid() + kAdminOnlyAccessList, owner, dacl, descriptor);
+    if (fails && mode == "conditional")
+        return FromText(L"", owner, dacl, descriptor, true);
+    if (!fails)
     {
-        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, descriptor,
-                nullptr))
-            return ::GetLastError();
-        BOOL present = FALSE;
-        BOOL defaulted = FALSE;
-        ::GetSecurityDescriptorOwner(*descriptor, owner, &defaulted);
-        ::GetSecurityDescriptorDacl(*descriptor, &present, dacl, &defaulted);
-        return ERROR_SUCCESS;
+        std::wstring made;
+        {
+            const std::lock_guard<std::mutex> hold(State().lock);
+            const auto found = State().madeSecurity.find(PathOf(file));
+            if (found != State().madeSecurity.end())
+                made = found->second;
+        }
+        if (!made.empty())
+            return FromText(made, owner, dacl, descriptor);
     }
     return ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                              owner, nullptr, dacl, nullptr, descriptor);
 }
 
-wxThreadError StartThread(wxThread* thread)
+bool StartThread(wxThread* thread)
 {
     std::string mode;
     if (Fails("StartThread", mode))
-        return wxTHREAD_NO_RESOURCE;
+        return false;
     // The system thread exists, suspended, once created: opened before it
     // runs, its handle tells exactly when it has ended.
-    const wxThreadError created = thread->Create();
-    if (created != wxTHREAD_NO_ERROR)
-        return created;
+    if (thread->Create() != wxTHREAD_NO_ERROR)
+        return false;
     {
-        const std::lock_guard<std::mutex> hold(g_lock);
-        g_lastThread.Reset(::OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(thread->GetId())));
+        const std::lock_guard<std::mutex> hold(State().lock);
+        State().lastThread.Reset(::OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(thread->GetId())));
     }
-    return thread->Run();
+    return thread->Run() == wxTHREAD_NO_ERROR;
 }
 } // namespace sys

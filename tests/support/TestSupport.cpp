@@ -1,13 +1,14 @@
 #include "TestSupport.h"
 
+#include "cFindHandle.h"
 #include "install/cComPtr.h"
-#include "install/cFindHandle.h"
 #include "install/cHandle.h"
 
 #include <tlhelp32.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -409,7 +410,7 @@ std::vector<std::wstring> DriverSetupFiles()
 
 std::vector<std::string> DriverRunLog()
 {
-    const std::wstring log = TempFolder() + L"CDM212364_Setup.log";
+    const std::wstring log = SystemTempFolder() + L"CDM212364_Setup.log";
     std::vector<std::string> lines;
     if (!Exists(log))
         return lines;
@@ -422,6 +423,39 @@ std::vector<std::string> DriverRunLog()
     return lines;
 }
 
+namespace
+{
+// The text between `open` and the next "]" from `at` on.
+std::wstring Field(const std::string& line, const char* open)
+{
+    const size_t start = line.find(open);
+    if (start == std::string::npos)
+        return L"<none>";
+    const size_t from = start + std::strlen(open);
+    return Widen(line.substr(from, line.find(']', from) - from));
+}
+} // namespace
+
+sDriverRun LastDriverRun()
+{
+    const std::vector<std::string> log = DriverRunLog();
+    sDriverRun run;
+    if (log.empty())
+    {
+        run.program = L"<no run>";
+        return run;
+    }
+    const std::string& line = log.back();
+    const size_t args = line.find(" args [");
+    run.program = Widen(line.substr(4, args == std::string::npos ? std::string::npos : args - 4));
+    run.workingFolder = Field(line, "] in [");
+    run.temp = Field(line, "] temp [");
+    run.tmp = Field(line, "] tmp [");
+    run.path = Field(line, "] path [");
+    run.beside = Field(line, "] beside [");
+    return run;
+}
+
 int DriverRuns()
 {
     return static_cast<int>(DriverRunLog().size());
@@ -429,7 +463,7 @@ int DriverRuns()
 
 std::wstring DriverThatRan()
 {
-    return TempFolder() + L"CDM212364_Setup.ran.exe";
+    return SystemTempFolder() + L"CDM212364_Setup.ran.exe";
 }
 
 sLeftOnDisk LeftOnDisk(bool allUsers)
@@ -465,8 +499,10 @@ void RemoveInstallation()
     }
     for (const auto& folder : DriverFolders())
         RemoveTree(folder);
-    for (const wchar_t* name : {L"CDM212364_Setup.exe", L"CDM212364_Setup.log", L"CDM212364_Setup.ran.exe"})
-        RemoveTree(TempFolder() + name);
+    for (const std::wstring& temp : {TempFolder(), SystemTempFolder()})
+        for (const wchar_t* name :
+             {L"CDM212364_Setup.exe", L"CDM212364_Setup.log", L"CDM212364_Setup.ran.exe"})
+            RemoveTree(temp + name);
 }
 namespace
 {

@@ -129,14 +129,28 @@ std::vector<std::wstring> DriverSetupFiles();
 // The folders "VELK-360-<id>" in the user's and the system's temporary
 // folder, where installations put the driver setup program.
 std::vector<std::wstring> DriverFolders();
-// The lines of the log that the driver setup stand-in keeps in the temporary
-// folder, one for each run: "ran <its path> args [<command line>]", and
-// " overlapping another run" when another run was still going on.
+// The lines of the log that the driver setup stand-in keeps in the system's
+// temporary folder, one for each run: "ran <its path> args [<command line>]
+// in [<working folder>] temp [<TEMP>] tmp [<TMP>] path [<PATH>]", then
+// " beside [<names>]" for what lies in its folder, and " overlapping another
+// run" when another run was still going on.
 std::vector<std::string> DriverRunLog();
+// The last run in that log, read back: where the program ran from and what
+// it got.
+struct sDriverRun
+{
+    std::wstring program;
+    std::wstring workingFolder;
+    std::wstring temp;
+    std::wstring tmp;
+    std::wstring path;
+    std::wstring beside;
+};
+sDriverRun LastDriverRun();
 // How often the driver setup stand-in ran.
 int DriverRuns();
-// The copy of itself that the stand-in leaves in the temporary folder when it
-// runs: what ran, byte for byte.
+// The copy of itself that the stand-in leaves in the system's temporary
+// folder when it runs: what ran, byte for byte.
 std::wstring DriverThatRan();
 
 // What an installation left on disk for one scope.

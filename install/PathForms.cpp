@@ -1,0 +1,33 @@
+#include "PathForms.h"
+
+namespace
+{
+const std::wstring kLongPrefix = L"\\\\?\\";
+const std::wstring kLongSharePrefix = L"\\\\?\\UNC\\";
+
+bool StartsWith(const std::wstring& text, const std::wstring& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+} // namespace
+
+std::wstring ToLongPathForm(const std::wstring& path)
+{
+    if (StartsWith(path, kLongPrefix))
+        return path;
+    if (path.size() > 2 && path[1] == L':' && path[2] == L'\\')
+        return kLongPrefix + path;
+    if (StartsWith(path, L"\\\\") && path.size() > 2 && path[2] != L'.' && path[2] != L'?')
+        return kLongSharePrefix + path.substr(2);
+    return path;
+}
+
+std::wstring FromLongPathForm(const std::wstring& path)
+{
+    if (StartsWith(path, kLongSharePrefix))
+        return L"\\\\" + path.substr(kLongSharePrefix.size());
+    // Only a drive path: "\\?\Volume{...}\" has no other form.
+    if (StartsWith(path, kLongPrefix) && path.size() > 6 && path[5] == L':')
+        return path.substr(kLongPrefix.size());
+    return path;
+}

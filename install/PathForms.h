@@ -1,0 +1,14 @@
+// The "\\?\" forms of full paths, which reach past MAX_PATH and which
+// GetFinalPathNameByHandleW gives: "\\?\C:\..." for a path on a drive and
+// "\\?\UNC\server\share\..." for one on a share.
+#pragma once
+
+#include <string>
+
+// "C:\x" as "\\?\C:\x", "\\server\share\x" as "\\?\UNC\server\share\x"; a
+// path in that form already, or one that is no full path, as it is.
+std::wstring ToLongPathForm(const std::wstring& path);
+// The reverse: "\\?\C:\x" as "C:\x", "\\?\UNC\server\share\x" as
+// "\\server\share\x"; other paths (a volume's "\\?\Volume{...}\", which has no
+// other form) as they are.
+std::wstring FromLongPathForm(const std::wstring& path);
