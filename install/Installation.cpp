@@ -59,12 +59,39 @@ HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path)
     return result;
 }
 
-// A folder that Windows names, held.
-cHeldEntry HoldFolder(const std::wstring& path)
+// The user's profile folder as its path reads and where it really is: set
+// for an elevated installation in the user's folders, where the user can
+// make links that the installation must not follow.
+struct sUserProfile
+{
+    std::wstring path;
+    std::wstring finalPath;
+};
+
+bool IsBelow(const std::wstring& path, const std::wstring& folder)
+{
+    return path.size() > folder.size() && path[folder.size()] == L'\\' &&
+           ::CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                                  static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A folder that Windows names, held. It is followed where it is a link, as
+// only its owner can make one there: an administrator for the machine's
+// folders, an administrator too above the user's profile folder (one who
+// moved the profiles), but the user below it. So an elevated installation
+// refuses a folder below the user's profile that is not where its path says.
+cHeldEntry HoldFolder(const std::wstring& path, const sUserProfile& profile)
 {
     cHeldEntry folder = cHeldEntry::OpenFolder(path);
     if (!folder.IsValid())
         throw kCreateFolderFailed;
+    if (!profile.path.empty() && IsBelow(path, profile.path))
+    {
+        const std::wstring expected = profile.finalPath + path.substr(profile.path.size());
+        if (::CompareStringOrdinal(folder.Path().c_str(), static_cast<int>(folder.Path().size()),
+                                   expected.c_str(), static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL)
+            throw kCreateFolderFailed;
+    }
     return folder;
 }
 
@@ -118,19 +145,18 @@ private:
 
 // Windows Vista has no per-user program files folder and Wine does not support
 // it; both answer that the folder is unknown. Its documented default is
-// LocalAppData\Programs, which is used then.
-std::wstring UserProgramFilesFolder()
+// LocalAppData\Programs, which is used then (`inLocalAppData` true), and made
+// when it is missing.
+std::wstring UserProgramFilesFolder(bool& inLocalAppData)
 {
     std::wstring path;
     const HRESULT result = QueryKnownFolder(FOLDERID_UserProgramFiles, path);
+    inLocalAppData = FAILED(result);
     if (SUCCEEDED(result))
         return path;
     if (result != E_INVALIDARG && result != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
         throw kCreateFolderFailed;
-    path = GetKnownFolder(FOLDERID_LocalAppData);
-    bool made = false;
-    OpenOrMakeFolderIn(HoldFolder(path), L"Programs", made);
-    return path + L"\\Programs";
+    return GetKnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
 }
 
 // Inflates the whole application image into memory; a short or corrupt image
@@ -283,23 +309,34 @@ struct sProgramTargets
     std::wstring programFile;
 };
 
-sProgramTargets FindProgramTargets(const sSteps& steps)
+sProgramTargets FindProgramTargets(const sSteps& steps, bool elevated)
 {
     sProgramTargets targets;
+    bool inLocalAppData = false;
     const std::wstring programFiles =
-        steps.allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : UserProgramFilesFolder();
+        steps.allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : UserProgramFilesFolder(inLocalAppData);
     targets.programFile = programFiles + L"\\VELK-360\\VELK-360.exe";
-    const std::wstring startMenu =
-        GetKnownFolder(steps.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
+    const std::wstring startMenu = GetKnownFolder(steps.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
     // Only when asked for: a desktop redirected to a server that is offline
     // must not stop an installation that puts nothing there.
     const std::wstring desktop =
         steps.desktopIcon ? GetKnownFolder(steps.allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop)
                           : std::wstring();
-    targets.programFiles = HoldFolder(programFiles);
-    targets.startMenu = HoldFolder(startMenu);
+    sUserProfile profile;
+    if (elevated && !steps.allUsers)
+    {
+        profile.path = GetKnownFolder(FOLDERID_Profile);
+        profile.finalPath = HoldFolder(profile.path, {}).Path();
+    }
+    if (inLocalAppData)
+    {
+        bool made = false;
+        OpenOrMakeFolderIn(HoldFolder(FolderOf(programFiles), profile), NameOf(programFiles), made);
+    }
+    targets.programFiles = HoldFolder(programFiles, profile);
+    targets.startMenu = HoldFolder(startMenu, profile);
     if (steps.desktopIcon)
-        targets.desktop = HoldFolder(desktop);
+        targets.desktop = HoldFolder(desktop, profile);
     return targets;
 }
 
@@ -311,7 +348,7 @@ void Install(const sSteps& steps, HWND owner)
     const bool elevated = IsProcessElevated();
     sProgramTargets targets;
     if (steps.program)
-        targets = FindProgramTargets(steps);
+        targets = FindProgramTargets(steps, elevated);
 
     std::unique_ptr<cDriverSetup> driverSetup;
     {

@@ -6,17 +6,23 @@
 #                                saving a picture of the window whose path it
 #                                prints (build/screenshots/start.png)
 #   start.sh --screenshot [FILE] the same picture under Xvfb, whatever the
-#                                display (default docs/installer-window.png)
+#                                display (default build/screenshots/installer-window.png)
+#   start.sh --docs-picture      the same picture as the documentation's
+#                                docs/installer-window.png, which it replaces
 #   start.sh SWITCHES ...        passes the switches to the installer; after an
 #                                unattended run (-installglobal) it lists what
 #                                was installed where
+# Only --docs-picture changes a file of the checkout.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
 shot=
 if [ "${1:-}" = --screenshot ]; then
-  shot=$PWD/docs/installer-window.png
+  shot=$PWD/build/screenshots/installer-window.png
   [ $# -lt 2 ] || shot=$(cd "$caller" && realpath -m -- "$2")
+  set --
+elif [ "${1:-}" = --docs-picture ]; then
+  shot=$PWD/docs/installer-window.png
   set --
 elif [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ]; then
   shot=$PWD/build/screenshots/start.png

@@ -667,6 +667,41 @@ TEST_F(InstallationSteps, ProgramFolderIsNeverALink)
     test::RemoveTree(victim);
 }
 
+// The user's own folders may be links that the user made (here the
+// Start-menu folder, leading into a folder of the system's): an installation
+// that runs elevated follows none of them below the user's profile folder,
+// one with the user's own rights goes where the user sent it.
+TEST_F(InstallationSteps, UsersOwnLinksAreFollowedOnlyWithTheUsersRights)
+{
+    const std::wstring programs = test::KnownFolder(FOLDERID_Programs);
+    const std::wstring aside = programs + L"-aside";
+    const std::wstring victim = test::KnownFolder(FOLDERID_Windows) + L"\\velk-victim";
+    const struct
+    {
+        const char* name;
+        const char* fault;
+        const char* text;
+    } cases[] = {
+        {"elevated", "", "Unable to create target folder"},
+        {"with the user's rights", "TokenElevation:limited", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        CreateDirectoryW(victim.c_str(), nullptr);
+        ASSERT_TRUE(MoveFileW(programs.c_str(), aside.c_str())) << GetLastError();
+        test::MakeUnixLink(programs, test::UnixPath(victim));
+        faults::Set(c.fault);
+        EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, false); }), c.text);
+        faults::Clear();
+        test::RemoveUnixLink(programs);
+        ASSERT_TRUE(MoveFileW(aside.c_str(), programs.c_str())) << GetLastError();
+        EXPECT_EQ(test::List(victim).size(), *c.text == '\0' ? 1u : 0u);
+        test::RemoveTree(victim);
+    }
+}
+
 // An entry that shows as a reparse point once it is opened is refused for
 // that alone, even where its path leads where its name says (as when Windows
 // opens a link itself; Wine follows it, which the path comparison refuses).
