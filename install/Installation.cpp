@@ -316,7 +316,8 @@ sProgramTargets FindProgramTargets(const sSteps& steps, bool elevated)
     const std::wstring programFiles =
         steps.allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : UserProgramFilesFolder(inLocalAppData);
     targets.programFile = programFiles + L"\\VELK-360\\VELK-360.exe";
-    const std::wstring startMenu = GetKnownFolder(steps.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
+    const std::wstring startMenu =
+        GetKnownFolder(steps.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
     // Only when asked for: a desktop redirected to a server that is offline
     // must not stop an installation that puts nothing there.
     const std::wstring desktop =

@@ -131,6 +131,7 @@ TEST_F(Unattended, LookalikeSwitchesAreRefusedWithoutAWindow)
         {L"\u200F-installglobal", L"\u200F-installglobal"}, // right-to-left mark
         {L"\u00A0-installglobal", L"\u00A0-installglobal"}, // no-break space
         {L"installglobal", L"installglobal"},               // no prefix at all
+        {L"\"-install global\"", L"-install global"},       // a blank inside the name
         {L"\"-installglobal\"\"", L"-installglobal\""},     // quoting gone wrong
     };
     for (const auto& c : cases)
