@@ -376,8 +376,10 @@ void Install(const sSteps& steps, HWND owner)
             if (steps.desktopIcon)
                 CreateShortcutIn(targets.desktop, targets.programFile, L"VELK-360.lnk");
         }
-        // Alone, the step runs here: this is the elevated copy.
-        if (steps.usbDriver && (elevated || !steps.program))
+        // Here also without elevation when alone (the elevated copy, which
+        // must not start another) or for all users (an unattended
+        // installation, which must not ask anybody): the step then fails.
+        if (steps.usbDriver && (elevated || steps.allUsers || !steps.program))
             driverSetup = std::make_unique<cDriverSetup>();
     }
     // The driver setup program is no write of the installer's and may run for

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "install/ElevatedCopy.h"
+#include "install/Installation.h"
 #include "install/cHandle.h"
 #include "support/EventPump.h"
 #include "support/Faults.h"
@@ -257,6 +258,27 @@ TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
         EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
         EXPECT_EQ(test::DriverRuns(), 0) << "the driver setup ran in this process";
     }
+}
+
+// An unattended installation for all users never starts an elevated copy
+// for its driver setup step, which would ask a person: without
+// administrator rights it runs the step itself, which then fails.
+TEST_F(InstallationThread, AllUsersNeverStartsACopyForTheDriverSetup)
+{
+    const test::cElevatedChild child;
+    faults::Set("TokenElevation:limited;CreateDirectory@2");
+    std::string failure;
+    try
+    {
+        PerformInstallation(true, true, false);
+    }
+    catch (const char* text)
+    {
+        failure = text;
+    }
+    faults::Clear();
+    EXPECT_EQ(failure, "Unable to write to temp directory");
+    EXPECT_FALSE(child.Started());
 }
 
 // An installer that runs elevated already (started "as administrator") runs
