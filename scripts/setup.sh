@@ -11,13 +11,15 @@ WX_CACHE_ROOT=${VELK_WX_CACHE:-/var/cache/velk360}
 
 # fonts-dejavu-core: Wine's own fonts have no check mark (U+2713) for the
 # window's status mark; fontconfig finds it in DejaVu Sans.
-# osslsigncode and openssl: Authenticode signing and its checks; python3: the
-# inspection of installer files; python3-cryptography: certificates for the
-# release test.
+# osslsigncode and openssl: Authenticode signing and its checks;
+# ca-certificates: the roots that a signed build's signature is checked
+# against; python3 and python3-cryptography: the inspection of installer
+# files (and certificates for the release test); ccache: compiled objects
+# shared between build folders.
 PACKAGES=(
   fonts-dejavu-core cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev googletest wine64 wine xvfb xauth xdotool imagemagick icoutils dpkg-dev xz-utils
-  osslsigncode openssl python3 python3-cryptography
+  osslsigncode openssl ca-certificates python3 python3-cryptography ccache
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
