@@ -25,7 +25,7 @@ options=()
 if [ -n "$signer" ]; then
   roots=$(mktemp)
   trap 'rm -f "$roots"' EXIT
-  cat /etc/ssl/certs/ca-certificates.crt "$signer" >"$roots" 2>/dev/null || cat "$signer" >"$roots"
+  cat /etc/ssl/certs/ca-certificates.crt "$signer" >"$roots" 2>/dev/null || true
   options=(--ca-file "$roots" --expect-signer "$signer")
 fi
 inspected=0
