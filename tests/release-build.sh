@@ -139,10 +139,12 @@ chmod +x fake/osslsigncode
   ;;
 builds)
 export SOURCE_DATE_EPOCH=1700000000
-echo "== two folders built from nothing with the same inputs: the same bytes (compiled, not taken from the cache)"
+echo "== two folders built from nothing at once with the same inputs: the same bytes (compiled, not taken from the cache)"
+(log=$work/second.log && CCACHE_DISABLE=1 must_build second-build-elsewhere "${inputs[@]}" "${signing[@]}") &
+pair=$!
 CCACHE_DISABLE=1 must_build first "${inputs[@]}" "${signing[@]}"
 summary
-CCACHE_DISABLE=1 must_build second-build-elsewhere "${inputs[@]}" "${signing[@]}"
+wait "$pair" || fail "the second folder built from nothing failed"
 cmp "$installer" "$second" || fail "two folders built from nothing with the same inputs differ"
 [ ! -e "$installer.part" ] && [ ! -e "$installer.signer.pem" ] || fail "files of the signing stayed beside the installer"
 
@@ -529,6 +531,7 @@ build_pid=$!
 while kill -0 "$build_pid" 2>/dev/null; do
   cp replacement-b.exe replaced.new && mv -f replaced.new replaced.exe
   cp replacement-a.exe replaced.new && mv -f replaced.new replaced.exe
+  sleep 0.1
 done
 first_status=0
 wait "$build_pid" || first_status=$?
