@@ -35,9 +35,11 @@ if ! flock -n 8; then
   flock 8
 fi
 
+# One query for all packages: every build asks, and the answer is quick.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p') || true
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  grep -qx -- "$p" <<<"$installed" || missing+=("$p")
 done
 apt_updated=no
 if [ ${#missing[@]} -gt 0 ]; then
