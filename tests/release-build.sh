@@ -555,6 +555,7 @@ cmake --build interrupted >"$log" 2>&1 || status=$?
 [ "$status" != 0 ] || fail "the build succeeded with an empty application"
 expect_in "$log" "VELK_APP_EXE names an empty file: '$work/replaced.exe'"
 [ ! -e interrupted/VELK-360-Setup.exe ] || fail "the earlier installer was kept"
+[ ! -e interrupted/VELK-360-Setup.summary.txt ] || fail "the earlier installer's summary was kept"
 rm -rf epoch-zero replacement-*.exe replaced.exe
 
 echo "== refused inputs name their cause and leave no installer and no summary"
