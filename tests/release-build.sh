@@ -494,6 +494,15 @@ leftovers=$(find /tmp "$work" -newer before-signing -type f -size -64k -readable
 [ -z "$leftovers" ] || fail "files hold the password: $leftovers"
 
 linked=interrupted/link/VELK-360-Setup.exe
+echo "== a signing that fails in a plain cmake --build after the program was linked again removes the earlier installer"
+touch "$linked"
+status=0
+with_fake_osslsigncode VELK_FAKE=fail-sign cmake --build interrupted >"$log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "the build succeeded although its signing failed"
+expect_in "$log" "Signing failed: osslsigncode could not sign with '"
+[ ! -e interrupted/VELK-360-Setup.exe ] || fail "the earlier installer was kept"
+[ ! -e interrupted/VELK-360-Setup.summary.txt ] || fail "the earlier installer's summary was kept"
+
 echo "== killed while the summary checks the signed file: no installer at its final name"
 # The program linked again, so that the installer is made anew.
 touch "$linked"
@@ -511,15 +520,6 @@ wait "$build_pid" 2>/dev/null || true
 [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer is at its final name before its summary passed it"
 must_build interrupted "${inputs[@]}" "${signing[@]}"
 expect_in "$log" "), matches"
-
-echo "== a signing that fails in a plain cmake --build after the program was linked again removes the earlier installer"
-touch "$linked"
-status=0
-with_fake_osslsigncode VELK_FAKE=fail-sign cmake --build interrupted >"$log" 2>&1 || status=$?
-[ "$status" != 0 ] || fail "the build succeeded although its signing failed"
-expect_in "$log" "Signing failed: osslsigncode could not sign with '"
-[ ! -e interrupted/VELK-360-Setup.exe ] || fail "the earlier installer was kept"
-[ ! -e interrupted/VELK-360-Setup.summary.txt ] || fail "the earlier installer's summary was kept"
 
 echo "== an input replaced while the build runs: embedded and named as it was, or built again next time"
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 362 replacement-a.exe
