@@ -84,16 +84,14 @@ def open_regular(path):
     """The file at `path`, only if it is a regular file. The path is looked
     at before it is opened: a device, a pipe or a folder is refused without
     opening it (opening some devices does something, and opening a pipe
-    lets a writer that waits on it go on), and so is anything put in the
-    file's place between the look and the open."""
-    seen = os.stat(path)
-    if not stat.S_ISREG(seen.st_mode):
+    lets a writer that waits on it go on); what was opened is looked at
+    again, in case something else took the file's place meanwhile."""
+    if not stat.S_ISREG(os.stat(path).st_mode):
         raise NotAnInstaller("is not a regular file")
     descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
     try:
-        opened = os.fstat(descriptor)
-        if (opened.st_dev, opened.st_ino) != (seen.st_dev, seen.st_ino):
-            raise NotAnInstaller("was replaced while it was opened")
+        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+            raise NotAnInstaller("is not a regular file")
         os.set_blocking(descriptor, True)
         return os.fdopen(descriptor, "rb")
     except BaseException:
@@ -499,7 +497,7 @@ def open_outputs(extract):
             for name in ("VELK-360.exe", "VELK-360.exe.gz", "CDM212364_Setup.exe")}
 
 
-def inspect(arguments, file, installer):
+def inspect(arguments, expected, file, installer):
     signature = signature_data(installer)
     parsed = read_signature(signature[0]) if isinstance(signature, tuple) else None
     kind = parsed.file_digest_kind if parsed else None
@@ -553,8 +551,7 @@ def inspect(arguments, file, installer):
     text, verified, parsed = signature_line(installer, file.fileno(), arguments.ca_file)
     good = good and verified
     say("signer:        " + text)
-    if arguments.expect_signer:
-        expected = certificate_in(arguments.expect_signer)
+    if expected:
         matches = bool(parsed and parsed.signer and parsed.signer.fingerprint == expected.fingerprint and
                        parsed.made_with(expected, authenticode))
         good = good and matches
@@ -593,6 +590,7 @@ def main():
     for option, path in (("--ca-file", arguments.ca_file), ("--expect-signer", arguments.expect_signer)):
         if path is not None and not (os.path.isfile(path) and os.access(path, os.R_OK)):
             raise InspectionFailed("%s names no readable file: %s" % (option, path))
+    expected = certificate_in(arguments.expect_signer) if arguments.expect_signer else None
 
     try:
         file = open_regular(arguments.installer)
@@ -604,7 +602,7 @@ def main():
         return 1
     with file:
         try:
-            return inspect(arguments, file, Source(file))
+            return inspect(arguments, expected, file, Source(file))
         except NotAnInstaller as error:
             say("NOT a VELK-360 installer: %s" % error)
             return 1

@@ -23,8 +23,8 @@
 # Exit code 0 when both images are intact and every signature verifies (and
 # the expected signer matches), 1 otherwise (also for a file that is no
 # VELK-360 installer), 2 when the inspection itself failed (an option that
-# names no readable file, a tool that does not answer, output that cannot be
-# written), with one line that says so.
+# names no readable file, or no certificate, a tool that does not answer,
+# output that cannot be written), with one line that says so.
 #   inspect-installer.sh [--ca-file ROOTS.pem] [--expect-signer CERT.pem] [--extract DIR] INSTALLER
 # --extract writes the inflated application (VELK-360.exe), its gzip member
 # as stored (VELK-360.exe.gz) and the driver setup program

@@ -346,6 +346,7 @@ done <<'CASES'
 output to a full disk|full||The inspection itself failed: its output cannot be written: No space left on device
 output closed|closed||The inspection itself failed: its standard output is closed
 a --ca-file that does not exist|file|--ca-file missing.pem|The inspection itself failed: --ca-file names no readable file: missing.pem
+an --expect-signer file without a certificate|file|--expect-signer password.txt|The inspection itself failed: --expect-signer names a file without a certificate: password.txt
 CASES
 row=
 rm -f fifo bomb.gz bomb.exe many-sections.exe long-table.exe decoy.exe 32-bit.exe console.exe cut-420.bin \
