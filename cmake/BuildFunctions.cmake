@@ -8,6 +8,7 @@ function(velk_add_steps target payload)
                                "${CMAKE_SOURCE_DIR}/install/cDriverSetup.cpp"
                                "${CMAKE_SOURCE_DIR}/install/cInstallationLock.cpp")
   target_link_libraries(${target} PUBLIC ${payload} velk_install)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
 endfunction()
 
 # An installer program from the start-up, one set of system calls and one

@@ -37,9 +37,9 @@ function(velk_stamped_epoch result)
   set(${result} "${epoch}" PARENT_SCOPE)
 endfunction()
 
-# A build input named by `option`: a regular, readable, non-empty file of at
-# most `limit` bytes. The path is shown as given.
-function(velk_check_input result option path limit)
+# A build input named by `option`: a regular, readable file. The path is
+# shown as given.
+function(velk_check_input result option path)
   set(message "")
   # A path with ';' reaches here split and rewritten by CMake (its list
   # separator), and one with '$<' would be read as a generator expression.
@@ -58,15 +58,19 @@ function(velk_check_input result option path limit)
       set(message "${option} names something that is not a regular file: '${path}'")
     elseif(NOT readable EQUAL 0)
       set(message "${option} names a file that cannot be read: '${path}'")
-    else()
-      file(SIZE "${path}" size)
-      if(size EQUAL 0)
-        set(message "${option} names an empty file: '${path}'")
-      elseif(size GREATER limit)
-        string(CONCAT message "${option} names a file of ${size} bytes, more than the installer can carry "
-                              "(${limit} bytes): '${path}'")
-      endif()
     endif()
+  endif()
+  set(${result} "${message}" PARENT_SCOPE)
+endfunction()
+
+# The content of a build input, `size` bytes long: not empty, and at most
+# `limit` bytes.
+function(velk_check_size result option path size limit)
+  set(message "")
+  if(size EQUAL 0)
+    set(message "${option} names an empty file: '${path}'")
+  elseif(size GREATER limit)
+    set(message "${option} names a file larger than the installer can carry (${limit} bytes): '${path}'")
   endif()
   set(${result} "${message}" PARENT_SCOPE)
 endfunction()
@@ -85,5 +89,15 @@ function(velk_write_stamp changed file content)
   else()
     file(WRITE "${file}" "${content}")
     set(${changed} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Removes an installer and the summary of its build beside it
+# (VELK-360-Setup.summary.txt beside VELK-360-Setup.exe): neither may stay
+# where it could pass for the result of a build that changed or failed.
+function(velk_remove_installer installer)
+  if(installer)
+    string(REGEX REPLACE "\\.exe$" ".summary.txt" summary "${installer}")
+    file(REMOVE "${installer}" "${summary}")
   endif()
 endfunction()

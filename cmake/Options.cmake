@@ -20,11 +20,12 @@ option(VELK_BUILD_TESTS "Build the tests" ON)
 include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
 
 set(VELK_INSTALLER "${CMAKE_BINARY_DIR}/VELK-360-Setup.exe")
+set(VELK_SUMMARY "${CMAKE_BINARY_DIR}/VELK-360-Setup.summary.txt")
 # Stops the configuration (the message on one line: CMake leaves a text that
 # begins with a blank unwrapped); an installer of an earlier configuration
 # must not stay behind, where it could pass for the result of this one.
 function(velk_refuse message)
-  file(REMOVE "${VELK_INSTALLER}")
+  velk_remove_installer("${VELK_INSTALLER}")
   message(FATAL_ERROR " ${message}")
 endfunction()
 
@@ -39,7 +40,11 @@ foreach(option VELK_APP_EXE VELK_DRIVER_SETUP)
     set(limit ${VELK_IMAGES_LIMIT})
   endif()
   if(NOT "${${option}}" STREQUAL "")
-    velk_check_input(problem ${option} "${${option}}" ${limit})
+    velk_check_input(problem ${option} "${${option}}")
+    if(NOT problem)
+      file(SIZE "${${option}}" size)
+      velk_check_size(problem ${option} "${${option}}" ${size} ${limit})
+    endif()
     if(problem)
       velk_refuse("${problem}")
     endif()

@@ -1,10 +1,11 @@
 # The installer at its final name: the linked program copied, or signed with
-# Authenticode when a certificate is configured (scripts/finish-installer.sh),
-# and moved into place only when complete. Done again whenever the program
-# was linked again, or the content of the key or password file, the
+# Authenticode when a certificate is configured, inspected and compared with
+# the inputs (scripts/finish-installer.sh, which writes the summary), and
+# moved into place only when all of that has passed. Done again whenever the
+# program was linked again, or the content of the key or password file, the
 # time-stamp server or SOURCE_DATE_EPOCH changed, or signing was switched on
 # or off (a stamp written at every build, cmake/StageSigningInputs.cmake); a
-# signing that fails leaves no installer.
+# build that fails leaves no installer and no summary.
 set(stamp "${CMAKE_BINARY_DIR}/signing-inputs.stamp")
 add_custom_target(velk_signing_inputs
   COMMAND "${CMAKE_COMMAND}" "-DPKCS12=${VELK_SIGN_PKCS12}" "-DPASSWORD_FILE=${VELK_SIGN_PASSWORD_FILE}"
@@ -19,9 +20,11 @@ else()
 endif()
 add_custom_command(OUTPUT "${VELK_INSTALLER}"
   COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/finish-installer.sh" "$<TARGET_FILE:VELK-360-Setup>" "${VELK_INSTALLER}"
+          "${VELK_SUMMARY}" "${VELK_APP_INPUT}" "${VELK_APP_EXE}" "${VELK_DRIVER_INPUT}" "${VELK_DRIVER_SETUP}"
           ${signing}
   DEPENDS VELK-360-Setup "${stamp}" "${CMAKE_SOURCE_DIR}/scripts/finish-installer.sh"
-          "${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh"
+          "${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh" "${CMAKE_SOURCE_DIR}/scripts/release-summary.sh"
+          "${CMAKE_SOURCE_DIR}/scripts/inspect-installer.sh" "${CMAKE_SOURCE_DIR}/scripts/inspect-installer.py"
   COMMENT "Putting the installer at its final name"
   VERBATIM)
 add_custom_target(velk_installer ALL DEPENDS "${VELK_INSTALLER}")

@@ -3,7 +3,8 @@
 # on, when it changed: the content of the PKCS#12 and password files, the
 # time-stamp server and SOURCE_DATE_EPOCH (the signing time). The installer is
 # signed again whenever STAMP changes, and INSTALLER is removed at once then,
-# so that no installer signed with other inputs stays at its path.
+# so that no installer signed with other inputs stays at its path (nor
+# its summary).
 #   PKCS12, PASSWORD_FILE, TIMESTAMP_URL   the signing options (PKCS12 empty: not signed)
 #   STAMP, INSTALLER
 include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
@@ -13,7 +14,7 @@ if(PKCS12 STREQUAL "")
 else()
   foreach(option PKCS12 PASSWORD_FILE)
     if(NOT EXISTS "${${option}}" OR IS_DIRECTORY "${${option}}")
-      file(REMOVE "${INSTALLER}")
+      velk_remove_installer("${INSTALLER}")
       message(FATAL_ERROR " VELK_SIGN_${option} names a file that does not exist: '${${option}}'")
     endif()
     file(SHA256 "${${option}}" ${option}_hash)
@@ -26,5 +27,5 @@ else()
 endif()
 velk_write_stamp(changed "${STAMP}" "${content}")
 if(changed)
-  file(REMOVE "${INSTALLER}")
+  velk_remove_installer("${INSTALLER}")
 endif()

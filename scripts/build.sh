@@ -28,7 +28,7 @@ if ! flock -n 9; then
 fi
 installer=$build_dir/VELK-360-Setup.exe
 failed() {
-  rm -f "$installer"
+  rm -f "$installer" "$build_dir/VELK-360-Setup.summary.txt"
   echo "build.sh: $*; $installer was removed" >&2
   exit 1
 }

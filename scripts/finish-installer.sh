@@ -1,34 +1,44 @@
 #!/usr/bin/env bash
 # Puts the linked installer at its final name, signed when a certificate is
-# given:
-#   finish-installer.sh LINKED INSTALLER [PKCS12 PASSWORD_FILE [TIMESTAMP_URL]]
-# The final name appears only when the file is complete: the installer of an
-# earlier build is removed first, the new one is copied or signed into
-# INSTALLER.part and moved into place last. A build killed at any moment
-# leaves no installer, never an unsigned or half-written one, and whatever it
-# left does not stand in the way of the next build. A signed file must carry
-# a signature of the configured certificate (whether this machine trusts its
-# root is no matter here); its certificate is kept beside the installer as
-# INSTALLER.signer.pem, for the summary.
+# given, once it has passed the summary's checks:
+#   finish-installer.sh LINKED INSTALLER SUMMARY_FILE APP_INPUT APP_NAMED DRIVER_INPUT DRIVER_NAMED
+#                       [PKCS12 PASSWORD_FILE [TIMESTAMP_URL]]
+# (the inputs as scripts/release-summary.sh takes them). The installer and the
+# summary of an earlier build are removed first; the new file is copied or
+# signed into INSTALLER.part, inspected and compared with the inputs there
+# (for a signed file: its signature verifies and is of the configured
+# certificate), flushed to the disk, and only then moved to its final name,
+# after its summary. A build killed at any moment leaves no installer at the
+# final name that was not fully checked, and whatever it left does not stand
+# in the way of the next build.
 set -euo pipefail
-linked=$1 installer=$2 pkcs12=${3:-} password_file=${4:-} timestamp_url=${5:-}
+linked=$1 installer=$2 summary=$3 inputs=("${@:4:4}")
+pkcs12=${8:-} password_file=${9:-} timestamp_url=${10:-}
 part=$installer.part
 here=$(dirname "$0")
-# INSTALLER.signed: what an interrupted signing of earlier versions left.
-rm -f "$installer" "$installer.signer.pem" "$installer.signed" "$part" "$part.certificate.pem"
+# INSTALLER.signed and INSTALLER.signer.pem: what earlier versions left.
+rm -f "$installer" "$summary" "$installer.signer.pem" "$installer.signed" "$part" "$part.certificate.pem" \
+  "$summary.part"
 fail() {
-  rm -f "$part" "$part.certificate.pem"
+  rm -f "$part" "$part.certificate.pem" "$summary.part"
   echo "$*. $(basename "$installer") was removed." >&2
   exit 1
 }
+signer=()
 if [ -z "$pkcs12" ]; then
   cp "$linked" "$part" || fail "The linked installer could not be copied"
 else
   bash "$here/sign-installer.sh" "$linked" "$part" "$pkcs12" "$password_file" "$timestamp_url" ||
     fail "The installer was not signed"
-  inspection=$(bash "$here/inspect-installer.sh" --expect-signer "$part.certificate.pem" "$part") || true
-  grep -q '^expected signer: .*, matches$' <<<"$inspection" ||
-    fail "The signed file carries no signature of the certificate in '$pkcs12': $(grep -E '^(signer|expected signer|NOT)' <<<"$inspection" | tr '\n' ' ')"
-  mv -f "$part.certificate.pem" "$installer.signer.pem"
+  signer=("$part.certificate.pem")
 fi
+# The summary says what failed, and removes the file.
+bash "$here/release-summary.sh" "$part" "$installer" "$summary.part" "${inputs[@]}" "${signer[@]}" || {
+  rm -f "$part.certificate.pem"
+  exit 1
+}
+rm -f "$part.certificate.pem"
+sync "$part" "$summary.part"
+mv -f "$summary.part" "$summary"
 mv -f "$part" "$installer"
+sync "$(dirname "$installer")"

@@ -3,30 +3,39 @@ scripts/inspect-installer.sh, which runs it. Everything printed is read from
 the file: its size and SHA-256, the two embedded images (checked as the
 installer checks them, from the record that the build puts at the start of
 the installer's ".velkpay" section), and the Authenticode signatures of the
-installer and of the driver setup program, as osslsigncode reads them.
+installer and of the driver setup program.
 
 The file may be anything a downloader holds in hand, so it is read as a
 stream in bounded memory: nothing is read that its headers say lies outside
-the file, no size read from the file decides an allocation, and every
-outside tool has a time limit."""
+the file, no size read from the file decides an allocation, nothing is
+written to disk unless --extract asks for it, and every outside tool has a
+time limit. The path is looked up once: every hash and every verdict is of
+the bytes of the one open file."""
 
 import argparse
+import base64
+import binascii
 import hashlib
 import os
 import re
-import shutil
 import signal
 import stat
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
+
+from cryptography import x509
+from cryptography.exceptions import InvalidSignature
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
 
 SECTION = b".velkpay"
 RECORD = struct.Struct("<8sIIIIIIIII")
 MAGIC = b"VELK360P"
 CHUNK = 1 << 20
+# The most sections that the Windows loader takes.
+SECTION_LIMIT = 96
 # An Authenticode signature is a few kilobytes; one larger than this is read
 # as damaged rather than loaded.
 SIGNATURE_LIMIT = 1 << 20
@@ -39,15 +48,17 @@ class NotAnInstaller(Exception):
 
 class InspectionFailed(Exception):
     """A fault of the inspection itself (an outside tool that fails or does not
-    answer), not of the file."""
+    answer, an option that names no usable file), not of the file."""
 
 
 class Source:
-    """A regular file read at offsets, each read bounded by the file's size."""
+    """`size` bytes of a regular file from `base` on, read at offsets relative
+    to `base`, each read bounded by `size`."""
 
-    def __init__(self, file):
+    def __init__(self, file, base=0, size=None):
         self.file = file
-        self.size = os.fstat(file.fileno()).st_size
+        self.base = base
+        self.size = os.fstat(file.fileno()).st_size if size is None else size
 
     def fits(self, offset, length):
         return 0 <= offset and 0 <= length and offset + length <= self.size
@@ -55,8 +66,7 @@ class Source:
     def read(self, offset, length):
         if not self.fits(offset, length):
             raise NotAnInstaller("its headers name data beyond the end of the file")
-        self.file.seek(offset)
-        data = self.file.read(length)
+        data = os.pread(self.file.fileno(), length, self.base + offset)
         if len(data) != length:
             raise NotAnInstaller("the file changed while it was read")
         return data
@@ -71,12 +81,17 @@ class Source:
 
 
 def open_regular(path):
-    """The file at `path`, only if it is a regular file: a device, a pipe or a
-    folder is refused without reading from it (and without waiting on it)."""
-    descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    """The file at `path`, only if it is a regular file. The path is looked
+    at before it is opened: a device, a pipe or a folder is refused without
+    opening it (opening some devices does something, and opening a pipe
+    lets a writer that waits on it go on); what was opened is looked at
+    again, in case something else took the file's place meanwhile."""
+    if not stat.S_ISREG(os.stat(path).st_mode):
+        raise NotAnInstaller("is not a regular file")
+    descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
     try:
         if not stat.S_ISREG(os.fstat(descriptor).st_mode):
-            raise NotAnInstaller("not a regular file")
+            raise NotAnInstaller("is not a regular file")
         os.set_blocking(descriptor, True)
         return os.fdopen(descriptor, "rb")
     except BaseException:
@@ -84,64 +99,92 @@ def open_regular(path):
         raise
 
 
-def pe_layout(source):
+class PeLayout:
     """The offsets of a Windows program file's headers, checked to lie within
-    the file: (PE header, optional header magic, data directories, section
-    table, number of sections). None for a file that is no Windows program."""
+    the file."""
+
+    def __init__(self, source, pe):
+        self.machine, self.sections = struct.unpack("<HH", source.read(pe + 4, 4))
+        optional_size = struct.unpack("<H", source.read(pe + 20, 2))[0]
+        self.optional = pe + 24
+        if optional_size < 72 or not source.fits(self.optional, optional_size):
+            raise NotAnInstaller("its optional header lies beyond the end of the file")
+        self.optional_end = self.optional + optional_size
+        self.magic = struct.unpack("<H", source.read(self.optional, 2))[0]
+        self.headers_size = struct.unpack("<I", source.read(self.optional + 60, 4))[0]
+        self.subsystem = struct.unpack("<H", source.read(self.optional + 68, 2))[0]
+        self.checksum = self.optional + 64
+        self.directories = self.optional + (112 if self.magic == 0x20B else 96)
+        self.table = self.optional_end
+
+    def directory(self, source, index):
+        """The (offset or address, size) of a data directory entry; None when
+        the optional header has no such entry."""
+        at = self.directories + 8 * index
+        if at + 8 > self.optional_end:
+            return None
+        return struct.unpack("<II", source.read(at, 8))
+
+
+def pe_layout(source):
+    """The layout of a Windows program file; None for a file that is none."""
     if source.size < 0x40 or source.read(0, 2) != b"MZ":
         return None
     pe = struct.unpack("<I", source.read(0x3C, 4))[0]
     if not source.fits(pe, 24) or source.read(pe, 4) != b"PE\0\0":
         return None
-    sections, optional_size = struct.unpack("<H12xH", source.read(pe + 6, 16))
-    if optional_size < 2 or not source.fits(pe + 24, optional_size):
-        raise NotAnInstaller("its optional header lies beyond the end of the file")
-    magic = struct.unpack("<H", source.read(pe + 24, 2))[0]
-    directories = pe + 24 + (112 if magic == 0x20B else 96)
-    table = pe + 24 + optional_size
-    if not source.fits(table, 40 * sections):
-        raise NotAnInstaller("its section table lies beyond the end of the file")
-    return pe, magic, directories, table, sections, optional_size
+    return PeLayout(source, pe)
 
 
 def payload_section(source):
-    """(offset, size) of the payload section in the file."""
+    """(offset, size) of the payload section in the file: a 64-bit Windows GUI
+    program whose headers Windows loads, with exactly one payload section."""
     layout = pe_layout(source)
     if layout is None:
         raise NotAnInstaller("not a Windows program file")
-    _, _, _, table, sections, _ = layout
-    for i in range(sections):
-        entry = source.read(table + 40 * i, 40)
-        if entry[:8].rstrip(b"\0") != SECTION:
-            continue
-        virtual_size, _, raw_size, raw_offset = struct.unpack_from("<IIII", entry, 8)
-        size = min(virtual_size, raw_size)
-        if not source.fits(raw_offset, size):
-            raise NotAnInstaller("its payload section lies beyond the end of the file")
-        return raw_offset, size
-    raise NotAnInstaller("no VELK-360 payload section in it")
+    if layout.machine != 0x8664 or layout.magic != 0x20B:
+        raise NotAnInstaller("not a 64-bit Windows program (machine 0x%04x, optional header 0x%03x)"
+                             % (layout.machine, layout.magic))
+    if layout.subsystem != 2:
+        raise NotAnInstaller("not a Windows GUI program (subsystem %d)" % layout.subsystem)
+    if layout.sections > SECTION_LIMIT:
+        raise NotAnInstaller("it has %d sections, more than the %d that Windows loads"
+                             % (layout.sections, SECTION_LIMIT))
+    table_end = layout.table + 40 * layout.sections
+    if table_end > layout.headers_size:
+        raise NotAnInstaller("its section table runs past its headers (to %d of %d bytes)"
+                             % (table_end, layout.headers_size))
+    if not source.fits(layout.table, 40 * layout.sections):
+        raise NotAnInstaller("its section table lies beyond the end of the file")
+    table = source.read(layout.table, 40 * layout.sections)
+    found = [table[at:at + 40] for at in range(0, len(table), 40) if table[at:at + 8].rstrip(b"\0") == SECTION]
+    if not found:
+        raise NotAnInstaller("no VELK-360 payload section in it")
+    if len(found) > 1:
+        raise NotAnInstaller("it has %d sections called %s" % (len(found), SECTION.decode()))
+    virtual_size, _, raw_size, raw_offset = struct.unpack_from("<IIII", found[0], 8)
+    size = min(virtual_size, raw_size)
+    if not source.fits(raw_offset, size):
+        raise NotAnInstaller("its payload section lies beyond the end of the file")
+    return raw_offset, size
 
 
 class Sink:
     """Where the bytes of an image go as they are read: their count, SHA-256
-    and CRC-32, and a file when asked for."""
+    and CRC-32, and the files given, if any."""
 
-    def __init__(self, path=None):
+    def __init__(self, *files):
         self.length = 0
         self.sha256 = hashlib.sha256()
         self.crc = 0
-        self.file = open(path, "wb") if path else None
+        self.files = [file for file in files if file]
 
     def write(self, data):
         self.length += len(data)
         self.sha256.update(data)
         self.crc = zlib.crc32(data, self.crc)
-        if self.file:
-            self.file.write(data)
-
-    def close(self):
-        if self.file:
-            self.file.close()
+        for file in self.files:
+            file.write(data)
 
 
 def check_application(source, start, image_size, size, inflated, member):
@@ -190,19 +233,16 @@ def check_driver(source, start, extent, size, crc, image):
 def signature_data(source):
     """The PKCS#7 SignedData of the file's Authenticode signature, from the
     PE certificate table: None when the file has none (or is no Windows
-    program), else the bytes, or a text that says how the entry is damaged."""
+    program), else (the bytes, where the table starts), or a text that says
+    how the entry is damaged."""
     try:
         layout = pe_layout(source)
+        entry = layout and layout.directory(source, 4)
     except NotAnInstaller:
         return None
-    if layout is None:
+    if not entry or entry == (0, 0):
         return None
-    pe, _, directories, _, _, optional_size = layout
-    if directories + 8 * 5 > pe + 24 + optional_size:
-        return None
-    offset, size = struct.unpack("<II", source.read(directories + 8 * 4, 8))
-    if offset == 0 and size == 0:
-        return None
+    offset, size = entry
     if size < 8 or not source.fits(offset, size):
         return "its signature entry does not fit the file"
     length, _, kind = struct.unpack("<IHH", source.read(offset, 8))
@@ -210,7 +250,183 @@ def signature_data(source):
         return "its signature entry is not a PKCS#7 signature"
     if length > SIGNATURE_LIMIT:
         return "its signature entry is larger than a signature (%d bytes)" % length
-    return source.read(offset + 8, length - 8)
+    return source.read(offset + 8, length - 8), offset
+
+
+def oid(text):
+    """The DER content of an object identifier."""
+    numbers = [int(number) for number in text.split(".")]
+    encoded = bytearray([40 * numbers[0] + numbers[1]])
+    for number in numbers[2:]:
+        group = [number & 0x7F]
+        while number > 0x7F:
+            number >>= 7
+            group.append(0x80 | (number & 0x7F))
+        encoded += bytes(reversed(group))
+    return bytes(encoded)
+
+
+DIGESTS = {oid("1.3.14.3.2.26"): hashes.SHA1, oid("2.16.840.1.101.3.4.2.1"): hashes.SHA256,
+           oid("2.16.840.1.101.3.4.2.2"): hashes.SHA384, oid("2.16.840.1.101.3.4.2.3"): hashes.SHA512}
+MESSAGE_DIGEST = oid("1.2.840.113549.1.9.4")
+# Time stamps: RFC 3161, as Microsoft stores it, and the older PKCS#9 countersignature.
+TIME_STAMPS = (oid("1.3.6.1.4.1.311.3.3.1"), oid("1.2.840.113549.1.9.6"))
+NAME_PARTS = {oid("2.5.4.3"): "CN", oid("2.5.4.6"): "C", oid("2.5.4.7"): "L", oid("2.5.4.8"): "ST",
+              oid("2.5.4.10"): "O", oid("2.5.4.11"): "OU", oid("1.2.840.113549.1.9.1"): "emailAddress"}
+
+
+class Der:
+    """One DER element of `data`: its tag, where it starts and ends, and where
+    its content starts. A malformed element raises ValueError."""
+
+    def __init__(self, data, at, end):
+        if at + 2 > end:
+            raise ValueError("cut short")
+        self.data, self.start, self.tag = data, at, data[at]
+        length, at = data[at + 1], at + 2
+        if length & 0x80:
+            count = length & 0x7F
+            if not 1 <= count <= 4 or at + count > end:
+                raise ValueError("bad length")
+            length, at = int.from_bytes(data[at:at + count], "big"), at + count
+        if at + length > end:
+            raise ValueError("runs past its container")
+        self.content, self.end = at, at + length
+
+    @property
+    def value(self):
+        return self.data[self.content:self.end]
+
+    @property
+    def encoded(self):
+        return self.data[self.start:self.end]
+
+    def children(self):
+        items, at = [], self.content
+        while at < self.end:
+            items.append(Der(self.data, at, self.end))
+            at = items[-1].end
+        return items
+
+
+def name_text(name):
+    """A distinguished name as openssl writes it on one line: CN=..., O=..."""
+    parts = []
+    for rdn in name.children():
+        for attribute in rdn.children():
+            kind, value = attribute.children()[:2]
+            label = NAME_PARTS.get(kind.value, "OID " + kind.value.hex())
+            text = value.value.decode("utf-16-be" if value.tag == 0x1E else "utf-8", "replace")
+            parts.append("%s=%s" % (label, text))
+    return ", ".join(parts)
+
+
+class Certificate:
+    """An X.509 certificate: its names, serial number and SHA-256 fingerprint."""
+
+    def __init__(self, element):
+        self.der = element.encoded
+        fields = element.children()[0].children()
+        if fields[0].tag == 0xA0:  # [0] version
+            fields = fields[1:]
+        self.serial, self.issuer_der = fields[0].value, fields[2].encoded
+        self.issuer, self.subject = name_text(fields[2]), name_text(fields[4])
+        self.fingerprint = hashlib.sha256(self.der).digest()
+
+    def serial_text(self):
+        return "0x%X" % int.from_bytes(self.serial, "big", signed=True)
+
+
+class Signature:
+    """The parts of an Authenticode SignedData that say who signed what: the
+    digest of the file that was signed, the signer info and its certificate."""
+
+    def __init__(self, data):
+        content_info = Der(data, 0, len(data))
+        signed_data = content_info.children()[1].children()[0].children()
+        indirect = signed_data[2].children()[1].children()[0]
+        # The signature covers the content of SpcIndirectDataContent, without
+        # its own tag and length.
+        self.indirect = indirect.value
+        digest_info = indirect.children()[1].children()
+        self.file_digest_kind = DIGESTS.get(digest_info[0].children()[0].value)
+        self.file_digest = digest_info[1].value
+        certificates = [item for item in signed_data[3:] if item.tag == 0xA0]
+        self.certificates = [Certificate(item) for item in certificates[0].children()] if certificates else []
+        info = signed_data[-1].children()[0].children()
+        issuer, serial = info[1].children()
+        self.signer_issuer, self.signer_issuer_der, self.signer_serial = name_text(issuer), issuer.encoded, serial.value
+        self.digest_kind = DIGESTS.get(info[2].children()[0].value)
+        rest = info[3:]
+        self.attributes = rest.pop(0) if rest and rest[0].tag == 0xA0 else None
+        self.encrypted_digest = rest[1].value
+        unsigned = rest[2] if len(rest) > 2 and rest[2].tag == 0xA1 else None
+        self.time_stamped = bool(unsigned) and any(
+            attribute.children()[0].value in TIME_STAMPS for attribute in unsigned.children())
+        self.signer = next((certificate for certificate in self.certificates
+                            if (certificate.issuer_der, certificate.serial) ==
+                            (self.signer_issuer_der, self.signer_serial)), None)
+
+    def made_with(self, certificate, file_digest):
+        """Whether the key of `certificate` made this signature over a file whose
+        Authenticode digest is `file_digest`."""
+        if not self.attributes or not self.digest_kind or self.file_digest != file_digest:
+            return False
+        digest = hashes.Hash(self.digest_kind())
+        digest.update(self.indirect)
+        digest = digest.finalize()
+        try:
+            signed = [attribute.children()[:2] for attribute in self.attributes.children()]
+            if not any(kind.value == MESSAGE_DIGEST and values.children()[0].value == digest for kind, values in signed):
+                return False
+        except (ValueError, IndexError):
+            return False
+        # The signature is over the attributes encoded as a SET, not under the
+        # [0] tag they carry here.
+        attributes = b"\x31" + self.attributes.encoded[1:]
+        try:
+            key = x509.load_der_x509_certificate(certificate.der).public_key()
+            if isinstance(key, rsa.RSAPublicKey):
+                key.verify(self.encrypted_digest, attributes, padding.PKCS1v15(), self.digest_kind())
+            elif isinstance(key, ec.EllipticCurvePublicKey):
+                key.verify(self.encrypted_digest, attributes, ec.ECDSA(self.digest_kind()))
+            else:
+                return False
+        except (InvalidSignature, ValueError):
+            return False
+        return True
+
+
+def read_signature(data):
+    try:
+        return Signature(data)
+    except (ValueError, IndexError, UnicodeDecodeError):
+        return None
+
+
+def file_digests(source, signature, kind):
+    """One pass over the file: its SHA-256, and its Authenticode digest of the
+    kind given (None: none), which leaves out the checksum, the certificate
+    table's entry and the table itself."""
+    whole = hashlib.sha256()
+    authenticode = hashes.Hash(kind()) if kind else None
+    skipped = []
+    if authenticode:
+        layout = pe_layout(source)
+        skipped = [(layout.checksum, 4), (layout.directories + 8 * 4, 8), (signature[1], source.size - signature[1])]
+    offset = 0
+    for piece in source.chunks(0, source.size):
+        whole.update(piece)
+        if authenticode:
+            at = 0
+            for start, length in skipped:
+                if start + length <= offset or start >= offset + len(piece):
+                    continue
+                authenticode.update(piece[at:max(at, start - offset)])
+                at = max(at, start + length - offset)
+            authenticode.update(piece[at:])
+        offset += len(piece)
+    return whole.hexdigest(), authenticode.finalize() if authenticode else None
 
 
 def run_tool(command, **options):
@@ -223,70 +439,29 @@ def run_tool(command, **options):
         raise InspectionFailed("%s cannot be run: %s" % (command[0], error.strerror))
 
 
-def openssl_text(arguments, der, form="DER"):
-    with tempfile.NamedTemporaryFile(suffix=".p7") as file:
-        file.write(der)
-        file.flush()
-        return run_tool(["openssl"] + arguments + ["-inform", form, "-in", file.name]).stdout
-
-
-def certificates(text):
-    """(subject, issuer, serial) of each certificate in `openssl pkcs7 -print`."""
-    found = []
-    for certificate in text.split("cert_info:")[1:]:
-        serial = re.search(r"serialNumber: (.*)\n", certificate)
-        issuer = re.search(r"\sissuer: (.*)\n", certificate)
-        subject = re.search(r"\ssubject: (.*)\n", certificate)
-        if serial and issuer and subject:
-            found.append((subject.group(1), issuer.group(1), serial.group(1)))
-    return found
-
-
-def signer_of(der):
-    """The certificate that made the signature, the one whose issuer and serial
-    number the signer info names: (its description, (subject, issuer, serial)),
-    the second None when the signature does not hold it."""
-    text = openssl_text(["pkcs7", "-print"], der)
-    signer = re.search(r"issuer_and_serial:\s*\n\s*issuer: (.*)\n\s*serial: (.*)\n", text)
-    if not signer:
-        return "an unreadable signature", None
-    for subject, issuer, serial in certificates(text):
-        if (issuer, serial) == signer.groups():
-            return "%s (issued by %s)" % (subject, issuer), (subject, issuer, serial)
-    return "a certificate that the signature does not hold (issued by %s)" % signer.group(1), None
-
-
-def certificate_in(path):
-    """(subject, issuer, serial) of the first certificate in a PEM file."""
-    bundle = run_tool(["openssl", "crl2pkcs7", "-nocrl", "-certfile", path])
-    found = certificates(openssl_text(["pkcs7", "-print"], bundle.stdout.encode(), "PEM"))
-    if bundle.returncode != 0 or not found:
-        raise InspectionFailed("no certificate in %s" % path)
-    return found[0]
-
-
-def time_stamped(der):
-    """Whether the signature carries a countersignature of a time-stamp server
-    (RFC 3161, as Microsoft stores it, or the older PKCS#9 one)."""
-    text = openssl_text(["asn1parse"], der)
-    return "1.3.6.1.4.1.311.3.3.1" in text or ":countersignature" in text
-
-
-def signature(path, source, ca_file):
-    """Who signed the file and whether the signature verifies:
-    (text, good, the signer's (subject, issuer, serial) or None)."""
-    der = signature_data(source)
-    if der is None:
+def signature_line(source, descriptor, ca_file):
+    """Who signed the file and whether the signature verifies, as osslsigncode
+    judges it, given the file's open descriptor: (text, good, Signature or None)."""
+    data = signature_data(source)
+    if data is None:
         return "not signed", True, None
-    if isinstance(der, str):
-        return "a damaged signature, NOT verified: " + der, False, None
-    description, identity = signer_of(der)
-    text = "%s, %s" % (description, "time stamp present" if time_stamped(der) else "no time stamp")
-    command = ["osslsigncode", "verify"] + (["-CAfile", ca_file] if ca_file else []) + ["-in", path]
-    result = run_tool(command)
+    if isinstance(data, str):
+        return "a damaged signature, NOT verified: " + data, False, None
+    signature = read_signature(data[0])
+    if signature is None:
+        description = "an unreadable signature"
+    elif signature.signer is None:
+        description = "a certificate that the signature does not hold (issued by %s)" % signature.signer_issuer
+    else:
+        description = "%s (issued by %s)" % (signature.signer.subject, signature.signer.issuer)
+    if signature:
+        description += ", time stamp present" if signature.time_stamped else ", no time stamp"
+    # The descriptor, not the path: osslsigncode reads the very file that was hashed.
+    command = ["osslsigncode", "verify"] + (["-CAfile", ca_file] if ca_file else []) + ["-in", "/dev/fd/%d" % descriptor]
+    result = run_tool(command, pass_fds=(descriptor,))
     if result.returncode == 0:
-        return text + ", verified", True, identity
-    return text + ", NOT verified: " + failure_cause(result.stdout + result.stderr), False, identity
+        return description + ", verified", True, signature
+    return description + ", NOT verified: " + failure_cause(result.stdout + result.stderr), False, signature
 
 
 def failure_cause(output):
@@ -302,8 +477,32 @@ def failure_cause(output):
     return "osslsigncode: " + " ".join(line.strip() for line in output.strip().splitlines()[-2:])
 
 
-def inspect(arguments, installer, work):
-    print("installer:     %s, %d bytes, SHA-256 %s" % (arguments.installer, installer.size, file_sha256(installer)))
+def certificate_in(path):
+    """The first certificate in a PEM file."""
+    with open(path, "rb") as file:
+        text = file.read(SIGNATURE_LIMIT)
+    found = re.search(rb"-----BEGIN CERTIFICATE-----(.*?)-----END CERTIFICATE-----", text, re.S)
+    try:
+        der = base64.b64decode(found.group(1)) if found else b""
+        return Certificate(Der(der, 0, len(der)))
+    except (ValueError, IndexError, binascii.Error):
+        raise InspectionFailed("--expect-signer names a file without a certificate: %s" % path)
+
+
+def open_outputs(extract):
+    if not extract:
+        return {}
+    os.makedirs(extract, exist_ok=True)
+    return {name: open(os.path.join(extract, name), "wb")
+            for name in ("VELK-360.exe", "VELK-360.exe.gz", "CDM212364_Setup.exe")}
+
+
+def inspect(arguments, expected, file, installer):
+    signature = signature_data(installer)
+    parsed = read_signature(signature[0]) if isinstance(signature, tuple) else None
+    kind = parsed.file_digest_kind if parsed else None
+    sha256, authenticode = file_digests(installer, signature, kind)
+    say("installer:     %s, %d bytes, SHA-256 %s" % (arguments.installer, installer.size, sha256))
     offset, size = payload_section(installer)
     if size < RECORD.size:
         raise NotAnInstaller("its payload section holds no record of the images")
@@ -311,64 +510,70 @@ def inspect(arguments, installer, work):
     if record[0] != MAGIC or record[1] != 1:
         raise NotAnInstaller("its payload section holds no record of the images")
     _, _, app_offset, app_extent, app_image_size, app_size, driver_offset, driver_extent, driver_size, crc = record
+    outputs = open_outputs(arguments.extract)
     good = True
 
-    extract = arguments.extract
-    inflated = Sink(os.path.join(work, "VELK-360.exe"))
-    member = Sink(os.path.join(work, "VELK-360.exe.gz"))
+    inflated = Sink(outputs.get("VELK-360.exe"))
+    member = Sink(outputs.get("VELK-360.exe.gz"))
     if app_offset + app_extent > size or app_extent != app_image_size:
         problem = "the gzip member is cut short in the file"
     else:
         problem = check_application(installer, offset + app_offset, app_image_size, app_size, inflated, member)
-    inflated.close()
-    member.close()
     if problem:
         good = False
-        print("application:   DAMAGED: %s (gzip member of %d bytes, SHA-256 %s)"
+        say("application:   DAMAGED: %s (gzip member of %d bytes, SHA-256 %s)"
               % (problem, member.length, member.sha256.hexdigest()))
     else:
-        print("application:   %d bytes, SHA-256 %s, intact (gzip member of %d bytes)"
+        say("application:   %d bytes, SHA-256 %s, intact (gzip member of %d bytes)"
               % (inflated.length, inflated.sha256.hexdigest(), member.length))
 
-    driver_file = os.path.join(work, "CDM212364_Setup.exe")
-    driver = Sink(driver_file)
     extent = max(0, min(driver_extent, size - driver_offset))
+    driver_image = Source(file, installer.base + offset + driver_offset, extent)
+    # A signed driver setup is verified by osslsigncode from a copy in memory,
+    # made from the bytes that are hashed here.
+    copy = os.fdopen(os.memfd_create("CDM212364_Setup.exe"), "w+b") if signature_data(driver_image) else None
+    driver = Sink(outputs.get("CDM212364_Setup.exe"), copy)
     driver_problem = check_driver(installer, offset + driver_offset, extent, driver_size, crc, driver)
-    driver.close()
     good = good and not driver_problem
-    print("driver setup:  %d bytes, SHA-256 %s, %s"
+    say("driver setup:  %d bytes, SHA-256 %s, %s"
           % (driver.length, driver.sha256.hexdigest(), "DAMAGED: " + driver_problem if driver_problem else "intact"))
+    for output in outputs.values():
+        output.close()
 
-    with open(driver_file, "rb") as file:
-        text, verified, _ = signature(driver_file, Source(file), arguments.ca_file)
+    if copy:
+        copy.flush()
+        text, verified, _ = signature_line(Source(copy), copy.fileno(), arguments.ca_file)
+        copy.close()
+    else:
+        text, verified = "not signed", True
     good = good and verified
-    print("driver signer: " + text)
-    text, verified, identity = signature(arguments.installer, installer, arguments.ca_file)
+    say("driver signer: " + text)
+    text, verified, parsed = signature_line(installer, file.fileno(), arguments.ca_file)
     good = good and verified
-    print("signer:        " + text)
-    if arguments.expect_signer:
-        expected = certificate_in(arguments.expect_signer)
-        matches = identity == expected
+    say("signer:        " + text)
+    if expected:
+        matches = bool(parsed and parsed.signer and parsed.signer.fingerprint == expected.fingerprint and
+                       parsed.made_with(expected, authenticode))
         good = good and matches
-        print("expected signer: %s (issued by %s, serial %s), %s"
-              % (expected[0], expected[1], expected[2], "matches" if matches else "does NOT match"))
-
-    if extract:
-        os.makedirs(extract, exist_ok=True)
-        for name, keep in (("VELK-360.exe", not problem), ("VELK-360.exe.gz", True), ("CDM212364_Setup.exe", True)):
-            path = os.path.join(extract, name)
-            if keep:
-                shutil.move(os.path.join(work, name), path)
-            elif os.path.exists(path):
-                os.remove(path)
+        say("expected signer: %s (issued by %s, serial %s), %s"
+              % (expected.subject, expected.issuer, expected.serial_text(), "matches" if matches else "does NOT match"))
+    if arguments.extract and problem:
+        # An application that does not inflate cleanly is not written out.
+        os.remove(os.path.join(arguments.extract, "VELK-360.exe"))
     return 0 if good else 1
 
 
-def file_sha256(source):
-    digest = hashlib.sha256()
-    for piece in source.chunks(0, source.size):
-        digest.update(piece)
-    return digest.hexdigest()
+class OutputFailed(Exception):
+    pass
+
+
+def say(line):
+    """Prints a line at once, so that output that cannot be written ends the
+    inspection where it happens."""
+    try:
+        print(line, flush=True)
+    except OSError as error:
+        raise OutputFailed(error.strerror)
 
 
 def main():
@@ -379,34 +584,54 @@ def main():
                              "stored (VELK-360.exe.gz) and the driver setup program into DIR")
     parser.add_argument("--expect-signer", metavar="CERTIFICATE.pem",
                         help="also say whether the certificate in this file made the installer's signature "
-                             "(whoever trusts it)")
+                             "(whoever trusts its root)")
     parser.add_argument("installer")
     arguments = parser.parse_args()
+    for option, path in (("--ca-file", arguments.ca_file), ("--expect-signer", arguments.expect_signer)):
+        if path is not None and not (os.path.isfile(path) and os.access(path, os.R_OK)):
+            raise InspectionFailed("%s names no readable file: %s" % (option, path))
+    expected = certificate_in(arguments.expect_signer) if arguments.expect_signer else None
 
     try:
         file = open_regular(arguments.installer)
     except NotAnInstaller as error:
-        print("NOT a VELK-360 installer: %s is %s" % (arguments.installer, error))
+        say("NOT a VELK-360 installer: %s %s" % (arguments.installer, error))
         return 1
     except OSError as error:
-        print("installer:     %s cannot be read: %s" % (arguments.installer, error.strerror))
+        say("installer:     %s cannot be read: %s" % (arguments.installer, error.strerror))
         return 1
-    with file, tempfile.TemporaryDirectory() as work:
+    with file:
         try:
-            return inspect(arguments, Source(file), work)
+            return inspect(arguments, expected, file, Source(file))
         except NotAnInstaller as error:
-            print("NOT a VELK-360 installer: %s" % error)
+            say("NOT a VELK-360 installer: %s" % error)
             return 1
+
+
+def failed(text):
+    """Ends the inspection as failed in itself: exit code 2 and one line, on
+    standard output, or on standard error when that is what failed."""
+    line = "The inspection itself failed: %s" % text
+    try:
+        say(line)
+    except OutputFailed:
+        # What is still buffered for standard output goes nowhere at exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+        print(line, file=sys.stderr)
+    sys.exit(2)
 
 
 if __name__ == "__main__":
     # Output cut short by its reader (| head) ends the inspection quietly.
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    if sys.stdout is None:
+        print("The inspection itself failed: its standard output is closed", file=sys.stderr)
+        sys.exit(2)
     try:
         sys.exit(main())
+    except OutputFailed as error:
+        failed("its output cannot be written: %s" % error)
     except InspectionFailed as error:
-        print("The inspection itself failed: %s" % error)
-        sys.exit(2)
+        failed(error)
     except Exception as error:  # a fault of the inspection itself, not of the file
-        print("The inspection itself failed: %s: %s" % (type(error).__name__, error))
-        sys.exit(2)
+        failed("%s: %s" % (type(error).__name__, error))

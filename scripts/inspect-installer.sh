@@ -11,18 +11,26 @@
 # whether a time stamp is present, and "verified" or "NOT verified: <cause>",
 # against the system's root certificates or those in --ca-file.
 # With --expect-signer, a line "expected signer:" says whether the
-# certificate in that file made the installer's signature ("matches").
-# A file that is no VELK-360 installer (also anything that is not a regular
-# file, or whose headers reach past its end) gets one line "NOT a VELK-360
-# installer: <why>". The file is read in bounded memory, and every outside
-# tool has a time limit.
+# certificate in that file made the installer's signature ("matches"): the
+# signer's certificate has the same SHA-256 fingerprint, and the signature
+# of these bytes verifies with its key, whoever trusts its root.
+# A file that is no VELK-360 installer (anything that is not a regular file,
+# whose headers reach past its end or past what Windows loads, that is not a
+# 64-bit Windows GUI program or has no or several payload sections) gets one
+# line "NOT a VELK-360 installer: <why>". The file is read once, as a
+# stream, in bounded memory, and nothing is written to disk unless --extract
+# asks for it; every outside tool has a time limit.
 # Exit code 0 when both images are intact and every signature verifies (and
 # the expected signer matches), 1 otherwise (also for a file that is no
-# VELK-360 installer), 2 when the inspection itself failed.
+# VELK-360 installer), 2 when the inspection itself failed (an option that
+# names no readable file, or no certificate, a tool that does not answer,
+# output that cannot be written), with one line that says so.
 #   inspect-installer.sh [--ca-file ROOTS.pem] [--expect-signer CERT.pem] [--extract DIR] INSTALLER
 # --extract writes the inflated application (VELK-360.exe), its gzip member
 # as stored (VELK-360.exe.gz) and the driver setup program
 # (CDM212364_Setup.exe) into DIR, for a comparison with the files they were
 # built from.
 set -euo pipefail
-exec python3 "$(dirname "$0")/inspect-installer.py" "$@"
+# Debian's Python, which has the cryptography package that scripts/setup.sh
+# installs, whatever python3 comes first in PATH.
+exec /usr/bin/python3 "$(dirname "$0")/inspect-installer.py" "$@"

@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
 # The summary of a build: the inspection of the installer just built
 # (scripts/inspect-installer.sh, every line read from the file), then the
-# inputs that the build was asked to embed. The images in the file must be
-# byte for byte those inputs; when they are not, or the file cannot be read as
-# an installer, the installer is removed and the build fails. A build with a
-# stand-in says on its last line that it is not for release.
-# The summary is written to SUMMARY_FILE and, unless VELK_SUMMARY_QUIET is
-# set (scripts/build.sh prints it itself, last), to standard output.
-# Usage: release-summary.sh INSTALLER SUMMARY_FILE APP_INPUT APP_NAMED DRIVER_INPUT DRIVER_NAMED [SIGNER]
+# inputs that the build was asked to embed. A build with a stand-in says on
+# its last line that it is not for release.
+# The file passes only when every verdict of the inspection is good: both
+# images intact and byte for byte the inputs (compared by the SHA-256 that
+# the inspection reads in its one pass over the file), and for a signed
+# build its signature verified, against the system's roots and the chain
+# that came with the certificate, and made by the configured certificate
+# (its SHA-256 fingerprint, and its key). Otherwise the file and the summary
+# are removed and the build fails.
+# The summary is written to SUMMARY_FILE, and to standard error when the
+# file fails.
+# Usage: release-summary.sh FILE NAME SUMMARY_FILE APP_INPUT APP_NAMED DRIVER_INPUT DRIVER_NAMED [SIGNER]
+#   FILE: the installer; NAME: the name that the summary gives it (its final
+#         name, which it gets once it has passed)
 #   *_INPUT: the file the build embedded; *_NAMED: the option's value (empty: a stand-in)
-#   SIGNER: for a signed build, the configured certificate (PEM): the file must
-#           carry a signature of it, whether or not this machine trusts its root
+#   SIGNER: for a signed build, the configured certificate followed by its chain (PEM)
 set -euo pipefail
-installer=$1 summary_file=$2 app=$3 app_named=$4 driver=$5 driver_named=$6 signer=${7:-}
+file=$1 name=$2 summary_file=$3 app=$4 app_named=$5 driver=$6 driver_named=$7 signer=${8:-}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 rm -f "$summary_file"
+options=()
+if [ -n "$signer" ]; then
+  roots=$(mktemp)
+  trap 'rm -f "$roots"' EXIT
+  cat /etc/ssl/certs/ca-certificates.crt "$signer" >"$roots" 2>/dev/null || true
+  options=(--ca-file "$roots" --expect-signer "$signer")
+fi
 inspected=0
-expect=()
-[ -z "$signer" ] || expect=(--expect-signer "$signer")
-inspection=$(bash "$(dirname "$0")/inspect-installer.sh" --extract "$work" "${expect[@]}" "$installer") ||
-  inspected=$?
+inspection=$(bash "$(dirname "$0")/inspect-installer.sh" "${options[@]}" "$file") || inspected=$?
+inspection=${inspection//"installer:     $file, "/"installer:     $name, "}
 
 input() { # LABEL NAMED FILE
   if [ -z "$2" ]; then
@@ -39,19 +48,37 @@ if [ -z "$app_named" ] || [ -z "$driver_named" ]; then
 NOT FOR RELEASE: this installer carries a stand-in, not the real program."
 fi
 
+# The verdicts that pass, one pattern a line; anything else fails.
+sha='[0-9a-f]{64}'
+passing=("application:   [0-9]+ bytes, SHA-256 $sha, intact \(gzip member of [0-9]+ bytes\)"
+  "driver setup:  [0-9]+ bytes, SHA-256 $sha, intact")
+if [ -n "$signer" ]; then
+  passing+=("driver signer: (not signed|.*, verified)" "signer:        .*, verified" "expected signer: .*, matches")
+else
+  passing+=("driver signer: (not signed|.*, (NOT )?verified(: .*)?)" "signer:        not signed")
+fi
 problems=()
-[ "$inspected" != 2 ] || problems+=("it could not be inspected")
-cmp -s "$work/VELK-360.exe" "$app" || problems+=("the application in it is not the application input")
-cmp -s "$work/CDM212364_Setup.exe" "$driver" || problems+=("the driver setup in it is not the driver setup input")
-if [ -n "$signer" ] && ! grep -q '^expected signer: .*, matches$' <<<"$inspection"; then
-  problems+=("it carries no signature of the configured certificate")
+if [ "$inspected" = 2 ]; then
+  problems+=("it could not be inspected")
+elif refused=$(grep -m 1 '^NOT a VELK-360 installer' <<<"$inspection"); then
+  problems+=("the inspection does not pass it: $refused")
+else
+  for pattern in "${passing[@]}"; do
+    label=${pattern%%:*}:
+    line=$(grep -m 1 "^$label" <<<"$inspection" || echo "no '$label' line")
+    [[ "$line" =~ ^$pattern$ ]] || problems+=("the inspection does not pass it: $line")
+  done
+  embedded() { sed -n "s/^$1 *[0-9]* bytes, SHA-256 \([0-9a-f]*\), .*/\1/p" <<<"$inspection"; }
+  [ "$(embedded application:)" = "$(sha256sum <"$app" | cut -d' ' -f1)" ] ||
+    problems+=("the application in it is not the application input")
+  [ "$(embedded 'driver setup:')" = "$(sha256sum <"$driver" | cut -d' ' -f1)" ] ||
+    problems+=("the driver setup in it is not the driver setup input")
 fi
 if [ ${#problems[@]} -gt 0 ]; then
-  rm -f "$installer"
+  rm -f "$file" "$summary_file"
   echo "$text" >&2
-  printf 'The build failed: %s. %s was removed.\n' "$(IFS=';'; echo "${problems[*]}" | sed 's/;/; /g')" \
-    "$(basename "$installer")" >&2
+  joined=$(printf '%s; ' "${problems[@]}")
+  printf 'The build failed: %s. %s was removed.\n' "${joined%; }" "$(basename "$name")" >&2
   exit 1
 fi
 printf '%s\n' "$text" >"$summary_file"
-[ -n "${VELK_SUMMARY_QUIET:-}" ] || printf '%s\n' "$text"

@@ -11,13 +11,15 @@ WX_CACHE_ROOT=${VELK_WX_CACHE:-/var/cache/velk360}
 
 # fonts-dejavu-core: Wine's own fonts have no check mark (U+2713) for the
 # window's status mark; fontconfig finds it in DejaVu Sans.
-# osslsigncode and openssl: Authenticode signing and its checks; python3: the
-# inspection of installer files; python3-cryptography: certificates for the
-# release test.
+# osslsigncode and openssl: Authenticode signing and its checks;
+# ca-certificates: the roots that a signed build's signature is checked
+# against; python3 and python3-cryptography: the inspection of installer
+# files (and certificates for the release test); ccache: compiled objects
+# shared between build folders.
 PACKAGES=(
   fonts-dejavu-core cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev googletest wine64 wine xvfb xauth xdotool imagemagick icoutils dpkg-dev xz-utils
-  osslsigncode openssl python3 python3-cryptography
+  osslsigncode openssl ca-certificates python3 python3-cryptography ccache
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -33,9 +35,11 @@ if ! flock -n 8; then
   flock 8
 fi
 
+# One query for all packages: every build asks, and the answer is quick.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p') || true
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  grep -qx -- "$p" <<<"$installed" || missing+=("$p")
 done
 apt_updated=no
 if [ ${#missing[@]} -gt 0 ]; then

@@ -3,9 +3,11 @@
 # own, or only checks what a signing needs:
 #   sign-installer.sh LINKED SIGNED PKCS12 PASSWORD_FILE [TIMESTAMP_URL]
 #   sign-installer.sh --check PKCS12 PASSWORD_FILE [TIMESTAMP_URL]
-# The checks, the same in both: both files are readable, the password opens
-# the PKCS#12 file, its certificate is for code signing and valid now (and,
-# without a time stamp, a warning when it expires within 30 days).
+# The checks, the same in both: VELK_SIGN_SECONDS is a whole number of
+# seconds, at least 1; both files are readable, the password opens the
+# PKCS#12 file, which holds a key, and its certificate is for code signing
+# and valid now (and, without a time stamp, a warning when it expires within
+# 30 days).
 # The password is the first line of PASSWORD_FILE without a UTF-8 byte-order
 # mark or a Windows line end; it never appears on a command line and is never
 # written to a file: the tools read it from a pipe, so nothing holding it
@@ -15,8 +17,9 @@
 # TIMESTAMP_URL empty for that). A time-stamp server is waited for at most
 # VELK_SIGN_SECONDS (300) seconds.
 # SIGNED is written only by a signing that succeeded, and the certificate that
-# signs is written to SIGNED.certificate.pem, for the check of the signer
-# (scripts/finish-installer.sh); a failed signing removes both.
+# signs, followed by the other certificates in the PKCS#12 file (its chain),
+# is written to SIGNED.certificate.pem, for the check of the signature
+# (scripts/release-summary.sh); a failed signing removes both.
 set -euo pipefail
 export LC_ALL=C
 check_only=no
@@ -44,6 +47,10 @@ readable() { # OPTION PATH
   [ -f "$2" ] || refuse "$1 names something that is not a regular file: '$2'"
   [ -r "$2" ] || refuse "$1 names a file that cannot be read: '$2'"
 }
+# timeout reads 0 as no limit at all.
+seconds=${VELK_SIGN_SECONDS:-300}
+[[ "$seconds" =~ ^0*[1-9][0-9]*$ ]] ||
+  refuse "VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: '$seconds'"
 readable VELK_SIGN_PKCS12 "$pkcs12"
 readable VELK_SIGN_PASSWORD_FILE "$password_file"
 
@@ -56,17 +63,19 @@ password=${password%$'\r'}
 # Runs a command with the password readable at /dev/fd/3, a pipe.
 with_password() { "$@" 3< <(printf '%s\n' "$password"); }
 
-# OpenSSL 3 opens files made with the old RC2 and 3DES ciphers only with -legacy.
-certificate=
+# OpenSSL 3 opens files made with the old RC2 and 3DES ciphers only with
+# -legacy. The bags are listed without taking the key out of the file.
+bags=
 for legacy in "" -legacy; do
-  if certificate=$(with_password openssl pkcs12 $legacy -in "$pkcs12" -passin fd:3 -nokeys -clcerts 2>/dev/null) &&
-    [ -n "$certificate" ]; then
-    break
-  fi
-  certificate=
+  bags=$(with_password openssl pkcs12 $legacy -in "$pkcs12" -passin fd:3 -info -noout 2>&1) && break
+  bags=
 done
-[ -n "$certificate" ] ||
+[ -n "$bags" ] ||
   refuse "VELK_SIGN_PASSWORD_FILE: the password in '$password_file' does not open '$pkcs12' (wrong password, or not a PKCS#12 file)"
+[[ "$bags" == *"Keybag"* || "$bags" == *"Key bag"* ]] ||
+  refuse "VELK_SIGN_PKCS12: '$pkcs12' holds no private key, only certificates, which cannot sign"
+certificate=$(with_password openssl pkcs12 $legacy -in "$pkcs12" -passin fd:3 -nokeys -clcerts 2>/dev/null) || certificate=
+[ -n "$certificate" ] || refuse "VELK_SIGN_PKCS12: '$pkcs12' holds no certificate of its key"
 subject=$(openssl x509 -noout -subject -nameopt oneline <<<"$certificate" | sed 's/^subject=//')
 purposes=$(openssl x509 -noout -ext extendedKeyUsage <<<"$certificate" 2>/dev/null || true)
 [[ "$purposes" == *"Code Signing"* ]] ||
@@ -95,11 +104,12 @@ rm -f "$signed" "$signed.certificate.pem"
 # --foreground: in the build's process group, so that whatever ends the build
 # (Ctrl-C, a closed terminal, a CI time-out) ends the signing too.
 status=0
-output=$(with_password timeout --foreground "${VELK_SIGN_SECONDS:-300}" osslsigncode sign "${options[@]}" -in "$linked" \
+output=$(with_password timeout --foreground "$seconds" osslsigncode sign "${options[@]}" -in "$linked" \
   -out "$signed" 2>&1) || status=$?
 [ "$status" != 124 ] ||
-  refuse "osslsigncode did not finish within ${VELK_SIGN_SECONDS:-300} s (a time-stamp server that does not answer?)"
+  refuse "osslsigncode did not finish within $seconds s (a time-stamp server that does not answer?)"
 [ "$status" = 0 ] ||
   refuse "osslsigncode could not sign with '$pkcs12': $(echo "$output" | grep -v '^\s*$' | tail -n 3 | tr '\n' ' ')"
-printf '%s\n' "$certificate" >"$signed.certificate.pem"
+chain=$(with_password openssl pkcs12 $legacy -in "$pkcs12" -passin fd:3 -nokeys -cacerts 2>/dev/null) || chain=
+printf '%s\n%s\n' "$certificate" "$chain" >"$signed.certificate.pem"
 echo "Signed as '$subject'"

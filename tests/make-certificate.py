@@ -1,11 +1,15 @@
 """Throwaway certificates for the release test, made for one run only.
   make-certificate.py root NAME KEY CERT
-  make-certificate.py leaf NAME PURPOSE FROM_DAYS TO_DAYS ROOT_KEY ROOT_CERT KEY CERT
+  make-certificate.py leaf NAME PURPOSE FROM_DAYS TO_DAYS ROOT_KEY ROOT_CERT KEY CERT [SERIAL]
 NAME is "/CN=.../O=...". A leaf is valid from FROM_DAYS to TO_DAYS days from
 now (either may be negative: an expired or a not yet valid certificate);
-PURPOSE is codeSigning or serverAuth. Keys and certificates are PEM files."""
+PURPOSE is codeSigning or serverAuth; SERIAL, in hexadecimal, is random when
+not given (a forgery copies another certificate's). A leaf whose KEY exists
+already is issued for that key (a certificate reissued for the same key).
+Keys and certificates are PEM files."""
 
 import datetime
+import os
 import sys
 
 from cryptography import x509
@@ -45,9 +49,9 @@ def save(certificate, path):
         file.write(certificate.public_bytes(serialization.Encoding.PEM))
 
 
-def builder(subject, issuer, key, start, end):
+def builder(subject, issuer, key, start, end, serial=None):
     return (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer).public_key(key.public_key())
-            .serial_number(x509.random_serial_number()).not_valid_before(start).not_valid_after(end))
+            .serial_number(serial or x509.random_serial_number()).not_valid_before(start).not_valid_after(end))
 
 
 def main(arguments):
@@ -62,11 +66,12 @@ def main(arguments):
                                       critical=True)
                        .sign(key, hashes.SHA256()))
     else:
-        subject, purpose, start, end, root_key, root_certificate, key_path, certificate_path = arguments[1:]
+        subject, purpose, start, end, root_key, root_certificate, key_path, certificate_path = arguments[1:9]
+        serial = int(arguments[9], 16) if len(arguments) > 9 else None
         root = load_certificate(root_certificate)
-        key = new_key(key_path)
+        key = load_key(key_path) if os.path.exists(key_path) else new_key(key_path)
         certificate = (builder(name(subject), root.subject, key, now + datetime.timedelta(days=float(start)),
-                               now + datetime.timedelta(days=float(end)))
+                               now + datetime.timedelta(days=float(end)), serial)
                        .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
                        .add_extension(x509.KeyUsage(True, False, False, False, False, False, False, False, False),
                                       critical=True)

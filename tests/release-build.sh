@@ -2,14 +2,19 @@
 # The release path as an engineer takes it, with scripts/build.sh in build
 # folders of its own, rebuilding in the same folder, with inputs of any date:
 # the installer is always made from what the inputs contain, every summary
-# line is read from the installer file, bad inputs are refused at once with
-# the option's name and leave no installer, and scripts/inspect-installer.sh
-# tells a good file from a changed or damaged one.
+# line is read from the installer file, a file gets its final name only when
+# every verdict on it is good, bad inputs are refused at once with the
+# option's name and leave no installer, and scripts/inspect-installer.sh
+# tells a good file from a changed, damaged, forged or hostile one.
 # The application input is seeded synthetic data; the driver setup is the
 # stand-in padded to the real size, so that it still runs.
 # The tables run as ctest tests of their own (tests/CMakeLists.txt): "setup"
 # makes the inputs and the throwaway certificates in WORK_DIR/shared; each
 # other part works in a copy of it, WORK_DIR/PART, which stays after a run.
+# Compiling is the slow part, and only the one pair of folders that must come
+# out byte for byte the same is compiled from nothing, without the compiler
+# cache; every other build takes its objects from the cache (which the
+# project's own build fills) or rebuilds a folder that is compiled already.
 # Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|builds|failures
 set -euo pipefail
 source_dir=$1 standin=$3 part=$4
@@ -65,6 +70,14 @@ open(sys.argv[2], "wb").write(data)
 PY
 }
 
+# osslsigncode as some cases need it, set by VELK_FAKE: "fail-sign" fails
+# every signing, "stall-verify" touches VELK_FAKE_STALLED and waits at a
+# verification, "swap-before-verify" moves VELK_SWAP_FROM over VELK_SWAP_TO
+# before it verifies; otherwise, and for everything else, the real one.
+with_fake_osslsigncode() { # VARIABLE=VALUE ... COMMAND ...
+  env PATH="$work/fake:$PATH" VELK_REAL_OSSLSIGNCODE="$(command -v osslsigncode)" "$@"
+}
+
 signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), no time stamp"
 signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt)
 inputs=(-DVELK_APP_EXE=VELK-360.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe)
@@ -96,11 +109,48 @@ serverAuth|/CN=VELK Throwaway Server/O=VELK Test|serverAuth|-1|365
 expired|/CN=VELK Expired Publisher/O=VELK Test|codeSigning|-400|-1
 soon|/CN=VELK Soon Expired Publisher/O=VELK Test|codeSigning|-1|10
 future|/CN=VELK Future Publisher/O=VELK Test|codeSigning|10|400
+sameSubject|/CN=VELK Throwaway Publisher/O=VELK Test|codeSigning|-1|365
 CERTIFICATES
+# A forgery: the publisher's names and serial number, under a root of the
+# same name, with keys of its own.
+certificate root "/CN=VELK Throwaway Root" forged-root.key forged-root.pem
+certificate leaf "/CN=VELK Throwaway Publisher/O=VELK Test" codeSigning -1 365 forged-root.key forged-root.pem \
+  forged.key forged.pem "$(openssl x509 -noout -serial -in codeSigning.pem | cut -d= -f2)"
+openssl pkcs12 -export -in forged.pem -inkey forged.key -certfile forged-root.pem -out forged.p12 \
+  -passout file:password.txt
+# The publisher's key in a second certificate of its own (as when it is reissued).
+cp codeSigning.key reissued.key
+certificate leaf "/CN=VELK Throwaway Publisher/O=VELK Test" codeSigning -1 365 root.key root.pem reissued.key \
+  reissued.pem
+openssl pkcs12 -export -nokeys -in codeSigning.pem -out no-key.p12 -passout file:password.txt
+openssl pkcs12 -export -nocerts -inkey codeSigning.key -out no-certificate.p12 -passout file:password.txt
+
+mkdir fake
+cat >fake/osslsigncode <<'FAKE'
+#!/usr/bin/env bash
+case "${VELK_FAKE:-}:${1:-}" in
+fail-sign:sign) echo "osslsigncode stand-in: this signing fails" >&2; exit 1 ;;
+stall-verify:verify) : >"$VELK_FAKE_STALLED"; exec sleep 600 ;;
+swap-before-verify:verify) mv -f "$VELK_SWAP_FROM" "$VELK_SWAP_TO" ;;
+esac
+exec "$VELK_REAL_OSSLSIGNCODE" "$@"
+FAKE
+chmod +x fake/osslsigncode
   ;;
 builds)
-echo "== a stand-in build says so"
-must_build first
+export SOURCE_DATE_EPOCH=1700000000
+echo "== two folders built from nothing at once with the same inputs: the same bytes (compiled, not taken from the cache)"
+(log=$work/second.log && CCACHE_DISABLE=1 must_build second-build-elsewhere "${inputs[@]}" "${signing[@]}") &
+pair=$!
+CCACHE_DISABLE=1 must_build first "${inputs[@]}" "${signing[@]}"
+summary
+wait "$pair" || fail "the second folder built from nothing failed"
+cmp "$installer" "$second" || fail "two folders built from nothing with the same inputs differ"
+[ ! -e "$installer.part" ] && [ ! -e "$installer.signer.pem" ] || fail "files of the signing stayed beside the installer"
+
+echo "== empty options: the stand-ins, no signature, and not for release"
+must_build first -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= \
+  -DVELK_SIGN_TIMESTAMP_URL=
 summary
 [ "$(tail -n 1 "$log")" = "NOT FOR RELEASE: this installer carries a stand-in, not the real program." ] ||
   fail "the last line does not say that the build is not for release: $(tail -n 1 "$log")"
@@ -113,14 +163,14 @@ summary
 expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
 expect_in "$log" "driver setup:  2264632 bytes, SHA-256 $(hash_of CDM212364_Setup.exe), intact"
 expect_in "$log" "installer:     $installer, $(stat -c %s "$installer") bytes, SHA-256 $(hash_of "$installer")"
-expect_in "$log" "$signer, NOT verified: "
+expect_in "$log" "$signer, verified"
+expect_in "$log" "expected signer: CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root, serial "
 expect_in "$log" "application input:  $work/VELK-360.exe"
 grep -q "NOT FOR RELEASE" "$log" && fail "a build of the real inputs called not for release"
+cmp -s "$installer" "$second" && fail "a signing without SOURCE_DATE_EPOCH gave the bytes of one at its time"
 
-echo "== SOURCE_DATE_EPOCH alone added: the same bytes as a clean build with it"
-export SOURCE_DATE_EPOCH=1700000000
+echo "== SOURCE_DATE_EPOCH alone added: the same bytes as the folder built from nothing with it"
 must_build first
-must_build second-build-elsewhere "${inputs[@]}" "${signing[@]}"
 cmp "$installer" "$second" || fail "the rebuilt folder differs from a clean build with the same inputs"
 
 echo "== inspection: a good file, verified against its root"
@@ -131,25 +181,10 @@ expect_in "$work/inspection" "application:   9529376 bytes, SHA-256 $(hash_of VE
 VELK_CA_FILE=root.pem bash "$source_dir/tests/check-installer.sh" "$installer" VELK-360.exe CDM212364_Setup.exe \
   "$source_dir" "$work/first" >/dev/null || fail "the signed installer fails the installer-file checks"
 
-echo "== inspection: what does not verify or is damaged fails"
-damaged_copy "$installer" changed.exe code
-damaged_copy "$installer" damaged-driver.exe driver
-while IFS='|' read -r row file options expected; do
-  echo "-- $row"
-  # shellcheck disable=SC2086
-  inspect $options "$file"
-  [ "$inspected" = 1 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
-  expect_in "$work/inspection" "$expected"
-done <<CASES
-a root this machine does not trust|$installer||$signer, NOT verified: self-signed certificate in certificate chain
-signed bytes changed|changed.exe|--ca-file root.pem|$signer, NOT verified: the file was changed after it was signed
-driver image damaged|damaged-driver.exe|--ca-file root.pem|, DAMAGED: its CRC-32 is 0x
-CASES
-row=
-
-echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line"
 # A copy of FILE with its record rewritten (FIELD=VALUE ...), its gzip member
-# replaced (member=PATH), or its section count set (sections=N).
+# replaced (member=PATH), a header field set (sections=N, machine=N,
+# subsystem=N, headers=N: the size of the headers), or a second entry for
+# its payload section added to the section table (decoy=1).
 patched_copy() { # FILE COPY CHANGES ...
   python3 - "$@" <<'PY'
 import struct, sys
@@ -158,30 +193,80 @@ at = data.find(b"VELK360P")
 names = ["magic", "layout", "app_offset", "app_extent", "app_image_size", "app_size", "driver_offset",
          "driver_extent", "driver_size", "crc"]
 record = list(struct.unpack_from("<8sIIIIIIIII", data, at))
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+table = pe + 24 + optional_size
+headers = {"sections": (pe + 6, "<H"), "machine": (pe + 4, "<H"), "subsystem": (pe + 24 + 68, "<H"),
+           "headers": (pe + 24 + 60, "<I")}
 for change in sys.argv[3:]:
     name, value = change.split("=", 1)
     if name == "member":
         member = open(value, "rb").read()
         data[at + record[2]:at + record[2] + len(member)] = member
         record[3] = record[4] = len(member)
-    elif name == "sections":
-        pe = struct.unpack_from("<I", data, 0x3C)[0]
-        struct.pack_into("<H", data, pe + 6, int(value))
+    elif name == "decoy":
+        entry = next(table + 40 * i for i in range(sections) if data[table + 40 * i:table + 40 * i + 8] == b".velkpay")
+        data[table + 40 * sections:table + 40 * sections + 40] = data[entry:entry + 40]
+        struct.pack_into("<H", data, pe + 6, sections + 1)
+    elif name in headers:
+        struct.pack_into(headers[name][1], data, headers[name][0], int(value, 0))
     else:
         record[names.index(name)] = int(value, 0)
 struct.pack_into("<8sIIIIIIIII", data, at, *record)
 open(sys.argv[2], "wb").write(data)
 PY
 }
+# The genuine certificate, byte for byte, in place of the forged one in a
+# forged signature (both are of the same length).
+pasted_copy() { # FORGED COPY
+  python3 - "$@" <<'PY'
+import subprocess, sys
+der = lambda pem: subprocess.run(["openssl", "x509", "-in", pem, "-outform", "DER"], capture_output=True,
+                                 check=True).stdout
+genuine, forged = der("codeSigning.pem"), der("forged.pem")
+data = open(sys.argv[1], "rb").read()
+assert len(genuine) == len(forged) and data.count(forged) == 1
+open(sys.argv[2], "wb").write(data.replace(forged, genuine))
+PY
+}
+
+echo "== inspection: what does not verify, is damaged or is of another certificate fails"
 unsigned=$work/second-build-elsewhere/VELK-360-Setup.exe
-SOURCE_DATE_EPOCH=1700000000 must_build second-build-elsewhere "${inputs[@]}" -DVELK_SIGN_PKCS12= \
-  -DVELK_SIGN_PASSWORD_FILE=
+must_build second-build-elsewhere "${inputs[@]}" -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE=
 expect_in "$log" "signer:        not signed"
+damaged_copy "$installer" changed.exe code
+damaged_copy "$installer" damaged-driver.exe driver
+bash "$source_dir/scripts/sign-installer.sh" "$unsigned" forged.exe forged.p12 password.txt >/dev/null
+pasted_copy forged.exe pasted.exe
+expected="expected signer: CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root, serial "
+while IFS='|' read -r row file options status expected_line; do
+  echo "-- $row"
+  # shellcheck disable=SC2086
+  inspect $options "$file"
+  [ "$inspected" = "$status" ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
+  expect_in "$work/inspection" "$expected_line"
+done <<CASES
+the configured certificate, its root given|$installer|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
+a root this machine does not trust|$installer||1|$signer, NOT verified: self-signed certificate in certificate chain
+signed bytes changed|changed.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|$signer, NOT verified: the file was changed after it was signed
+signed bytes changed, not of the certificate's signature|changed.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
+driver image damaged|damaged-driver.exe|--ca-file root.pem|1|, DAMAGED: its CRC-32 is 0x
+a forgery with the certificate's names and serial|forged.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
+the certificate itself in a forged signature|pasted.exe|--expect-signer codeSigning.pem|1|), does NOT match
+a certificate of the same subject, another key and serial|$installer|--expect-signer sameSubject.pem|1|), does NOT match
+another certificate of the same key|$installer|--expect-signer reissued.pem|1|), does NOT match
+CASES
+row=
+
+echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line, writing nothing"
 head -c 420 "$installer" >cut-420.bin
 head -c 8192 "$unsigned" >headers-only.exe
 head -c $(($(stat -c %s "$installer") - 100)) "$installer" >signed-cut.exe
 patched_copy "$unsigned" many-sections.exe sections=65535
-truncate -s 65536 many-sections.exe
+patched_copy "$unsigned" long-table.exe headers=0x200
+patched_copy "$unsigned" decoy.exe decoy=1
+patched_copy "$unsigned" 32-bit.exe machine=0x14c
+patched_copy "$unsigned" console.exe subsystem=3
 # 256 MiB of zeros in a gzip member of about 260 KB, claimed to be 1 GiB.
 head -c 256M /dev/zero | gzip -9 >bomb.gz
 patched_copy "$unsigned" bomb.exe member=bomb.gz app_size=1073741824
@@ -191,8 +276,9 @@ rm -f fifo && mkfifo fifo
 while IFS='|' read -r row file expected; do
   echo "-- $row"
   inspected=0
-  # Far less memory than the file claims, and the output cut short as head does.
-  (ulimit -v 400000 && bash "$source_dir/scripts/inspect-installer.sh" "$file") >"$work/inspection" \
+  # Far less memory than the file claims, no file written beyond 4 MiB, and
+  # the output cut short as head does.
+  (ulimit -v 400000 -f 4096 && bash "$source_dir/scripts/inspect-installer.sh" "$file") >"$work/inspection" \
     2>"$work/inspection.err" || inspected=$?
   [ "$inspected" = 1 ] || { cat "$work/inspection" "$work/inspection.err" >&2; fail "inspection exit code $inspected"; }
   expect_in "$work/inspection" "$expected"
@@ -202,7 +288,11 @@ endless zeros|/dev/zero|NOT a VELK-360 installer: /dev/zero is not a regular fil
 endless random bytes|/dev/urandom|NOT a VELK-360 installer: /dev/urandom is not a regular file
 a named pipe that nobody writes|fifo|NOT a VELK-360 installer: fifo is not a regular file
 a file cut to 420 bytes|cut-420.bin|NOT a VELK-360 installer: its section table lies beyond the end of the file
-more sections than the file holds|many-sections.exe|NOT a VELK-360 installer: its section table lies beyond the end of the file
+65535 sections, in a table that the file holds|many-sections.exe|NOT a VELK-360 installer: it has 65535 sections, more than the 96 that Windows loads
+a section table that runs past the headers|long-table.exe|NOT a VELK-360 installer: its section table runs past its headers
+a second payload section|decoy.exe|NOT a VELK-360 installer: it has 2 sections called .velkpay
+a 32-bit program|32-bit.exe|NOT a VELK-360 installer: not a 64-bit Windows program
+a console program|console.exe|NOT a VELK-360 installer: not a Windows GUI program
 sections that lie beyond the end of the file|headers-only.exe|NOT a VELK-360 installer: its payload section lies beyond the end of the file
 a record that claims 1 GiB for a small gzip member|bomb.exe|application:   DAMAGED: it inflates to 268435456 bytes, the installer expects 1073741824
 a signed file cut by 100 bytes|signed-cut.exe|signer:        a damaged signature, NOT verified: its signature entry does not fit the file
@@ -212,28 +302,87 @@ CASES
 row=
 bash "$source_dir/scripts/inspect-installer.sh" "$installer" 2>"$work/inspection.err" | head -n 1 >/dev/null || true
 [ ! -s "$work/inspection.err" ] || { cat "$work/inspection.err" >&2; fail "output cut short by head: stderr"; }
-rm -f fifo bomb.gz bomb.exe many-sections.exe cut-420.bin headers-only.exe signed-cut.exe unsigned-*.exe
 
-echo "== the summary refuses an installer whose images are not the inputs it names"
+echo "== inspection: a pipe is not opened, and the file is read once"
+row="a pipe with a writer waiting on it"
+echo "-- $row"
+rm -f released
+(exec 3>fifo && : >released) &
+writer=$!
+inspect fifo
+[ "$inspected" = 1 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
+# A writer let go by an open of the pipe ends at once.
+for _ in $(seq 1 20); do kill -0 "$writer" 2>/dev/null || break; sleep 0.1; done
+[ ! -e released ] || fail "the inspection opened the pipe, and the writer waiting on it went on"
+exec 4<>fifo
+wait "$writer"
+exec 4<&-
+row="the file replaced by a good one before osslsigncode reads it"
+echo "-- $row"
+cp changed.exe swapped.exe
+cp "$installer" swap-good.exe
+inspected=0
+with_fake_osslsigncode VELK_FAKE=swap-before-verify VELK_SWAP_FROM=swap-good.exe VELK_SWAP_TO=swapped.exe \
+  bash "$source_dir/scripts/inspect-installer.sh" --ca-file root.pem swapped.exe >"$work/inspection" 2>&1 ||
+  inspected=$?
+[ "$inspected" = 1 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
+expect_in "$work/inspection" "$signer, NOT verified: the file was changed after it was signed"
+row=
+
+echo "== inspection: its own faults, exit code 2 and one line, no traceback"
+while IFS='|' read -r row output options expected; do
+  echo "-- $row"
+  status=0
+  # shellcheck disable=SC2086
+  case $output in
+  full) bash "$source_dir/scripts/inspect-installer.sh" $options "$installer" >/dev/full 2>fault.txt || status=$? ;;
+  closed) bash "$source_dir/scripts/inspect-installer.sh" $options "$installer" >&- 2>fault.txt || status=$? ;;
+  *) bash "$source_dir/scripts/inspect-installer.sh" $options "$installer" >fault.txt 2>&1 || status=$? ;;
+  esac
+  [ "$status" = 2 ] || { cat fault.txt >&2; fail "inspection exit code $status"; }
+  [ "$(wc -l <fault.txt)" = 1 ] || { cat fault.txt >&2; fail "not one line"; }
+  expect_in fault.txt "$expected"
+done <<'CASES'
+output to a full disk|full||The inspection itself failed: its output cannot be written: No space left on device
+output closed|closed||The inspection itself failed: its standard output is closed
+a --ca-file that does not exist|file|--ca-file missing.pem|The inspection itself failed: --ca-file names no readable file: missing.pem
+an --expect-signer file without a certificate|file|--expect-signer password.txt|The inspection itself failed: --expect-signer names a file without a certificate: password.txt
+CASES
+row=
+rm -f fifo bomb.gz bomb.exe many-sections.exe long-table.exe decoy.exe 32-bit.exe console.exe cut-420.bin \
+  headers-only.exe signed-cut.exe unsigned-*.exe swap*.exe
+
+echo "== the summary passes only an installer whose verdicts are all good and whose images are the inputs"
 cp CDM212364_Setup.exe other-driver.exe
 printf 'x' | dd of=other-driver.exe bs=1 seek=100000 conv=notrunc status=none
 cp VELK-360.exe other-application.exe
 printf 'x' | dd of=other-application.exe bs=1 seek=100000 conv=notrunc status=none
-while IFS='|' read -r row app driver expected; do
+# The record's CRC-32 of the driver setup wrong, the images the inputs.
+patched_copy "$unsigned" wrong-crc.exe crc=0x12345678
+cat codeSigning.pem root.pem >chain.pem
+while IFS='|' read -r row file app driver signer_file expected; do
   echo "-- $row"
-  cp "$unsigned" mismatch.exe
+  cp "$file" checked.exe
   status=0
-  bash "$source_dir/scripts/release-summary.sh" mismatch.exe mismatch.summary "$app" "$app" "$driver" "$driver" \
-    >summary.log 2>&1 || status=$?
+  (ulimit -f 4096 && bash "$source_dir/scripts/release-summary.sh" checked.exe checked.exe checked.summary "$app" \
+    "$app" "$driver" "$driver" $signer_file) >summary.log 2>&1 || status=$?
   [ "$status" = 1 ] || { cat summary.log >&2; fail "summary exit code $status"; }
-  expect_in summary.log "The build failed: $expected. mismatch.exe was removed."
-  [ ! -e mismatch.exe ] && [ ! -e mismatch.summary ] || fail "the installer or its summary was left"
+  verdict=$(grep '^The build failed: .*\. checked\.exe was removed\.$' summary.log) ||
+    { cat summary.log >&2; fail "no line that says the build failed"; }
+  [[ "$verdict" == *"$expected"* ]] || { cat summary.log >&2; fail "the build failed, but not for '$expected'"; }
+  [ ! -e checked.exe ] && [ ! -e checked.summary ] || fail "the installer or its summary was left"
 done <<CASES
-another driver setup|VELK-360.exe|other-driver.exe|the driver setup in it is not the driver setup input
-another application|other-application.exe|CDM212364_Setup.exe|the application in it is not the application input
+another driver setup|$unsigned|VELK-360.exe|other-driver.exe||the driver setup in it is not the driver setup input
+another application|$unsigned|other-application.exe|CDM212364_Setup.exe||the application in it is not the application input
+a wrong check value recorded, the images the inputs|wrong-crc.exe|VELK-360.exe|CDM212364_Setup.exe||the inspection does not pass it: driver setup:  2264632 bytes, SHA-256 $(hash_of CDM212364_Setup.exe), DAMAGED: its CRC-32 is
+no installer|CDM212364_Setup.exe|VELK-360.exe|CDM212364_Setup.exe||the inspection does not pass it: NOT a VELK-360 installer: no VELK-360 payload section in it
+a signed file whose signature does not verify|changed.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|the inspection does not pass it: $signer, NOT verified: the file was changed after it was signed
+a signed file of another certificate|forged.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|, does NOT match
+a configured certificate that cannot be read|$installer|VELK-360.exe|CDM212364_Setup.exe|missing.pem|it could not be inspected
 CASES
 row=
-rm -f other-driver.exe other-application.exe summary.log
+rm -f other-driver.exe other-application.exe wrong-crc.exe summary.log changed.exe damaged-driver.exe forged.exe \
+  pasted.exe
 
 echo "== the signed installer installs under Wine"
 status=0
@@ -285,18 +434,9 @@ expect_in one.log "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe)
 expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), intact"
 expect_in two.log "build.sh: another build is using $work/first; waiting for it to end"
 
-echo "== empty options: the stand-ins again, and no signature"
-must_build second-build-elsewhere -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= \
-  -DVELK_SIGN_TIMESTAMP_URL=
-summary
-expect_in "$log" "application input:  stand-in"
-expect_in "$log" "signer:        not signed"
-[ "$(tail -n 1 "$log")" = "NOT FOR RELEASE: this installer carries a stand-in, not the real program." ] ||
-  fail "the last line does not say that the build is not for release"
-
   ;;
 failures)
-  export SOURCE_DATE_EPOCH=1700000000
+export SOURCE_DATE_EPOCH=1700000000
 echo "== a signing interrupted by kill -9 or Ctrl-C leaves nothing that a later build trips over"
 must_build interrupted "${inputs[@]}"
 # A time-stamp server on this machine that takes the connection and never
@@ -344,8 +484,7 @@ for signal in KILL INT; do
   expect_in "$log" "Signing failed: osslsigncode could not sign with '"
   [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer was left by the failed signing"
   must_build interrupted "${inputs[@]}" "${signing[@]}" -DVELK_SIGN_TIMESTAMP_URL=
-  expect_in "$log" "$signer, NOT verified: self-signed certificate in certificate chain"
-  expect_in "$log" "expected signer: CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root, serial "
+  expect_in "$log" "$signer, verified"
   expect_in "$log" "), matches"
 done
 row=
@@ -354,6 +493,34 @@ kill "$tsa" 2>/dev/null || true
 leftovers=$(find /tmp "$work" -newer before-signing -type f -size -64k -readable -print0 2>/dev/null |
   xargs -0 -r grep -l -F "throwaway password" 2>/dev/null || true)
 [ -z "$leftovers" ] || fail "files hold the password: $leftovers"
+
+linked=interrupted/link/VELK-360-Setup.exe
+echo "== a signing that fails in a plain cmake --build after the program was linked again removes the earlier installer"
+touch "$linked"
+status=0
+with_fake_osslsigncode VELK_FAKE=fail-sign cmake --build interrupted >"$log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "the build succeeded although its signing failed"
+expect_in "$log" "Signing failed: osslsigncode could not sign with '"
+[ ! -e interrupted/VELK-360-Setup.exe ] || fail "the earlier installer was kept"
+[ ! -e interrupted/VELK-360-Setup.summary.txt ] || fail "the earlier installer's summary was kept"
+
+echo "== killed while the summary checks the signed file: no installer at its final name"
+# The program linked again, so that the installer is made anew.
+touch "$linked"
+rm -f stalled
+(cd "$work" && exec setsid env PATH="$work/fake:$PATH" VELK_REAL_OSSLSIGNCODE="$(command -v osslsigncode)" \
+  VELK_FAKE=stall-verify VELK_FAKE_STALLED="$work/stalled" cmake --build interrupted) >"$log" 2>&1 &
+build_pid=$!
+for _ in $(seq 1 600); do
+  [ -e stalled ] && break
+  kill -0 "$build_pid" 2>/dev/null || { cat "$log" >&2; fail "the build ended before its summary checked the file"; }
+  sleep 0.1
+done
+kill -s KILL -- "-$build_pid"
+wait "$build_pid" 2>/dev/null || true
+[ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer is at its final name before its summary passed it"
+must_build interrupted "${inputs[@]}" "${signing[@]}"
+expect_in "$log" "), matches"
 
 echo "== an input replaced while the build runs: embedded and named as it was, or built again next time"
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 362 replacement-a.exe
@@ -365,6 +532,7 @@ build_pid=$!
 while kill -0 "$build_pid" 2>/dev/null; do
   cp replacement-b.exe replaced.new && mv -f replaced.new replaced.exe
   cp replacement-a.exe replaced.new && mv -f replaced.new replaced.exe
+  sleep 0.1
 done
 first_status=0
 wait "$build_pid" || first_status=$?
@@ -381,41 +549,49 @@ SOURCE_DATE_EPOCH=0 must_build interrupted -DVELK_APP_EXE=replaced.exe -DVELK_DR
 inspect --extract epoch-zero interrupted/VELK-360-Setup.exe
 [ "$(od -An -tx1 -j4 -N4 epoch-zero/VELK-360.exe.gz | tr -d ' ')" = 00000000 ] || fail "MTIME is not 0"
 
-echo "== a plain cmake --build refuses an input that went bad since, and keeps no installer"
+echo "== a plain cmake --build checks the copy of an input that went bad since, and keeps no installer"
 : >replaced.exe
 status=0
 cmake --build interrupted >"$log" 2>&1 || status=$?
 [ "$status" != 0 ] || fail "the build succeeded with an empty application"
 expect_in "$log" "VELK_APP_EXE names an empty file: '$work/replaced.exe'"
 [ ! -e interrupted/VELK-360-Setup.exe ] || fail "the earlier installer was kept"
+[ ! -e interrupted/VELK-360-Setup.summary.txt ] || fail "the earlier installer's summary was kept"
 rm -rf epoch-zero replacement-*.exe replaced.exe
 
-echo "== refused inputs name their cause and leave no installer"
+echo "== refused inputs name their cause and leave no installer and no summary"
 mkdir -p a-folder
 : >empty.exe
 truncate -s 5G huge.exe
-while IFS='|' read -r row epoch options cause; do
+while IFS='|' read -r row environment options cause; do
   echo "-- $row"
   echo "an installer of an earlier build" >interrupted/VELK-360-Setup.exe
+  echo "the summary of an earlier build" >interrupted/VELK-360-Setup.summary.txt
   # shellcheck disable=SC2086
-  if SOURCE_DATE_EPOCH=$epoch build interrupted "${inputs[@]}" "${signing[@]}" $options; then
+  if (export $environment && build interrupted "${inputs[@]}" "${signing[@]}" $options); then
     fail "the build succeeded"
   fi
   expect_in "$log" "$cause"
   [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer was left in interrupted/"
+  [ ! -e interrupted/VELK-360-Setup.summary.txt ] || fail "a summary was left in interrupted/"
 done <<'CASES'
-wrong password|1700000000|-DVELK_SIGN_PASSWORD_FILE=wrong-password.txt|VELK_SIGN_PASSWORD_FILE: the password in '
-certificate without the code-signing purpose|1700000000|-DVELK_SIGN_PKCS12=serverAuth.p12|VELK_SIGN_PKCS12: the certificate 'CN = VELK Throwaway Server, O = VELK Test' in '
-expired certificate|1700000000|-DVELK_SIGN_PKCS12=expired.p12|' expired on 
-certificate not valid yet|1700000000|-DVELK_SIGN_PKCS12=future.p12|' is not valid yet (from 
-missing PKCS#12 file|1700000000|-DVELK_SIGN_PKCS12=missing.p12|VELK_SIGN_PKCS12 names a file that does not exist
-time-stamp server that refuses the connection|1700000000|-DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:9|Signing failed: osslsigncode could not sign with '
-SOURCE_DATE_EPOCH not a number|abc||SOURCE_DATE_EPOCH must be a number of seconds since 1970, digits only: 'abc'
-SOURCE_DATE_EPOCH negative|-5||SOURCE_DATE_EPOCH must be a number of seconds since 1970, digits only: '-5'
-a folder as the application|1700000000|-DVELK_APP_EXE=a-folder|VELK_APP_EXE names a folder, not a file: '
-an empty driver setup|1700000000|-DVELK_DRIVER_SETUP=empty.exe|VELK_DRIVER_SETUP names an empty file: '
-an application over 4 GiB|1700000000|-DVELK_APP_EXE=huge.exe|VELK_APP_EXE names a file of 5368709120 bytes, more than the installer can carry (4294967295 bytes)
-a path with a list separator|1700000000|-DVELK_APP_EXE=a;b.exe|VELK_APP_EXE: a path with ';', '\' or '$<' cannot be passed through CMake: 'a;b.exe'
+wrong password|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PASSWORD_FILE=wrong-password.txt|VELK_SIGN_PASSWORD_FILE: the password in '
+certificate without the code-signing purpose|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=serverAuth.p12|VELK_SIGN_PKCS12: the certificate 'CN = VELK Throwaway Server, O = VELK Test' in '
+a PKCS#12 file without a key|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=no-key.p12|no-key.p12' holds no private key, only certificates, which cannot sign
+a PKCS#12 file without a certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=no-certificate.p12|no-certificate.p12' holds no certificate of its key
+expired certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=expired.p12|' expired on 
+certificate not valid yet|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=future.p12|' is not valid yet (from 
+missing PKCS#12 file|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=missing.p12|VELK_SIGN_PKCS12 names a file that does not exist
+time-stamp server that refuses the connection|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:9|Signing failed: osslsigncode could not sign with '
+no time limit for the signing|VELK_SIGN_SECONDS=0||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: '0'
+a signing time limit that is no number|VELK_SIGN_SECONDS=abc||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: 'abc'
+a negative signing time limit|VELK_SIGN_SECONDS=-5||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: '-5'
+SOURCE_DATE_EPOCH not a number|SOURCE_DATE_EPOCH=abc||SOURCE_DATE_EPOCH must be a number of seconds since 1970, digits only: 'abc'
+SOURCE_DATE_EPOCH negative|SOURCE_DATE_EPOCH=-5||SOURCE_DATE_EPOCH must be a number of seconds since 1970, digits only: '-5'
+a folder as the application|SOURCE_DATE_EPOCH=1700000000|-DVELK_APP_EXE=a-folder|VELK_APP_EXE names a folder, not a file: '
+an empty driver setup|SOURCE_DATE_EPOCH=1700000000|-DVELK_DRIVER_SETUP=empty.exe|VELK_DRIVER_SETUP names an empty file: '
+an application over 4 GiB|SOURCE_DATE_EPOCH=1700000000|-DVELK_APP_EXE=huge.exe|VELK_APP_EXE names a file larger than the installer can carry (4294967295 bytes): '
+a path with a list separator|SOURCE_DATE_EPOCH=1700000000|-DVELK_APP_EXE=a;b.exe|VELK_APP_EXE: a path with ';', '\' or '$<' cannot be passed through CMake: 'a;b.exe'
 CASES
 row=
 
