@@ -15,7 +15,7 @@
 # out byte for byte the same is compiled from nothing, without the compiler
 # cache; every other build takes its objects from the cache (which the
 # project's own build fills) or rebuilds a folder that is compiled already.
-# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|builds|failures
+# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|pair|builds|failures|installs
 set -euo pipefail
 source_dir=$1 standin=$3 part=$4
 unset SOURCE_DATE_EPOCH
@@ -137,7 +137,7 @@ exec "$VELK_REAL_OSSLSIGNCODE" "$@"
 FAKE
 chmod +x fake/osslsigncode
   ;;
-builds)
+pair)
 export SOURCE_DATE_EPOCH=1700000000
 echo "== two folders built from nothing at once with the same inputs: the same bytes (compiled, not taken from the cache)"
 (log=$work/second.log && CCACHE_DISABLE=1 must_build second-build-elsewhere "${inputs[@]}" "${signing[@]}") &
@@ -147,6 +147,11 @@ summary
 wait "$pair" || fail "the second folder built from nothing failed"
 cmp "$installer" "$second" || fail "two folders built from nothing with the same inputs differ"
 [ ! -e "$installer.part" ] && [ ! -e "$installer.signer.pem" ] || fail "files of the signing stayed beside the installer"
+  ;;
+builds)
+# A new folder with the objects from the compiler cache: the bytes that a
+# rebuilt folder must come out as.
+SOURCE_DATE_EPOCH=1700000000 must_build second-build-elsewhere "${inputs[@]}" "${signing[@]}"
 
 echo "== empty options: the stand-ins, no signature, and not for release"
 must_build first -DVELK_APP_EXE= -DVELK_DRIVER_SETUP= -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= \
@@ -169,7 +174,8 @@ expect_in "$log" "application input:  $work/VELK-360.exe"
 grep -q "NOT FOR RELEASE" "$log" && fail "a build of the real inputs called not for release"
 cmp -s "$installer" "$second" && fail "a signing without SOURCE_DATE_EPOCH gave the bytes of one at its time"
 
-echo "== SOURCE_DATE_EPOCH alone added: the same bytes as the folder built from nothing with it"
+echo "== SOURCE_DATE_EPOCH alone added: the same bytes as a new folder with it"
+export SOURCE_DATE_EPOCH=1700000000
 must_build first
 cmp "$installer" "$second" || fail "the rebuilt folder differs from a clean build with the same inputs"
 
@@ -384,22 +390,10 @@ row=
 rm -f other-driver.exe other-application.exe wrong-crc.exe summary.log changed.exe damaged-driver.exe forged.exe \
   pasted.exe
 
-# Without the driver setup step, which fails under Wine (it keeps no access
-# list on a file, so the step's folder cannot be made admin-only; the C++
-# tests run that step in the test build).
-echo "== the signed installer installs under Wine"
-status=0
-timeout -k 5 120 bash "$source_dir/scripts/wine-test.sh" "$installer" -installglobal -desktopicon ||
-  status=$?
-[ "$status" != 124 ] || fail "the installer was still running after 120 s; ended"
-[ "$status" = 0 ] || fail "installer exit code $status"
-velk_installed_paths "$VELK_WINE_ROOT/prefixes/$VELK_TEST_NAME/drive_c"
-cmp "$VELK_ALL_PROGRAM" VELK-360.exe || fail "program file differs"
-[ -f "$VELK_ALL_DESKTOP" ] && [ -f "$VELK_ALL_START_MENU" ] || fail "shortcuts missing"
-for temp in "$VELK_USER_TEMP" "$VELK_SYSTEM_TEMP"; do
-  leftovers=$(cd "$temp" && ls -d VELK-360-* CDM212364_Setup.exe 2>/dev/null || true)
-  [ -z "$leftovers" ] || fail "left in $temp: $leftovers"
-done
+# The signed installer of the real sizes, for the part "installs", which
+# runs it under Wine.
+mkdir -p "$2/signed"
+cp "$installer" "$2/signed/VELK-360-Setup.exe"
 
 echo "== an input replaced in place by an older file (as from an archive) is embedded"
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 361 VELK-360.new
@@ -477,12 +471,8 @@ for signal in KILL INT; do
   wait "$build_pid" 2>/dev/null || true
   for _ in $(seq 1 100); do pgrep -f "osslsigncode sign .*interrupted" >/dev/null || break; sleep 0.1; done
   [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer is at its final name after the interruption"
-  # The server refuses now: the same build fails with the signing's own cause.
-  if build interrupted "${inputs[@]}" "${signing[@]}" -DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:9; then
-    fail "the build succeeded although the time-stamp server refuses"
-  fi
-  expect_in "$log" "Signing failed: osslsigncode could not sign with '"
-  [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer was left by the failed signing"
+  # What the interrupted build left stands in the way of no later build
+  # (one whose signing fails for its own cause: the table of refused inputs).
   must_build interrupted "${inputs[@]}" "${signing[@]}" -DVELK_SIGN_TIMESTAMP_URL=
   expect_in "$log" "$signer, verified"
   expect_in "$log" "), matches"
@@ -602,6 +592,24 @@ expect_in warning.log "VELK_SIGN_PKCS12: the certificate 'CN = VELK Soon Expired
 bash "$source_dir/scripts/sign-installer.sh" --check soon.p12 password.txt http://timestamp.example >warning.log 2>&1
 [ ! -s warning.log ] || { cat warning.log >&2; fail "a warning although a time-stamp server signs"; }
 
+  ;;
+installs)
+# Without the driver setup step, which fails under Wine (it keeps no access
+# list on a file, so the step's folder cannot be made admin-only; the C++
+# tests run that step in the test build).
+echo "== the signed installer that the part \"builds\" made installs under Wine"
+status=0
+timeout -k 5 120 bash "$source_dir/scripts/wine-test.sh" "$2/signed/VELK-360-Setup.exe" -installglobal -desktopicon ||
+  status=$?
+[ "$status" != 124 ] || fail "the installer was still running after 120 s; ended"
+[ "$status" = 0 ] || fail "installer exit code $status"
+velk_installed_paths "$VELK_WINE_ROOT/prefixes/$VELK_TEST_NAME/drive_c"
+cmp "$VELK_ALL_PROGRAM" VELK-360.exe || fail "program file differs"
+[ -f "$VELK_ALL_DESKTOP" ] && [ -f "$VELK_ALL_START_MENU" ] || fail "shortcuts missing"
+for temp in "$VELK_USER_TEMP" "$VELK_SYSTEM_TEMP"; do
+  leftovers=$(cd "$temp" && ls -d VELK-360-* CDM212364_Setup.exe 2>/dev/null || true)
+  [ -z "$leftovers" ] || fail "left in $temp: $leftovers"
+done
   ;;
 *)
   fail "no part $part"
