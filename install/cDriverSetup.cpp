@@ -82,8 +82,9 @@ cHeldEntry CreateAdminOnlyFolder(const cHeldEntry& parent, const std::wstring& n
     cHeldEntry folder = parent.CreateFolderIn(name, descriptor.Get());
     if (folder.IsValid() && !IsAdminOnly(folder.Get()))
     {
+        const cHeldEntry::sId id = folder.Id();
         folder.Close();
-        parent.RemoveFolderTreeIn(name);
+        parent.RemoveFolderTreeIn(name, id);
     }
     return folder;
 }
@@ -313,8 +314,12 @@ void cDriverSetup::Remove()
 {
     m_copy.Close();
     m_setupTemp.Close();
+    // Opened anew to be removed, which its hold may not do; between the two
+    // opens it is not held, so it is removed only if it is still the folder
+    // that was made.
+    const cHeldEntry::sId folder = m_folder.Id();
     m_folder.Close();
     if (!m_keep && !m_folderName.empty())
-        m_systemTemp.RemoveFolderTreeIn(m_folderName);
+        m_systemTemp.RemoveFolderTreeIn(m_folderName, folder);
     m_systemTemp.Close();
 }

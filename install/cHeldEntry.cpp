@@ -117,11 +117,20 @@ cHeldEntry cHeldEntry::CreateFolderIn(const std::wstring& name, PSECURITY_DESCRI
                   FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE, security);
 }
 
-bool cHeldEntry::RemoveFolderTreeIn(const std::wstring& name) const
+cHeldEntry::sId cHeldEntry::Id() const
 {
-    return OpenFolderIn(name, DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE)
-        .RemoveTree();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!IsValid() || !::GetFileInformationByHandle(m_handle.Get(), &info))
+        return {};
+    return {info.dwVolumeSerialNumber,
+            (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool cHeldEntry::RemoveFolderTreeIn(const std::wstring& name, const sId& id) const
+{
+    cHeldEntry folder =
+        OpenFolderIn(name, DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    return folder.IsValid() && !(id == sId()) && folder.Id() == id && folder.RemoveTree();
 }
 
 cHeldEntry cHeldEntry::CreateFileIn(const std::wstring& name, bool* taken) const

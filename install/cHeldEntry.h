@@ -50,10 +50,22 @@ public:
     // as its working folder and list it (which a holder that may delete it
     // would refuse). `security` may be null (inherited).
     cHeldEntry CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security) const;
+    // Which file or folder this is: its volume and its index there.
+    struct sId
+    {
+        DWORD volume = 0;
+        ULONGLONG index = 0;
+
+        bool operator==(const sId& other) const { return volume == other.volume && index == other.index; }
+    };
+    // The entry's identity; an empty one when it cannot be read.
+    sId Id() const;
+
     // Removes the folder `name` of this folder with everything in it (see
-    // RemoveTree); false when it could not be opened for that (in use, say)
-    // or is not gone.
-    bool RemoveFolderTreeIn(const std::wstring& name) const;
+    // RemoveTree), only when it is the folder `id`: one that took the name
+    // since is left alone. False when it could not be opened for that (in
+    // use, say), is another one, or is not gone.
+    bool RemoveFolderTreeIn(const std::wstring& name, const sId& id) const;
     // A new file in this folder, open for writing and removal, shared with
     // nobody; invalid also when the name is taken (`taken` then true).
     cHeldEntry CreateFileIn(const std::wstring& name, bool* taken = nullptr) const;

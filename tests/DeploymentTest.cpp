@@ -394,7 +394,11 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
             EXPECT_FALSE(test::Exists(foreignRan)) << "the swapped-in program ran";
             for (const std::string& line : test::DriverRunLog())
                 EXPECT_NE(line.find(" beside [Temp]"), std::string::npos) << line;
-            EXPECT_TRUE(count.empty() || failure == kDamaged) << "folders replaced: " << count.size();
+            // A folder replaced after its program has run (when it is let go
+            // to be removed) runs nothing; the one that was made is then
+            // left where it was moved, and the replacement is not removed.
+            EXPECT_TRUE(count.empty() || failure == kDamaged || test::DriverRuns() == 1)
+                << "folders replaced: " << count.size();
             if (failure.empty() && allUsers)
             {
                 EXPECT_EQ(test::DriverRuns(), 1);

@@ -734,6 +734,30 @@ TEST_F(InstallationSteps, HeldEntriesRefuseWhatShowsAsALink)
     test::RemoveTree(folder);
 }
 
+// A folder that is opened anew to be removed is removed only when it is still
+// the folder that was made: one that took its name in between is left alone.
+TEST_F(InstallationSteps, FolderOpenedAnewIsRemovedOnlyIfItIsTheSame)
+{
+    const std::wstring parentPath = test::TempFolder() + L"velk-parent";
+    CreateDirectoryW(parentPath.c_str(), nullptr);
+    const cHeldEntry parent = cHeldEntry::OpenFolder(parentPath);
+    ASSERT_TRUE(parent.IsValid());
+    cHeldEntry::sId made;
+    {
+        const cHeldEntry folder = parent.CreateFolderIn(L"made", nullptr);
+        ASSERT_TRUE(folder.IsValid());
+        made = folder.Id();
+    }
+    ASSERT_TRUE(MoveFileW((parentPath + L"\\made").c_str(), (parentPath + L"\\moved").c_str()));
+    ASSERT_TRUE(CreateDirectoryW((parentPath + L"\\made").c_str(), nullptr));
+    test::WriteAll(parentPath + L"\\made\\theirs.txt", "theirs");
+    EXPECT_FALSE(parent.RemoveFolderTreeIn(L"made", made));
+    EXPECT_TRUE(test::Exists(parentPath + L"\\made\\theirs.txt"));
+    EXPECT_TRUE(parent.RemoveFolderTreeIn(L"moved", made));
+    EXPECT_FALSE(test::Exists(parentPath + L"\\moved"));
+    test::RemoveTree(parentPath);
+}
+
 // What the clean-ups remove, decided through the seam where Wine cannot show
 // it: the owner and the access list of a folder in the system's temporary
 // folder (Wine reports every file as its user's), a reparse point in a
