@@ -24,6 +24,9 @@ echo "== building ours, the peer and the floor"
 bash scripts/build.sh --installer "$work/installer" \
   -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
 ours="$work/installer/VELK-360-Setup.exe"
+# The application stand-in, a bare window program for the start-up figure;
+# a build with inputs of its own does not make it.
+cmake --build "$work/installer" --target velk_standin_app >/dev/null
 gz="$work/installer/payload/velk_payload/VELK-360.exe.gz"
 
 makensis -V1 -DOUTFILE="$work/peer.exe" -DAPPFILE="$work/VELK-360.exe" bench/peer.nsi
