@@ -6,8 +6,6 @@
 #include <aclapi.h>
 #include <wx/thread.h>
 
-#include <memory>
-
 namespace sys
 {
 HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path)
@@ -25,21 +23,10 @@ BOOL FlushFileBuffers(HANDLE file)
     return ::FlushFileBuffers(file);
 }
 
-NTSTATUS RenameEntry(HANDLE entry, HANDLE folder, const std::wstring& name)
+NTSTATUS RenameEntry(HANDLE entry, FILE_RENAME_INFO* rename, ULONG size)
 {
-    // NtSetInformationFile itself: SetFileInformationByHandle of some systems
-    // (Wine's among them) turns the name into a full path first, which then
-    // no longer lies in the root folder.
-    const size_t nameBytes = name.size() * sizeof(wchar_t);
-    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]());
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = folder;
-    info->FileNameLength = static_cast<DWORD>(nameBytes);
-    name.copy(info->FileName, name.size());
     IO_STATUS_BLOCK status;
-    return ::NtSetInformationFile(entry, &status, info, static_cast<ULONG>(size), FileRenameInformation);
+    return ::NtSetInformationFile(entry, &status, rename, size, FileRenameInformation);
 }
 
 UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)

@@ -10,8 +10,6 @@
 #include <shlobj.h>
 #include <winternl.h>
 
-#include <string>
-
 class wxThread;
 
 namespace sys
@@ -19,10 +17,9 @@ namespace sys
 HRESULT GetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWSTR* path);
 BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written);
 BOOL FlushFileBuffers(HANDLE file);
-// Renames the file or folder open as `entry` to `name` in the folder open as
-// `folder`, replacing a file of that name (NtSetInformationFile,
-// FileRenameInformation, with the folder as its root).
-NTSTATUS RenameEntry(HANDLE entry, HANDLE folder, const std::wstring& name);
+// NtSetInformationFile with FileRenameInformation: renames the file or folder
+// open as `entry` as `rename` says (a FILE_RENAME_INFO of `size` bytes).
+NTSTATUS RenameEntry(HANDLE entry, FILE_RENAME_INFO* rename, ULONG size);
 UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length);
 HRESULT CreateShellLink(IShellLinkW** link);
 HRESULT QueryPersistStream(IShellLinkW* link, IPersistStream** stream);

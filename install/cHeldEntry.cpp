@@ -8,6 +8,7 @@
 
 #include <winternl.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace
@@ -220,7 +221,20 @@ std::vector<cHeldEntry::sListed> cHeldEntry::List() const
 
 long cHeldEntry::RenameTo(const cHeldEntry& folder, const std::wstring& name)
 {
-    const NTSTATUS status = sys::RenameEntry(m_handle.Get(), folder.Get(), name);
+    // The name relative to the folder's handle. NtSetInformationFile itself:
+    // SetFileInformationByHandle of some systems (Wine's among them) turns
+    // the name into a full path first, which then no longer lies in the
+    // folder.
+    const size_t nameBytes = name.size() * sizeof(wchar_t);
+    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    // Aligned as the structure is.
+    const std::unique_ptr<ULONGLONG[]> buffer(new ULONGLONG[(size + 7) / 8]());
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = folder.Get();
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    name.copy(rename->FileName, name.size());
+    const NTSTATUS status = sys::RenameEntry(m_handle.Get(), rename, static_cast<ULONG>(size));
     if (status >= 0)
     {
         const bool atRoot = !folder.Path().empty() && folder.Path().back() == L'\\';

@@ -605,11 +605,9 @@ TEST_F(InstallationSteps, DriverSetupStartsInItsOwnFolderWithItsOwnTemp)
     EXPECT_EQ(test::Narrow(pathAfter), userPath) << "the installer's own PATH was not restored";
 
     const test::sDriverRun run = test::LastDriverRun();
-    const std::wstring folder = run.program.substr(0, run.program.rfind(L'\\'));
-    EXPECT_EQ(folder.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u) << test::Narrow(folder);
-    EXPECT_EQ(run.workingFolder, folder);
-    EXPECT_EQ(run.temp, folder + L"\\Temp");
-    EXPECT_EQ(run.tmp, folder + L"\\Temp");
+    EXPECT_EQ(test::Surroundings(run),
+              "its folder in the system's temporary folder, working folder its folder, "
+              "TEMP its Temp, TMP its Temp");
     EXPECT_EQ(run.path.rfind(test::KnownFolder(FOLDERID_System) + L";", 0), 0u) << test::Narrow(run.path);
     EXPECT_EQ(run.path.find(downloads), std::wstring::npos) << test::Narrow(run.path);
     EXPECT_EQ(run.beside, L"Temp");

@@ -174,11 +174,9 @@ TEST_F(Unattended, DriverSetupRunsInTheSystemsTemporaryFolderWhateverTheUserSet)
         EXPECT_EQ(exit, test::Exited(0));
         EXPECT_EQ(output, "");
         const test::sDriverRun run = test::LastDriverRun();
-        const std::wstring folder = run.program.substr(0, run.program.rfind(L'\\'));
-        EXPECT_EQ(folder.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u) << test::Narrow(folder);
-        EXPECT_EQ(run.workingFolder, folder);
-        EXPECT_EQ(run.temp, folder + L"\\Temp");
-        EXPECT_EQ(run.tmp, folder + L"\\Temp");
+        EXPECT_EQ(test::Surroundings(run),
+                  "its folder in the system's temporary folder, working folder its folder, "
+                  "TEMP its Temp, TMP its Temp");
         EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
         const bool program = std::wstring(arguments).find(L"installglobal") != std::wstring::npos;
         EXPECT_EQ(test::LeftOnDisk(true), (test::sLeftOnDisk{.programFolder = program,

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -316,7 +315,7 @@ BOOL FlushFileBuffers(HANDLE file)
     return ::FlushFileBuffers(file);
 }
 
-NTSTATUS RenameEntry(HANDLE entry, HANDLE folder, const std::wstring& name)
+NTSTATUS RenameEntry(HANDLE entry, FILE_RENAME_INFO* rename, ULONG size)
 {
     std::string mode;
     if (Fails("Rename", mode))
@@ -327,16 +326,8 @@ NTSTATUS RenameEntry(HANDLE entry, HANDLE folder, const std::wstring& name)
             return static_cast<NTSTATUS>(0xC0000022L); // STATUS_ACCESS_DENIED
         return static_cast<NTSTATUS>(0xC000007FL);     // STATUS_DISK_FULL
     }
-    const size_t nameBytes = name.size() * sizeof(wchar_t);
-    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]());
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = folder;
-    info->FileNameLength = static_cast<DWORD>(nameBytes);
-    name.copy(info->FileName, name.size());
     IO_STATUS_BLOCK status;
-    return ::NtSetInformationFile(entry, &status, info, static_cast<ULONG>(size), FileRenameInformation);
+    return ::NtSetInformationFile(entry, &status, rename, size, FileRenameInformation);
 }
 
 UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)

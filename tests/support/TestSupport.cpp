@@ -456,6 +456,18 @@ sDriverRun LastDriverRun()
     return run;
 }
 
+std::string Surroundings(const sDriverRun& run)
+{
+    const std::wstring folder = run.program.substr(0, run.program.rfind(L'\\'));
+    const auto relative = [&](const std::wstring& path) {
+        return path == folder ? "its folder" : path == folder + L"\\Temp" ? "its Temp" : Narrow(path);
+    };
+    const bool inSystemTemp = folder.rfind(SystemTempFolder() + L"VELK-360-", 0) == 0;
+    return (inSystemTemp ? std::string("its folder in the system's temporary folder") : Narrow(folder)) +
+           ", working folder " + relative(run.workingFolder) + ", TEMP " + relative(run.temp) + ", TMP " +
+           relative(run.tmp);
+}
+
 int DriverRuns()
 {
     return static_cast<int>(DriverRunLog().size());

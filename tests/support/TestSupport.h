@@ -147,6 +147,11 @@ struct sDriverRun
     std::wstring beside;
 };
 sDriverRun LastDriverRun();
+// Where a run was and what it got, relative to its own folder: "its folder in
+// the system's temporary folder" (or the path of the folder where it was
+// elsewhere), then "working folder", "TEMP" and "TMP", each "its folder",
+// "its Temp" (the folder Temp in it) or the path it was.
+std::string Surroundings(const sDriverRun& run);
 // How often the driver setup stand-in ran.
 int DriverRuns();
 // The copy of itself that the stand-in leaves in the system's temporary
