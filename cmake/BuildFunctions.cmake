@@ -1,9 +1,7 @@
 # The installer's sources as the libraries that the tests link, and the
-# functions that make an installer program from them; the tests make variants
-# of it (other system calls, other images) with these functions. Each library
+# function that makes an installer program from them; the tests make variants
+# of it (other system calls, other images) with this function. Each library
 # compiles as one unit (a unity build), and only when a test uses it.
-
-set(velk_steps_sources install/Installation.cpp install/cDriverSetup.cpp install/cInstallationLock.cpp)
 
 add_library(velk_install STATIC EXCLUDE_FROM_ALL ${velk_install_sources})
 target_link_libraries(velk_install PUBLIC velk_wx ntdll)
@@ -16,20 +14,15 @@ add_library(velk_main OBJECT EXCLUDE_FROM_ALL ${velk_main_sources} resources/ins
 target_link_libraries(velk_main PRIVATE velk_wx)
 add_library(velk_syscalls OBJECT EXCLUDE_FROM_ALL install/SystemCalls.cpp)
 target_link_libraries(velk_syscalls PRIVATE velk_wx)
-set_target_properties(velk_install velk_core velk_main velk_syscalls PROPERTIES UNITY_BUILD ON)
+# The installation steps; an installer links them with the images of one
+# payload (velk_add_payload, payload/CMakeLists.txt).
+add_library(velk_steps STATIC EXCLUDE_FROM_ALL ${velk_steps_sources})
+target_link_libraries(velk_steps PUBLIC velk_install)
+set_target_properties(velk_install velk_core velk_steps velk_main velk_syscalls PROPERTIES UNITY_BUILD ON)
 
-# The installation steps, compiled against the images (and their size
-# constants) of one payload (velk_add_payload, payload/CMakeLists.txt).
-function(velk_add_steps target payload)
-  list(TRANSFORM velk_steps_sources PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE sources)
-  add_library(${target} STATIC EXCLUDE_FROM_ALL ${sources})
-  target_link_libraries(${target} PUBLIC ${payload} velk_install)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
-endfunction()
-
-# An installer program from the start-up, one set of system calls and one
-# set of installation steps.
-function(velk_add_installer target syscalls steps)
+# An installer program from the start-up, one set of system calls and the
+# images of one payload.
+function(velk_add_installer target syscalls payload)
   add_executable(${target} WIN32 $<TARGET_OBJECTS:velk_main> $<TARGET_OBJECTS:${syscalls}>)
-  target_link_libraries(${target} PRIVATE velk_core ${steps})
+  target_link_libraries(${target} PRIVATE velk_core velk_steps ${payload})
 endfunction()
