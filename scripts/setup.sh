@@ -98,7 +98,7 @@ SRC
   build="$WX_CACHE_ROOT/build-$key"
   as_root rm -rf "$build" "$WX_PREFIX"
   as_root mkdir -p "$build"
-  echo "setup: building wxWidgets $WX_VERSION into $WX_PREFIX (about 10 minutes, once)"
+  echo "setup: building wxWidgets $WX_VERSION into $WX_PREFIX (about 7 minutes on 2 cores, once)"
   # The prefix map keeps the cache folder out of the objects, so the installer
   # does not depend on where the cache lives.
   prefix_map="-ffile-prefix-map=$src=wx -ffile-prefix-map=$build=wx"
