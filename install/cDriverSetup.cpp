@@ -118,15 +118,19 @@ public:
         const std::wstring systemFolder(system, length);
         const std::wstring path = systemFolder + L";" + std::wstring(windows, windowsLength) + L";" +
                                   systemFolder + L"\\Wbem;" + systemFolder + L"\\WindowsPowerShell\\v1.0";
-        Set(L"TEMP", temp);
-        Set(L"TMP", temp);
-        Set(L"PATH", path);
+        try
+        {
+            Set(L"TEMP", temp);
+            Set(L"TMP", temp);
+            Set(L"PATH", path);
+        }
+        catch (...)
+        {
+            Restore();
+            throw;
+        }
     }
-    ~cSetupEnvironment()
-    {
-        for (auto old = m_old.rbegin(); old != m_old.rend(); ++old)
-            ::SetEnvironmentVariableW(old->name, old->had ? old->value.c_str() : nullptr);
-    }
+    ~cSetupEnvironment() { Restore(); }
     cSetupEnvironment(const cSetupEnvironment&) = delete;
     cSetupEnvironment& operator=(const cSetupEnvironment&) = delete;
 
@@ -152,6 +156,13 @@ private:
         m_old.push_back(std::move(old));
         if (!::SetEnvironmentVariableW(name, value.c_str()))
             throw kTempAccessFailed;
+    }
+
+    void Restore()
+    {
+        for (auto old = m_old.rbegin(); old != m_old.rend(); ++old)
+            ::SetEnvironmentVariableW(old->name, old->had ? old->value.c_str() : nullptr);
+        m_old.clear();
     }
 
     std::vector<sOld> m_old;
@@ -295,6 +306,10 @@ void cDriverSetup::Run()
     BOOL started = FALSE;
     {
         const cSetupEnvironment environment(m_setupTemp.Path());
+        // By name, as the shell takes only names; the name is the checked
+        // copy's: its admin-only folder is held without delete sharing (no
+        // rename or link can take its place), and the copy's hold lets nobody
+        // write, rename or delete it until the program has ended.
         started = sys::ShellExecuteExW(&info);
     }
     if (!started)

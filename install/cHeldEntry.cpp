@@ -166,8 +166,9 @@ cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWOR
         *status = opened;
     if (opened < 0)
         return {};
+    cHandle held(handle);
     const bool atRoot = !m_path.empty() && m_path.back() == L'\\';
-    cHeldEntry entry(cHandle(handle), m_path + (atRoot ? L"" : L"\\") + name);
+    cHeldEntry entry(std::move(held), m_path + (atRoot ? L"" : L"\\") + name);
     const bool folder = (options & FILE_DIRECTORY_FILE) != 0;
     if (entry.IsWhatItsPathNames(folder))
         return entry;
