@@ -65,23 +65,21 @@ bool cApp::OnInit()
 {
     // The base class's OnInit is not called: it would parse the command line
     // itself and reject the switches declared here.
-    std::vector<wxString> arguments{argv[0]};
-    std::vector<wxString> recognised{argv[0]};
+    std::vector<wxString> given;
     for (int i = 1; i < argc; ++i)
+        given.push_back(argv[i]);
+    const switches::sCommandLine line = switches::Read(given);
+    if (line.refused)
     {
-        const std::vector<wxString> found = switches::In(argv[i]);
-        if (found.empty() && switches::LooksLikeASwitch(argv[i]))
-        {
-            // Neither mode can tell what was meant; the window would wait for
-            // a person who may not be there.
-            WriteFailureLine(std::string("Invalid switch: ") + argv[i].utf8_str().data());
-            ::ExitProcess(1);
-        }
-        if (found.empty())
-            arguments.push_back(argv[i]);
-        arguments.insert(arguments.end(), found.begin(), found.end());
-        recognised.insert(recognised.end(), found.begin(), found.end());
+        // Nobody may be there to see a window: it would wait for ever, or an
+        // installation would go on without what was asked for.
+        WriteFailureLine(std::string("Invalid switch: ") + line.refused->utf8_str().data());
+        ::ExitProcess(1);
     }
+    std::vector<wxString> recognised{argv[0]};
+    recognised.insert(recognised.end(), line.switches.begin(), line.switches.end());
+    std::vector<wxString> arguments = recognised;
+    arguments.insert(arguments.end(), line.others.begin(), line.others.end());
     wxCmdLineParser parser;
     AddSwitches(parser);
     Parse(parser, arguments);

@@ -34,22 +34,16 @@ std::wstring ShortForm(const std::wstring& path)
     return FromLongPathForm(std::wstring(shortPath, length));
 }
 
-std::wstring OwnPath()
-{
-    wchar_t ownPath[kModulePathLength];
-    const DWORD length = sys::GetModuleFileNameW(ownPath, kModulePathLength);
-    // A filled buffer means the path was cut: starting it would start something else.
-    if (length == 0 || length >= kModulePathLength)
-        throw kProcessNotFound;
-    return std::wstring(ownPath, length);
-}
-
 // The running file as the shell must be given it to start exactly this file:
-// its path as it is, or its short form where the path is longer than the
-// shell takes or would be read as another path.
+// the path of the held file as the system names it through its handle (never
+// the path it was started by, which a link on the way may lead elsewhere by
+// now), as it is, or its short form where it is longer than the shell takes
+// or would be read as another path.
 std::wstring OwnPathForShell()
 {
-    const std::wstring path = OwnPath();
+    const std::wstring path = FinalPathOf(g_runningFile.Get());
+    if (path.empty())
+        throw kProcessNotFound;
     if (path.size() < MAX_PATH && ReadsAsItStands(path))
         return path;
     const std::wstring shortPath = ShortForm(path);
@@ -79,7 +73,8 @@ void HoldRunningFile()
 {
     g_runningFile.Reset(nullptr);
     wchar_t path[kModulePathLength];
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, kModulePathLength);
+    // A filled buffer means the path was cut: it would name something else.
+    const DWORD length = sys::GetModuleFileNameW(path, kModulePathLength);
     if (length != 0 && length < kModulePathLength)
         g_runningFile.Reset(sys::OpenRunningFile(ToLongPathForm(std::wstring(path, length)).c_str()));
 }

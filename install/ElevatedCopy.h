@@ -11,13 +11,14 @@
 // From the process token (TokenElevation); false when it cannot be read.
 bool IsProcessElevated();
 
-// Opens the installer's own file for the rest of the process, sharing only
-// reading: from then on nobody can rename, replace or change it, so that the
-// path of the running file keeps naming it. The program's start-up calls it
-// first thing.
+// Opens the installer's own file (by the path it was started from) for the
+// rest of the process, sharing only reading: from then on nobody can rename,
+// replace or change it. The re-launch names it by that handle. The program's
+// start-up calls it first thing.
 void HoldRunningFile();
 
-// Starts the installer's own file with `parameters`, its consent prompt owned
+// Starts the held file, by the path that the system gives for its handle, with
+// `parameters`, its consent prompt owned
 // by `owner` (may be null) and the system folder as its working folder, waits
 // until it has ended and gives its exit code; nothing when it was not started
 // (the prompt declined, among others). Throws "Unable to find installation

@@ -9,6 +9,7 @@
 #include "Names.h"
 #include "Switches.h"
 #include "SystemCalls.h"
+#include "UnelevatedAccess.h"
 #include "cCoTaskMemString.h"
 #include "cComPtr.h"
 #include "cDriverSetup.h"
@@ -79,34 +80,46 @@ bool IsBelow(const std::wstring& path, const std::wstring& folder)
 // only its owner can make one there: an administrator for the machine's
 // folders, an administrator too above the user's profile folder (one who
 // moved the profiles), but the user below it. So an elevated installation
-// refuses a folder below the user's profile that is not where its path says.
-cHeldEntry HoldFolder(const std::wstring& path, const sUserProfile& profile)
+// for the current user refuses a folder below the user's profile that is not
+// where its path says, and one where its user could not do `access` without
+// the elevation. `unopened` is the text for a folder that does not open.
+cHeldEntry HoldFolder(const std::wstring& path, const sUserProfile& profile, ACCESS_MASK access,
+                      const char* unopened)
 {
     cHeldEntry folder = cHeldEntry::OpenFolder(path);
     if (!folder.IsValid())
-        throw kCreateFolderFailed;
-    if (!profile.path.empty() && IsBelow(path, profile.path))
+        throw unopened;
+    if (profile.path.empty())
+        return folder;
+    if (IsBelow(path, profile.path))
     {
         const std::wstring expected = profile.finalPath + path.substr(profile.path.size());
         if (::CompareStringOrdinal(folder.Path().c_str(), static_cast<int>(folder.Path().size()),
                                    expected.c_str(), static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL)
             throw kCreateFolderFailed;
     }
+    if (!UnelevatedUserMay(folder.Get(), access))
+        throw kCreateFolderFailed;
     return folder;
 }
 
 // The folder `name` in `parent`, made when it is missing (`made` then
 // true). Shared with other installations that use it at the same time, which
-// may also remove it when it is empty.
-cHeldEntry OpenOrMakeFolderIn(const cHeldEntry& parent, const std::wstring& name, bool& made)
+// may also remove it when it is empty. `inTheWay` is the text for a name that
+// is taken by something that is no folder.
+cHeldEntry OpenOrMakeFolderIn(const cHeldEntry& parent, const std::wstring& name, bool& made,
+                              const char* inTheWay)
 {
-    cHeldEntry folder = parent.CreateFolderIn(name, nullptr);
+    bool taken = false;
+    cHeldEntry folder = parent.CreateFolderIn(name, nullptr, &taken);
     made = folder.IsValid();
+    if (!made && !taken)
+        throw kCreateFolderFailed;
     if (!made)
         folder = parent.OpenFolderIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!folder.IsValid())
-        throw kCreateFolderFailed;
+        throw inTheWay;
     return folder;
 }
 
@@ -119,7 +132,9 @@ class cInstallationFolder
 public:
     cInstallationFolder(const cHeldEntry& parent, const wchar_t* name) : m_parent(parent), m_name(name)
     {
-        m_folder = OpenOrMakeFolderIn(parent, name, m_made);
+        // As the program folder's creation answers that it exists, and its
+        // file cannot be written.
+        m_folder = OpenOrMakeFolderIn(parent, name, m_made, kWriteTargetFailed);
     }
     ~cInstallationFolder()
     {
@@ -182,18 +197,19 @@ std::unique_ptr<char[]> InflateApplication(const unsigned char* image, std::int3
     return buffer;
 }
 
-// A new file in `folder` with a name that TemporaryName gives, open for
+// A new file in `folder` with a name that NewTemporaryName gives, open for
 // writing, removed when its holder ends unless kept.
 cHeldEntry CreateTemporaryFileIn(const cHeldEntry& folder)
 {
-    const unsigned first = (::GetTickCount() ^ ::GetCurrentProcessId()) & 0xFFFF;
-    for (unsigned i = 0; i < 0x10000; ++i)
+    // A name that is taken (by chance, or by somebody who read it in a
+    // listing) is never reused: another is drawn.
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
-        const unsigned value = (first + i) & 0xFFFF;
-        if (value == 0)
-            continue;
+        const std::wstring name = names::NewTemporaryName();
+        if (name.empty())
+            return {};
         bool taken = false;
-        cHeldEntry file = folder.CreateFileIn(names::TemporaryName(value), &taken);
+        cHeldEntry file = folder.CreateFileIn(name, &taken);
         if (file.IsValid())
             file.RemoveOnClose(true);
         if (!taken)
@@ -327,17 +343,21 @@ sProgramTargets FindProgramTargets(const sSteps& steps, bool elevated)
     if (elevated && !steps.allUsers)
     {
         profile.path = GetKnownFolder(FOLDERID_Profile);
-        profile.finalPath = HoldFolder(profile.path, {}).Path();
+        profile.finalPath = HoldFolder(profile.path, {}, 0, kCreateFolderFailed).Path();
     }
     if (inLocalAppData)
     {
         bool made = false;
-        OpenOrMakeFolderIn(HoldFolder(FolderOf(programFiles), profile), NameOf(programFiles), made);
+        OpenOrMakeFolderIn(
+            HoldFolder(FolderOf(programFiles), profile, FILE_ADD_SUBDIRECTORY, kCreateFolderFailed),
+            NameOf(programFiles), made, kCreateFolderFailed);
     }
-    targets.programFiles = HoldFolder(programFiles, profile);
-    targets.startMenu = HoldFolder(startMenu, profile);
+    targets.programFiles = HoldFolder(programFiles, profile, FILE_ADD_SUBDIRECTORY, kCreateFolderFailed);
+    // A shortcut's folder that does not open fails as the shortcut's save
+    // would.
+    targets.startMenu = HoldFolder(startMenu, profile, FILE_ADD_FILE, kCreateLinkFailed);
     if (steps.desktopIcon)
-        targets.desktop = HoldFolder(desktop, profile);
+        targets.desktop = HoldFolder(desktop, profile, FILE_ADD_FILE, kCreateLinkFailed);
     return targets;
 }
 

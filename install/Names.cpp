@@ -1,47 +1,61 @@
 #include "Names.h"
 
+#include "SystemCalls.h"
+
 namespace names
 {
 namespace
 {
-wchar_t AsciiLower(wchar_t c)
-{
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-bool EqualsIgnoringCase(const std::wstring& text, size_t at, const wchar_t* ascii)
-{
-    for (size_t i = 0; ascii[i] != L'\0'; ++i)
-        if (at + i >= text.size() || AsciiLower(text[at + i]) != AsciiLower(ascii[i]))
-            return false;
-    return true;
-}
-} // namespace
+const std::wstring kPrefix = L"VELK-360-";
+const std::wstring kTemporarySuffix = L".tmp";
+// A GUID's text without its braces: 8-4-4-4-12 hexadecimal digits.
+const size_t kGuidLength = 36;
 
 bool IsHexDigit(wchar_t c)
 {
     return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
 }
 
-bool IsTemporaryName(const std::wstring& name)
+// Whether `name` is the prefix, a GUID's text and `suffix`, exactly.
+bool HasOurForm(const std::wstring& name, const std::wstring& suffix)
 {
-    if (name.size() < 8 || name.size() > 11)
+    if (name.size() != kPrefix.size() + kGuidLength + suffix.size() ||
+        name.compare(0, kPrefix.size(), kPrefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
-    const size_t digits = name.size() - 7;
-    if (!EqualsIgnoringCase(name, 0, L"VLK") || !EqualsIgnoringCase(name, 3 + digits, L".tmp"))
-        return false;
-    for (size_t i = 3; i < 3 + digits; ++i)
-        if (!IsHexDigit(name[i]))
+    for (size_t i = 0; i < kGuidLength; ++i)
+    {
+        const wchar_t c = name[kPrefix.size() + i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != L'-' : !IsHexDigit(c))
             return false;
+    }
     return true;
 }
+} // namespace
 
-std::wstring TemporaryName(unsigned value)
+std::wstring NewFolderName()
 {
-    static const wchar_t kDigits[] = L"0123456789ABCDEF";
-    std::wstring hex;
-    for (; value != 0; value >>= 4)
-        hex.insert(hex.begin(), kDigits[value & 0xF]);
-    return L"VLK" + hex + L".tmp";
+    GUID id;
+    wchar_t text[40];
+    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, text, 40) == 0)
+        return {};
+    return kPrefix + std::wstring(text + 1, kGuidLength);
+}
+
+std::wstring NewTemporaryName()
+{
+    const std::wstring name = NewFolderName();
+    return name.empty() ? name : name + kTemporarySuffix;
+}
+
+bool IsFolderName(const std::wstring& name)
+{
+    return HasOurForm(name, L"");
+}
+
+bool IsTemporaryName(const std::wstring& name)
+{
+    return HasOurForm(name, kTemporarySuffix);
 }
 } // namespace names

@@ -1,5 +1,7 @@
 #include "PathForms.h"
 
+#include "SystemCalls.h"
+
 namespace
 {
 const std::wstring kLongPrefix = L"\\\\?\\";
@@ -30,4 +32,21 @@ std::wstring FromLongPathForm(const std::wstring& path)
     if (StartsWith(path, kLongPrefix) && path.size() > 6 && path[5] == L':')
         return path.substr(kLongPrefix.size());
     return path;
+}
+
+std::wstring FinalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;)
+    {
+        const DWORD length = sys::GetFinalPathName(handle, &path[0], static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        const bool fitted = length < path.size();
+        path.resize(length);
+        if (fitted)
+            break;
+    }
+    return FromLongPathForm(path);
 }

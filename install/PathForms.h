@@ -3,6 +3,8 @@
 // "\\?\UNC\server\share\..." for one on a share.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // "C:\x" as "\\?\C:\x", "\\server\share\x" as "\\?\UNC\server\share\x"; a
@@ -12,3 +14,9 @@ std::wstring ToLongPathForm(const std::wstring& path);
 // "\\server\share\x"; other paths (a volume's "\\?\Volume{...}\", which has no
 // other form) as they are.
 std::wstring FromLongPathForm(const std::wstring& path);
+
+// The full path of the file or folder open as `handle`, as the system names
+// it through the handle: where it really is, whatever links a path to it
+// went through, in the ordinary form where it has one. Empty when it cannot
+// be read.
+std::wstring FinalPathOf(HANDLE handle);

@@ -1,9 +1,11 @@
-// The installer's switches, named in this one place: for the command line
-// that starts it and for the re-launches that build one.
+// The installer's switches, named in this one place, and the one rule for
+// reading a command line: for the command line that starts it and for the
+// re-launches that build one.
 #pragma once
 
 #include <wx/string.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,16 +25,27 @@ std::wstring ForInstallation(bool usbDriver, bool desktopIcon);
 // The parameters of the elevated driver setup step: "-installdriver".
 std::wstring ForDriverSetup();
 
-// The switches in one command-line argument, each as declared with "-" or
-// "/" in front: the argument itself, or several separated by blanks, as
-// deployment tools pass them when they quote the whole parameter text
-// ("/installglobal /usbdriver"). Empty when it holds anything else.
-std::vector<wxString> In(const wxString& argument);
-// Whether an argument that In() does not take still spells one of the
-// switch names: its ASCII letters alone, in lower case, or those of one of
-// its blank-separated parts, begin with a name. So a switch behind any other
-// prefix ("--", a typographic dash, an invisible or a no-break space), with
-// anything after it ("-installglobal=1", "/usbdriverX") or without a prefix
-// is caught, whatever characters were put in.
-bool LooksLikeASwitch(const wxString& argument);
+// A command line as the installer reads it.
+struct sCommandLine
+{
+    // The switches, each as declared with "-" or "/" in front.
+    std::vector<wxString> switches;
+    // The arguments that are none of them.
+    std::vector<wxString> others;
+    // The first argument that the installer refuses to run with.
+    std::optional<wxString> refused;
+};
+
+// Reads the arguments after the program's path. An argument is a switch when
+// it is one of the names with "-" or "/" in front, in any case, or several
+// such separated by blanks, as deployment tools pass them when they quote the
+// whole parameter text ("/installglobal /usbdriver"). Any other argument is
+// refused where no person can be waiting for the window: without
+// -installglobal (a deployment that meant a switch would wait for ever), and
+// with it when it comes close to a switch name (a typo would install without
+// what was asked for): with its compatibility forms folded (full-width
+// letters, a dotted capital I) and in lower case, its ASCII letters, or those
+// of one of its blank-separated parts, begin with a name or are within two
+// edits of one (a letter added, left out, changed, or two swapped).
+sCommandLine Read(const std::vector<wxString>& arguments);
 } // namespace switches

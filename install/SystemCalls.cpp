@@ -34,6 +34,11 @@ UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)
     return ::GetSystemWindowsDirectoryW(buffer, length);
 }
 
+DWORD GetFinalPathName(HANDLE handle, wchar_t* buffer, DWORD length, DWORD flags)
+{
+    return ::GetFinalPathNameByHandleW(handle, buffer, length, flags);
+}
+
 HRESULT CreateShellLink(IShellLinkW** link)
 {
     return ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
@@ -75,6 +80,39 @@ BOOL GetTokenElevation(TOKEN_ELEVATION* elevation)
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
 {
     return ::ShellExecuteExW(info);
+}
+
+BOOL CreateProcessW(const wchar_t* application, wchar_t* commandLine, BOOL inheritHandles, DWORD flags,
+                    const void* environment, const wchar_t* directory, STARTUPINFOW* startup,
+                    PROCESS_INFORMATION* started)
+{
+    return ::CreateProcessW(application, commandLine, nullptr, nullptr, inheritHandles, flags,
+                            const_cast<void*>(environment), directory, startup, started);
+}
+
+BOOL GetLinkedToken(HANDLE* token)
+{
+    HANDLE own = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own))
+        return FALSE;
+    const cHandle held(own);
+    TOKEN_LINKED_TOKEN linked = {};
+    DWORD size = 0;
+    if (!::GetTokenInformation(held.Get(), TokenLinkedToken, &linked, sizeof(linked), &size))
+        return FALSE;
+    *token = linked.LinkedToken;
+    return TRUE;
+}
+
+BOOL AccessCheck(HANDLE, PSECURITY_DESCRIPTOR descriptor, HANDLE token, ACCESS_MASK access,
+                 GENERIC_MAPPING* mapping, BOOL* granted)
+{
+    // Room for the privileges that an access check may name.
+    alignas(8) unsigned char privileges[256];
+    DWORD size = sizeof(privileges);
+    DWORD grantedAccess = 0;
+    return ::AccessCheck(descriptor, token, access, mapping, reinterpret_cast<PRIVILEGE_SET*>(privileges),
+                         &size, &grantedAccess, granted);
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code)

@@ -21,6 +21,8 @@ BOOL FlushFileBuffers(HANDLE file);
 // open as `entry` as `rename` says (a FILE_RENAME_INFO of `size` bytes).
 NTSTATUS RenameEntry(HANDLE entry, FILE_RENAME_INFO* rename, ULONG size);
 UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length);
+// GetFinalPathNameByHandleW.
+DWORD GetFinalPathName(HANDLE handle, wchar_t* buffer, DWORD length, DWORD flags);
 HRESULT CreateShellLink(IShellLinkW** link);
 HRESULT QueryPersistStream(IShellLinkW* link, IPersistStream** stream);
 HRESULT SavePersistStream(IPersistStream* link, IStream* stream);
@@ -30,6 +32,17 @@ HANDLE OpenRunningFile(const wchar_t* path);
 // The process token's TokenElevation.
 BOOL GetTokenElevation(TOKEN_ELEVATION* elevation);
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+// CreateProcessW without process and thread attributes.
+BOOL CreateProcessW(const wchar_t* application, wchar_t* commandLine, BOOL inheritHandles, DWORD flags,
+                    const void* environment, const wchar_t* directory, STARTUPINFOW* startup,
+                    PROCESS_INFORMATION* started);
+// The process token's TokenLinkedToken: of an elevated process, the token of
+// its user's unelevated programs.
+BOOL GetLinkedToken(HANDLE* token);
+// AccessCheck of `token` for `access` by `descriptor`, the security of the
+// file or folder open as `entry`.
+BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, ACCESS_MASK access,
+                 GENERIC_MAPPING* mapping, BOOL* granted);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
 // Starts the thread; false when it could not be started.
 bool StartThread(wxThread* thread);

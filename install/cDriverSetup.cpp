@@ -5,6 +5,7 @@
 #include "../payload/PayloadImages.h"
 #include "AdminOnly.h"
 #include "FailureTexts.h"
+#include "MachineEnvironment.h"
 #include "Names.h"
 #include "SystemCalls.h"
 
@@ -19,7 +20,6 @@ using namespace failure;
 
 namespace
 {
-const wchar_t* const kFolderPrefix = L"VELK-360-";
 const wchar_t* const kFileName = L"CDM212364_Setup.exe";
 // The driver setup program's TEMP and TMP, beside it.
 const wchar_t* const kSetupTempName = L"Temp";
@@ -53,22 +53,6 @@ cHeldEntry UserTempFolder()
     return cHeldEntry::OpenFolder(std::wstring(folder, length));
 }
 
-// "VELK-360-" and a GUID as StringFromGUID2 writes it, without the braces.
-bool IsOwnFolderName(const std::wstring& name)
-{
-    const std::wstring prefix = kFolderPrefix;
-    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() != prefix.size() + 36)
-        return false;
-    for (size_t i = 0; i < 36; ++i)
-    {
-        const wchar_t c = name[prefix.size() + i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != L'-' : !names::IsHexDigit(c))
-            return false;
-    }
-    return true;
-}
-
 // A new admin-only folder in `parent`, made and opened in one step (so never
 // one that existed already, which could hold a DLL) and read back through its
 // handle before anything is put into it: a volume that keeps no access lists
@@ -89,84 +73,6 @@ cHeldEntry CreateAdminOnlyFolder(const cHeldEntry& parent, const std::wstring& n
     return folder;
 }
 
-// A name that nobody can know in advance; empty when there is none.
-std::wstring NewDriverFolderName()
-{
-    GUID id;
-    wchar_t idText[40];
-    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, idText, 40) == 0)
-        return {};
-    return kFolderPrefix + std::wstring(idText + 1, 36);
-}
-
-// The variables that say where a program writes its files (TEMP, TMP) and
-// where it finds programs and DLLs (PATH), set for the driver setup program
-// while it is started and restored afterwards. The rest of the environment
-// names nothing that a program runs.
-class cSetupEnvironment
-{
-public:
-    explicit cSetupEnvironment(const std::wstring& temp)
-    {
-        wchar_t system[MAX_PATH];
-        const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
-        wchar_t windows[MAX_PATH];
-        const UINT windowsLength = sys::GetSystemWindowsDirectoryW(windows, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH || windowsLength == 0 || windowsLength >= MAX_PATH)
-            throw kTempAccessFailed;
-        // The system's own search path, as Windows sets it by default.
-        const std::wstring systemFolder(system, length);
-        const std::wstring path = systemFolder + L";" + std::wstring(windows, windowsLength) + L";" +
-                                  systemFolder + L"\\Wbem;" + systemFolder + L"\\WindowsPowerShell\\v1.0";
-        try
-        {
-            Set(L"TEMP", temp);
-            Set(L"TMP", temp);
-            Set(L"PATH", path);
-        }
-        catch (...)
-        {
-            Restore();
-            throw;
-        }
-    }
-    ~cSetupEnvironment() { Restore(); }
-    cSetupEnvironment(const cSetupEnvironment&) = delete;
-    cSetupEnvironment& operator=(const cSetupEnvironment&) = delete;
-
-private:
-    struct sOld
-    {
-        const wchar_t* name;
-        bool had;
-        std::wstring value;
-    };
-
-    void Set(const wchar_t* name, const std::wstring& value)
-    {
-        sOld old{name, false, {}};
-        const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-        if (size != 0)
-        {
-            old.value.resize(size);
-            const DWORD length = ::GetEnvironmentVariableW(name, &old.value[0], size);
-            old.had = length < size;
-            old.value.resize(old.had ? length : 0);
-        }
-        m_old.push_back(std::move(old));
-        if (!::SetEnvironmentVariableW(name, value.c_str()))
-            throw kTempAccessFailed;
-    }
-
-    void Restore()
-    {
-        for (auto old = m_old.rbegin(); old != m_old.rend(); ++old)
-            ::SetEnvironmentVariableW(old->name, old->had ? old->value.c_str() : nullptr);
-        m_old.clear();
-    }
-
-    std::vector<sOld> m_old;
-};
 } // namespace
 
 void cDriverSetup::VerifyImage()
@@ -195,7 +101,7 @@ void cDriverSetup::RemoveStaleFolders(bool elevated)
         {
             // A reparse point may lead anywhere, and is never followed.
             if ((listed.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-                (listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !IsOwnFolderName(listed.name))
+                (listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !names::IsFolderName(listed.name))
                 continue;
             // The folder of a copy that runs, or is about to, is held by its
             // installation without delete sharing, and does not open.
@@ -233,7 +139,7 @@ void cDriverSetup::Make()
         throw kTempAccessFailed;
     for (cHeldEntry& temp : temps)
     {
-        const std::wstring name = NewDriverFolderName();
+        const std::wstring name = names::NewFolderName();
         if (!name.empty())
             m_folder = CreateAdminOnlyFolder(temp, name);
         if (m_folder.IsValid())
@@ -294,34 +200,24 @@ void cDriverSetup::HoldAndCheckCopy()
 
 void cDriverSetup::Run()
 {
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    // No error box when the program cannot start (removed by an antivirus
-    // program, say): an unattended installation would wait on it for ever.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpFile = m_copy.Path().c_str();
-    info.lpParameters = L"";
-    info.lpDirectory = m_folder.Path().c_str();
-    info.nShow = SW_SHOW;
-    BOOL started = FALSE;
-    {
-        const cSetupEnvironment environment(m_setupTemp.Path());
-        // By name, as the shell takes only names; the name is the checked
-        // copy's: its admin-only folder is held without delete sharing (no
-        // rename or link can take its place), and the copy's hold lets nobody
-        // write, rename or delete it until the program has ended.
-        started = sys::ShellExecuteExW(&info);
-    }
-    if (!started)
+    // Built for it alone: the installer's own environment, handles and
+    // working folder are the user's, whose programs can set them.
+    const std::vector<wchar_t> environment = MachineEnvironmentBlock(m_setupTemp.Path());
+    std::wstring commandLine = L"\"" + m_copy.Path() + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION started = {};
+    // By name, as a process is started only by name; the name is the checked
+    // copy's: its admin-only folder is held without delete sharing (no rename
+    // or link can take its place), and the copy's hold lets nobody write,
+    // rename or delete it until the program has ended.
+    if (!sys::CreateProcessW(m_copy.Path().c_str(), &commandLine[0], FALSE, CREATE_UNICODE_ENVIRONMENT,
+                             environment.data(), m_folder.Path().c_str(), &startup, &started))
         return;
-    // Started without a handle (through a process that was running already):
-    // nobody can tell when it has finished with its files, which stay.
-    if (info.hProcess == nullptr)
-    {
-        m_keep = true;
-        return;
-    }
-    const cHandle process(info.hProcess);
+    const cHandle process(started.hProcess);
+    const cHandle thread(started.hThread);
     ::WaitForSingleObject(process.Get(), INFINITE);
 }
 
@@ -334,7 +230,7 @@ void cDriverSetup::Remove()
     // that was made.
     const cHeldEntry::sId folder = m_folder.Id();
     m_folder.Close();
-    if (!m_keep && !m_folderName.empty())
+    if (!m_folderName.empty())
         m_systemTemp.RemoveFolderTreeIn(m_folderName, folder);
     m_systemTemp.Close();
 }

@@ -29,15 +29,15 @@ public:
     // removed what it made.
     cDriverSetup();
     // Removes the copy, what the program left in its temporary folder, and
-    // the folder, unless the program may still need them.
+    // the folder, but for what is still in use.
     ~cDriverSetup();
 
     cDriverSetup(const cDriverSetup&) = delete;
     cDriverSetup& operator=(const cDriverSetup&) = delete;
 
-    // Starts the program, in its folder, with its own temporary folder and
-    // the system's environment, and waits until it has ended. Its outcome
-    // never counts, not even a failed start.
+    // Starts the program, in its folder, with its own temporary folder, the
+    // machine's environment and none of the installer's handles, and waits
+    // until it has ended. Its outcome never counts, not even a failed start.
     void Run();
 
 private:
@@ -55,6 +55,4 @@ private:
     cHeldEntry m_setupTemp;
     // Open for reading, sharing only reading, while the copy lives.
     cHeldEntry m_copy;
-    // The program was started in a way that tells nobody when it has ended.
-    bool m_keep = false;
 };

@@ -16,25 +16,6 @@ namespace
 // Deeper than any folder that an installation or a driver setup makes.
 const int kMaxTreeDepth = 32;
 
-// The entry's path as the system names it through the handle: where it really
-// is, whatever links a path to it went through.
-std::wstring FinalPath(HANDLE handle)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;)
-    {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return {};
-        const bool fitted = length < path.size();
-        path.resize(length);
-        if (fitted)
-            break;
-    }
-    return FromLongPathForm(path);
-}
-
 // The handle's attributes, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOf(HANDLE handle)
 {
@@ -90,13 +71,13 @@ cHeldEntry& cHeldEntry::operator=(cHeldEntry&& other) noexcept
 
 cHeldEntry cHeldEntry::OpenFolder(const std::wstring& path)
 {
-    cHandle handle(::CreateFileW(ToLongPathForm(path).c_str(),
-                                 FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    cHandle handle(::CreateFileW(
+        ToLongPathForm(path).c_str(),
+        FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.IsValid() || !IsFolder(AttributesOf(handle.Get())))
         return {};
-    std::wstring finalPath = FinalPath(handle.Get());
+    std::wstring finalPath = FinalPathOf(handle.Get());
     if (finalPath.empty())
         return {};
     return cHeldEntry(std::move(handle), std::move(finalPath));
@@ -104,18 +85,23 @@ cHeldEntry cHeldEntry::OpenFolder(const std::wstring& path)
 
 cHeldEntry cHeldEntry::OpenFolderIn(const std::wstring& name, ACCESS_MASK access, DWORD share) const
 {
-    return OpenIn(name, access, share, FILE_OPEN, FILE_DIRECTORY_FILE, nullptr);
+    return OpenIn(name, access, share, FILE_OPEN, kFolder, nullptr);
 }
 
 cHeldEntry cHeldEntry::OpenFileIn(const std::wstring& name, ACCESS_MASK access, DWORD share) const
 {
-    return OpenIn(name, access, share, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr);
+    return OpenIn(name, access, share, FILE_OPEN, kFile, nullptr);
 }
 
-cHeldEntry cHeldEntry::CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security) const
+cHeldEntry cHeldEntry::CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security,
+                                      bool* taken) const
 {
-    return OpenIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE, security);
+    long status = 0;
+    cHeldEntry folder = OpenIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, kFolder, security, &status);
+    if (taken != nullptr)
+        *taken = status == static_cast<long>(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION
+    return folder;
 }
 
 cHeldEntry::sId cHeldEntry::Id() const
@@ -137,15 +123,14 @@ bool cHeldEntry::RemoveFolderTreeIn(const std::wstring& name, const sId& id) con
 cHeldEntry cHeldEntry::CreateFileIn(const std::wstring& name, bool* taken) const
 {
     long status = 0;
-    cHeldEntry file =
-        OpenIn(name, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, &status);
+    cHeldEntry file = OpenIn(name, GENERIC_WRITE | DELETE, 0, FILE_CREATE, kFile, nullptr, &status);
     if (taken != nullptr)
         *taken = status == static_cast<long>(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION
     return file;
 }
 
 cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG disposition,
-                              ULONG options, PSECURITY_DESCRIPTOR security, long* status) const
+                              eKind kind, PSECURITY_DESCRIPTOR security, long* status) const
 {
     // One name inside this folder, nothing that reaches past it.
     if (!IsValid() || name.empty() || name == L"." || name == L".." ||
@@ -159,6 +144,7 @@ cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWOR
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, m_handle.Get(), security);
     IO_STATUS_BLOCK io;
     HANDLE handle = nullptr;
+    const ULONG options = kind == kFolder ? FILE_DIRECTORY_FILE : kind == kFile ? FILE_NON_DIRECTORY_FILE : 0;
     const NTSTATUS opened = sys::NtCreateFile(
         &handle, access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, FILE_ATTRIBUTE_NORMAL, share,
         disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
@@ -169,8 +155,7 @@ cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWOR
     cHandle held(handle);
     const bool atRoot = !m_path.empty() && m_path.back() == L'\\';
     cHeldEntry entry(std::move(held), m_path + (atRoot ? L"" : L"\\") + name);
-    const bool folder = (options & FILE_DIRECTORY_FILE) != 0;
-    if (entry.IsWhatItsPathNames(folder))
+    if (kind == kLink ? IsLink(AttributesOf(entry.Get())) : entry.IsWhatItsPathNames(kind == kFolder))
         return entry;
     // An entry that this call made and then refused is removed again: a file
     // through its handle, a folder (held without the right to remove it)
@@ -178,7 +163,7 @@ cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWOR
     const bool made = disposition == FILE_CREATE;
     entry.RemoveOnClose(made && (access & DELETE) != 0);
     entry.Close();
-    if (made && folder && (access & DELETE) == 0)
+    if (made && kind == kFolder && (access & DELETE) == 0)
         OpenFolderIn(name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE).Remove();
     return {};
 }
@@ -191,7 +176,7 @@ bool cHeldEntry::IsWhatItsPathNames(bool folder) const
     const DWORD attributes = AttributesOf(m_handle.Get());
     if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes) || IsFolder(attributes) != folder)
         return false;
-    const std::wstring finalPath = FinalPath(m_handle.Get());
+    const std::wstring finalPath = FinalPathOf(m_handle.Get());
     return ::CompareStringOrdinal(finalPath.c_str(), static_cast<int>(finalPath.size()), m_path.c_str(),
                                   static_cast<int>(m_path.size()), TRUE) == CSTR_EQUAL;
 }
@@ -269,9 +254,13 @@ bool cHeldEntry::RemoveTree(int depth)
     if (depth < kMaxTreeDepth)
         for (const sListed& listed : List())
         {
-            // A link may lead anywhere, and is never followed.
+            // A link may lead anywhere, and is never followed: it is removed
+            // itself.
             if (IsLink(listed.attributes))
+            {
+                OpenIn(listed.name, DELETE, 0, FILE_OPEN, kLink, nullptr).Remove();
                 continue;
+            }
             if (IsFolder(listed.attributes))
             {
                 OpenFolderIn(listed.name, DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE,

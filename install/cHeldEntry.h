@@ -48,8 +48,11 @@ public:
     // listing and reading its security, without delete sharing: nobody can
     // rename or remove it while it is held, and a program may still use it
     // as its working folder and list it (which a holder that may delete it
-    // would refuse). `security` may be null (inherited).
-    cHeldEntry CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security) const;
+    // would refuse).
+    // `security` may be null (inherited); invalid also when the name is
+    // taken (`taken` then true).
+    cHeldEntry CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security,
+                              bool* taken = nullptr) const;
     // Which file or folder this is: its volume and its index there.
     struct sId
     {
@@ -95,14 +98,24 @@ public:
         return Close();
     }
     // Removes a folder with everything in it, each entry opened in its folder
-    // as above: an entry that is a link, or is in use, stays, and with it the
-    // folders above it. Gives whether the folder is gone.
+    // as above, and a link in it as the link itself, never what it leads to
+    // (where the system opens only what it leads to, as Wine does, the link
+    // stays). An entry in use stays, and with it the folders above it. Gives
+    // whether the folder is gone.
     bool RemoveTree();
 
 private:
     cHeldEntry(cHandle handle, std::wstring path) : m_handle(std::move(handle)), m_path(std::move(path)) {}
+    // What an entry opened by name must be: a file or a folder where its
+    // name says, or a link itself.
+    enum eKind
+    {
+        kFile,
+        kFolder,
+        kLink
+    };
     cHeldEntry OpenIn(const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG disposition,
-                      ULONG options, PSECURITY_DESCRIPTOR security, long* status = nullptr) const;
+                      eKind kind, PSECURITY_DESCRIPTOR security, long* status = nullptr) const;
     bool IsWhatItsPathNames(bool folder) const;
     bool RemoveTree(int depth);
 

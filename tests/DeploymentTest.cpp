@@ -36,6 +36,23 @@ const char* const kDamaged = "Installation data is damaged\n";
 // Driver setup folders as a killed installation leaves them.
 const wchar_t* const kStaleFolder = L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B1";
 const wchar_t* const kBusyFolder = L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B2";
+// Temporary files in the program folder: the first two of the form that only
+// the installer gives, left by a killed installation; the held one of that
+// form, in use by one that still runs; the others of names that somebody else
+// gave (among them the forms of earlier installers, VLK<hex>.tmp).
+const std::wstring kHeldTemporary = L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B5.tmp";
+const std::vector<std::wstring> kTemporaryNames = {
+    L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B3.tmp",
+    L"VELK-360-0a1b2c3d-0000-4000-8000-00000000a0b4.tmp",
+    kHeldTemporary,
+    L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B6.tmp.bak",
+    L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B7.TMP",
+    L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B\uFF18.tmp",
+    L"VELK-360-0A1B2C3D-0000-4000-8000-0000000A0B9.tmp",
+    L"VLK1A2B.tmp",
+    L"VLKbeef.TMP",
+    L"notes.tmp",
+};
 
 // A copy of the installer in which one byte of its embedded copy of `image`
 // is changed: the byte at `offset` from the image's start.
@@ -144,13 +161,11 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
          [&](auto&)
          {
              CreateDirectoryW(paths.programFolder.c_str(), nullptr);
-             for (const wchar_t* name :
-                  {L"VLK1A2B.tmp", L"VLKbeef.TMP", L"VLK12.tmp", L"VLKnotours.tmp", L"VLK12345.tmp",
-                   L"VLK1Ax.tmp", L"VLK1A.tmp.bak", L"notes.tmp", L"VLK\uFF11.tmp"})
+             for (const std::wstring& name : kTemporaryNames)
                  test::WriteAll(paths.programFolder + L"\\" + name, std::string(1000, 'x'));
              // Held open by another installation that still runs.
-             held.Reset(CreateFileW((paths.programFolder + L"\\VLK12.tmp").c_str(), GENERIC_READ, 0, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
+             held.Reset(CreateFileW((paths.programFolder + L"\\" + kHeldTemporary).c_str(), GENERIC_READ, 0,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
              return kInstaller;
          },
          L"-installglobal", 0, "", installed,
@@ -158,9 +173,10 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
          {
              auto names = test::List(paths.programFolder);
              std::sort(names.begin(), names.end());
-             EXPECT_EQ(names, (std::vector<std::wstring>{L"VELK-360.exe", L"VLK12.tmp", L"VLK12345.tmp",
-                                                         L"VLK1A.tmp.bak", L"VLK1Ax.tmp", L"VLKnotours.tmp",
-                                                         L"VLK\uFF11.tmp", L"notes.tmp"}));
+             std::vector<std::wstring> expected(kTemporaryNames.begin() + 2, kTemporaryNames.end());
+             expected.push_back(L"VELK-360.exe");
+             std::sort(expected.begin(), expected.end());
+             EXPECT_EQ(names, expected);
          }},
         {"the switches quoted together by a deployment tool",
          [](auto&) { return kFaultyInstaller; },
@@ -235,7 +251,7 @@ TEST(DeploymentFullDisk, TheTemporaryDiskFillsWhileTheDriverSetupIsWritten)
 TEST_F(Deployment, StartsTogetherAllSucceed)
 {
     const auto paths = test::InstallPaths(true);
-    test::SetEnvironment("VELK_STANDIN_HOLD_MS", "300");
+    test::SetMachineVariable("VELK_STANDIN_HOLD_MS", "300");
     for (const int count : {2, 5})
     {
         SCOPED_TRACE(testing::Message() << count << " starts");
@@ -252,7 +268,7 @@ TEST_F(Deployment, StartsTogetherAllSucceed)
         EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
         EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
     }
-    test::SetEnvironment("VELK_STANDIN_HOLD_MS", "");
+    test::SetMachineVariable("VELK_STANDIN_HOLD_MS", "");
 }
 
 // The lock taken by another process that never lets it go (a stalled
@@ -315,11 +331,12 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
     // However the test ends, the stalled driver setup must not outlive it.
     const std::shared_ptr<void> endStandIns(nullptr,
                                             [](void*) { test::EndProcessesNamed(L"CDM212364_Setup.exe"); });
-    test::SetEnvironment("VELK_STANDIN_HOLD_MS", "600000");
+    test::SetMachineVariable("VELK_STANDIN_HOLD_MS", "600000");
     test::cProcess first(kFaultyInstaller, L"-installglobal -usbdriver");
-    test::SetEnvironment("VELK_STANDIN_HOLD_MS", "");
     for (int i = 0; i < 600 && test::DriverRuns() == 0; ++i)
         Sleep(100);
+    // Read by the stand-in when it starts, which its log line follows.
+    test::SetMachineVariable("VELK_STANDIN_HOLD_MS", "");
     ASSERT_EQ(test::DriverRuns(), 1) << "the first installation's driver setup did not start";
 
     // Within less than the lock's bound: the first installation must not

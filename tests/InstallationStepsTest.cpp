@@ -14,6 +14,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,6 +170,22 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .prepare = [&] { test::WriteAll(userPrograms, "in the way"); },
          .allUsers = false,
          .text = "Unable to create target folder"},
+        // The folder's creation answers that the name exists; the program
+        // file then cannot be written.
+        {.name = "a file where the program folder must be",
+         .prepare = [&] { test::WriteAll(allUsers.programFolder, "in the way"); },
+         .text = "Unable to write to target folder",
+         .left = {.programFolder = true}},
+        // As the shortcut's save there would fail; found before anything is
+        // written.
+        {.name = "the Start-menu folder cannot be opened",
+         .prepare =
+             [&]
+         {
+             held.Reset(CreateFileW(test::KnownFolder(FOLDERID_CommonPrograms).c_str(), GENERIC_READ, 0,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+         },
+         .text = "Unable to create link"},
         {.name = "the installed program is running",
          .prepare =
              [&]
@@ -222,8 +239,15 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .usbDriver = true,
          .text = "Installation data is damaged",
          .left = shortcuts},
-        {.name = "no unpredictable name for the driver folder",
+        {.name = "no unpredictable name for the program's temporary file",
          .fault = "CoCreateGuid",
+         .text = "Unable to write to target folder"},
+        {.name = "no unpredictable name for a shortcut's temporary file",
+         .fault = "CoCreateGuid@2",
+         .text = "Unable to create link",
+         .left = program},
+        {.name = "no unpredictable name for the driver folder",
+         .fault = "CoCreateGuid@3+",
          .usbDriver = true,
          .desktopIcon = false,
          .text = "Unable to write to temp directory",
@@ -292,11 +316,12 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
     }
     test::RemoveTree(userPrograms);
     test::RemoveTree(kFixedFolder);
+    test::RemoveTree(allUsers.programFolder);
 }
 
 // The copy of the driver setup is removed once the program has ended, or when
-// it could not be started at all; it stays only while nobody can tell that
-// the program is done with it.
+// it could not be started at all (the system refused it), which never fails
+// the installation.
 TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
 {
     const struct
@@ -305,8 +330,7 @@ TEST_F(InstallationSteps, DriverSetupCopyIsRemovedWhenNoLongerNeeded)
         test::sLeftOnDisk left = {};
     } cases[] = {
         {"", {.driverRuns = 1}},
-        {"ShellExecuteEx", {}},
-        {"ShellExecuteEx:nohandle", {.driverSetupFiles = 1, .driverFolders = 1}},
+        {"CreateProcess", {}},
     };
     for (const auto& c : cases)
     {
@@ -354,11 +378,12 @@ TEST_F(InstallationSteps, DriverSetupPrefersSystemTemp)
 // folder, so what was checked is what runs, from where it was checked.
 TEST_F(InstallationSteps, DriverSetupCopyAndFolderAreHeldWhileItStarts)
 {
-    faults::Set("ShellExecuteEx:probe");
+    faults::Set("CreateProcess:probe");
     EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
     faults::Clear();
-    const faults::sShellExecute run = faults::LastShellExecute();
-    EXPECT_EQ(run.file.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u) << test::Narrow(run.file);
+    const faults::sProcessStart run = faults::LastProcessStart();
+    EXPECT_EQ(run.application.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u)
+        << test::Narrow(run.application);
     EXPECT_FALSE(run.copyOpenedForWriting);
     EXPECT_FALSE(run.copyRenamed);
     EXPECT_FALSE(run.folderRenamed);
@@ -580,45 +605,64 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 }
 
 // The driver setup program starts in its own folder, with a temporary folder
-// of its own there and the system's search path: nothing that it inherits is
-// the user's, who started the installer from a downloads folder, with their
-// own TEMP and TMP and a folder of their own on the PATH. What it unpacked
-// goes with its folder; what a process that it left behind still holds stays
+// of its own there, none of the installer's handles, and an environment of
+// the machine's variables alone: nothing that it inherits is the user's, who
+// started the installer from a downloads folder with variables of their own
+// set (in the installer's environment and in the user's registry), among
+// them those that make a shell or managed code run the user's code. The
+// installer's own environment stays as it was. What the program unpacked goes
+// with its folder; what a process that it left behind still holds stays
 // until a later installation finds it stale.
-TEST_F(InstallationSteps, DriverSetupStartsInItsOwnFolderWithItsOwnTemp)
+TEST_F(InstallationSteps, DriverSetupStartsInACleanRoom)
 {
     const std::wstring downloads = test::KnownFolder(FOLDERID_Profile) + L"\\velk-downloads";
     CreateDirectoryW(downloads.c_str(), nullptr);
-    wchar_t previous[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    wchar_t path[4096];
-    GetEnvironmentVariableW(L"PATH", path, 4096);
-    const std::string userPath = test::Narrow(downloads) + ";" + test::Narrow(path);
-    ASSERT_TRUE(SetCurrentDirectoryW(downloads.c_str()));
-    test::SetEnvironment("PATH", userPath);
-    const std::string failure = FailureOf([] { InstallUsbDriver(); });
-    SetCurrentDirectoryW(previous);
-    wchar_t pathAfter[4096];
-    GetEnvironmentVariableW(L"PATH", pathAfter, 4096);
-    test::SetEnvironment("PATH", test::Narrow(path));
+    test::SetMachineVariable("VELK_MACHINE_VARIABLE", "set by an administrator");
+    std::vector<std::wstring> found;
+    std::vector<std::wstring> before;
+    std::vector<std::wstring> after;
+    std::string failure;
+    {
+        const test::cUsersVariables users(downloads);
+        wchar_t previous[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        ASSERT_TRUE(SetCurrentDirectoryW(downloads.c_str()));
+        before = test::OwnEnvironment();
+        failure = FailureOf([] { InstallUsbDriver(); });
+        after = test::OwnEnvironment();
+        SetCurrentDirectoryW(previous);
+        found = users.FoundIn(test::LastDriverEnvironment());
+    }
+    test::SetMachineVariable("VELK_MACHINE_VARIABLE", "");
     EXPECT_EQ(failure, "");
-    EXPECT_EQ(test::Narrow(pathAfter), userPath) << "the installer's own PATH was not restored";
+    EXPECT_EQ(after, before) << "the installer's own environment changed";
+    EXPECT_EQ(found, std::vector<std::wstring>{}) << "the user's variables reached the driver setup";
 
+    const std::vector<std::wstring> environment = test::LastDriverEnvironment();
+    const std::wstring windows = test::KnownFolder(FOLDERID_Windows);
+    for (const std::wstring& expected : std::vector<std::wstring>{
+             L"VELK_MACHINE_VARIABLE=set by an administrator", L"SystemRoot=" + windows})
+        EXPECT_NE(std::find(environment.begin(), environment.end(), expected), environment.end())
+            << test::Narrow(expected);
     const test::sDriverRun run = test::LastDriverRun();
     EXPECT_EQ(test::Surroundings(run),
               "its folder in the system's temporary folder, working folder its folder, "
               "TEMP its Temp, TMP its Temp");
-    EXPECT_EQ(run.path.rfind(test::KnownFolder(FOLDERID_System) + L";", 0), 0u) << test::Narrow(run.path);
-    EXPECT_EQ(run.path.find(downloads), std::wstring::npos) << test::Narrow(run.path);
+    EXPECT_EQ(run.path, test::KnownFolder(FOLDERID_System) + L";" + windows + L";" +
+                            test::KnownFolder(FOLDERID_System) + L"\\Wbem;" +
+                            test::KnownFolder(FOLDERID_System) + L"\\WindowsPowerShell\\v1.0");
     EXPECT_EQ(run.beside, L"Temp");
+    // No handle of the installer's is inherited (which Wine cannot show: the
+    // request is checked).
+    EXPECT_FALSE(faults::LastProcessStart().inheritHandles);
     EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 1});
 
     // However the test ends, the lingering process must not outlive it.
     const std::shared_ptr<void> endStandIns(nullptr,
                                             [](void*) { test::EndProcessesNamed(L"CDM212364_Setup.exe"); });
-    test::SetEnvironment("VELK_STANDIN_LINGER_MS", "60000");
+    test::SetMachineVariable("VELK_STANDIN_LINGER_MS", "60000");
     EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
-    test::SetEnvironment("VELK_STANDIN_LINGER_MS", "");
+    test::SetMachineVariable("VELK_STANDIN_LINGER_MS", "");
     // The process runs from the copy, which stays with it.
     EXPECT_EQ(test::LeftOnDisk(true),
               (test::sLeftOnDisk{.driverSetupFiles = 1, .driverFolders = 1, .driverRuns = 2}));
@@ -657,7 +701,8 @@ TEST_F(InstallationSteps, ProgramFolderIsNeverALink)
     const auto paths = InstallPaths(false);
     CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
     test::MakeUnixLink(paths.programFolder, test::UnixPath(victim));
-    EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, false); }), "Unable to create target folder");
+    EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, false); }),
+              "Unable to write to target folder");
     test::RemoveUnixLink(paths.programFolder);
     EXPECT_EQ(test::FileFacts(victim + L"\\VELK-360.exe"), test::ContentFacts("precious"));
     EXPECT_EQ(test::List(victim), std::vector<std::wstring>{L"VELK-360.exe"});
@@ -698,6 +743,73 @@ TEST_F(InstallationSteps, UsersOwnLinksAreFollowedOnlyWithTheUsersRights)
         EXPECT_EQ(test::List(victim).size(), *c.text == '\0' ? 1u : 0u);
         test::RemoveTree(victim);
     }
+}
+
+// An installation for the current user that runs elevated writes only where
+// its user could without the elevation: each folder that it writes in (the
+// program folder's parent, and the one it is made in where Windows has no
+// per-user program files folder, the Start menu, the desktop) is checked
+// against the user's unelevated token (the linked token; the token itself
+// where it has none). The user's own registry says where these folders are:
+// a desktop pointed at the common Startup folder gets no shortcut that would
+// run at every user's logon. Wine runs one user with one token and keeps no
+// access lists, so the check's answer comes through the seam.
+TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
+{
+    const auto paths = InstallPaths(false);
+    const std::vector<std::pair<unsigned long, std::wstring>> checked = {
+        {FILE_ADD_SUBDIRECTORY, test::KnownFolder(FOLDERID_LocalAppData)},
+        {FILE_ADD_SUBDIRECTORY, test::LocalPrograms()},
+        {FILE_ADD_FILE, test::KnownFolder(FOLDERID_Programs)},
+        {FILE_ADD_FILE, test::KnownFolder(FOLDERID_Desktop)},
+    };
+    const test::sLeftOnDisk installed{
+        .programFolder = true, .programFile = true, .startMenuShortcut = true, .desktopShortcut = true};
+    const struct
+    {
+        const char* name;
+        const char* fault;
+        const char* text;
+        size_t checks;
+        bool linkedToken;
+    } cases[] = {
+        {"every folder open to the user", "", "", 4, true},
+        {"the folder that the program folder's parent is made in closed to the user", "AccessCheck@1:denied",
+         "Unable to create target folder", 1, true},
+        {"the program folder's parent closed to the user", "AccessCheck@2:denied",
+         "Unable to create target folder", 2, true},
+        {"the Start menu closed to the user", "AccessCheck@3:denied", "Unable to create target folder", 3,
+         true},
+        {"the desktop closed to the user", "AccessCheck@4:denied", "Unable to create target folder", 4, true},
+        {"the access cannot be read", "AccessCheck@1:fails", "Unable to create target folder", 1, true},
+        {"no linked token (UAC off): the token itself is checked", "LinkedToken:none;AccessCheck@4:denied",
+         "Unable to create target folder", 4, false},
+        {"with the user's own rights nothing is checked", "TokenElevation:limited;AccessCheck:denied", "", 0,
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        faults::Set(c.fault);
+        EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, true); }), c.text);
+        const std::vector<faults::sAccessCheck> checks = faults::AccessChecks();
+        faults::Clear();
+        EXPECT_EQ(test::LeftOnDisk(false), *c.text == '\0' ? installed : test::sLeftOnDisk{});
+        ASSERT_EQ(checks.size(), c.checks);
+        for (size_t i = 0; i < checks.size(); ++i)
+        {
+            EXPECT_EQ(checks[i].access, checked[i].first) << i;
+            EXPECT_EQ(test::Narrow(checks[i].path), test::Narrow(ToLongPathForm(checked[i].second))) << i;
+            EXPECT_EQ(checks[i].linkedToken, c.linkedToken) << i;
+        }
+    }
+    // For all users nothing is checked: the folders are the machine's.
+    faults::Set("AccessCheck:denied");
+    EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, true); }), "");
+    EXPECT_EQ(faults::AccessChecks().size(), 0u);
+    faults::Clear();
+    test::RemoveTree(test::LocalPrograms());
 }
 
 // An entry that shows as a reparse point once it is opened is refused for
@@ -766,7 +878,7 @@ TEST_F(InstallationSteps, FolderOpenedAnewIsRemovedOnlyIfItIsTheSame)
 TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
 {
     const std::string stale = "VELK-360-0A1B2C3D-0000-4000-8000-00000000A0C1";
-    const std::string temporary = "VLK1C.tmp";
+    const std::string temporary = "VELK-360-0A1B2C3D-0000-4000-8000-00000000A0C2.tmp";
     enum eWhere
     {
         kSystemTemp,
@@ -783,6 +895,8 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
     } cases[] = {
         {"made by an elevated installation", kSystemTemp, stale, "GetSecurityInfo:admin", true},
         {"Users may write in it", kSystemTemp, stale, "GetSecurityInfo:users-write", false},
+        {"Users may change its access list", kSystemTemp, stale, "GetSecurityInfo:users-wdac", false},
+        {"it has no access list", kSystemTemp, stale, "GetSecurityInfo:no-dacl", false},
         {"owned by a user", kSystemTemp, stale, "GetSecurityInfo:user-owner", false},
         {"a conditional entry lets Users write", kSystemTemp, stale, "GetSecurityInfo:conditional", false},
         {"listed as a link", kSystemTemp, stale, "GetSecurityInfo:admin;ListFolder:reparse=" + stale, false},
@@ -802,9 +916,13 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
         {"a temporary program file that is a link once opened", kProgramFolder, temporary,
          "GetAttributeTag:reparse=" + temporary, false},
         {"a full-width digit in a temporary file's name", kProgramFolder,
-         "VLK\xEF\xBC\x91"
-         "C.tmp",
-         "", false},
+         temporary.substr(0, temporary.size() - 5) + "\xEF\xBC\x91.tmp", "", false},
+        {"a temporary file's name with another extension", kProgramFolder,
+         temporary.substr(0, temporary.size() - 4) + ".dat", "", false},
+        {"a temporary file's name with more after it", kProgramFolder, temporary + "2", "", false},
+        // Names that earlier installers gave, which a person may give too.
+        {"a user's own VLKCAFE.tmp", kProgramFolder, "VLKCAFE.tmp", "", false},
+        {"a user's own vlk1.TMP", kProgramFolder, "vlk1.TMP", "", false},
     };
     const auto paths = InstallPaths(true);
     for (const auto& c : cases)
@@ -832,6 +950,52 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
         faults::Clear();
         EXPECT_NE(test::Exists(entry), c.removed);
         test::RemoveTree(entry);
+    }
+}
+
+// What a driver setup left in its folder goes with the folder, links included:
+// a link is removed itself, never what it leads to. Windows opens a link
+// itself, which the seam shows (a plain entry listed and opened as a reparse
+// point); Wine follows every link that it opens, so a real link (a Unix
+// symbolic link, shown as a reparse point) stays there, with its folder, and
+// what it leads to is untouched.
+TEST_F(InstallationSteps, LinksInADriverFolderAreRemovedThemselves)
+{
+    const std::wstring stale = test::SystemTempFolder() + L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0D1";
+    const std::wstring victim = test::KnownFolder(FOLDERID_Public) + L"\\velk-victim";
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::wstring&)> make;
+        std::string fault;
+        bool removed;
+    } cases[] = {
+        {"a link to a file, as Windows opens it",
+         [](const std::wstring& at) { test::WriteAll(at, "a link"); },
+         "ListFolder:reparse=link;GetAttributeTag:reparse=link", true},
+        {"a junction, as Windows opens it",
+         [](const std::wstring& at) { CreateDirectoryW(at.c_str(), nullptr); },
+         "ListFolder:reparse=link;GetAttributeTag:reparse=link", true},
+        {"a link to a folder elsewhere, as Wine opens it",
+         [&](const std::wstring& at) { test::MakeUnixLink(at, test::UnixPath(victim)); }, "", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        CreateDirectoryW(victim.c_str(), nullptr);
+        test::WriteAll(victim + L"\\precious.txt", "precious");
+        CreateDirectoryW(stale.c_str(), nullptr);
+        CreateDirectoryW((stale + L"\\Temp").c_str(), nullptr);
+        test::WriteAll(stale + L"\\Temp\\unpacked.ini", "unpacked");
+        c.make(stale + L"\\Temp\\link");
+        faults::Set("GetSecurityInfo:admin;" + c.fault);
+        EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }), "");
+        faults::Clear();
+        EXPECT_NE(test::Exists(stale), c.removed);
+        EXPECT_EQ(test::List(victim), std::vector<std::wstring>{L"precious.txt"});
+        test::RemoveTree(stale);
+        test::RemoveTree(victim);
     }
 }
 

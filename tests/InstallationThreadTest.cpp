@@ -239,7 +239,9 @@ TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
         {"the copy found no system temporary folder", 2, "", true, "Unable to access temp directory"},
         {"the copy failed otherwise", 1, "", true, "Installation process failed"},
         {"the copy ended with a code of nobody's", 77, "", true, "Installation process failed"},
+        {"the copy ended with the code after the last of ours", 5, "", true, "Installation process failed"},
         {"the prompt is declined", 0, "ShellExecuteEx", false, ""},
+        {"the elevation cannot be read: taken as none", 0, "TokenElevation", true, ""},
         {"started without a handle", 0, "ShellExecuteEx:nohandle", false, ""},
     };
     const auto paths = test::InstallPaths(false);
@@ -248,7 +250,8 @@ TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
         SCOPED_TRACE(c.name);
         test::RemoveInstallation();
         const test::cElevatedChild child(c.exitCode);
-        faults::Set(std::string("TokenElevation:limited;") + c.fault);
+        // The row's fault first: the first fault that names a call counts.
+        faults::Set(std::string(c.fault) + ";TokenElevation:limited");
         const sOutcome outcome = Install(false, true, false);
         faults::Clear();
         EXPECT_EQ(outcome.error, c.text);
@@ -291,6 +294,15 @@ TEST_F(InstallationThread, DriverSetupOfAnElevatedInstallerRunsInItsProcess)
     EXPECT_FALSE(child.Started());
     EXPECT_EQ(test::DriverRuns(), 1);
     EXPECT_EQ(test::LastDriverRun().program.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
+}
+
+// Holds `program` as the running file, as when the program was started from
+// that path.
+void RunFrom(const std::wstring& program)
+{
+    faults::Set("GetModuleFileName:as=" + test::Narrow(program));
+    HoldRunningFile();
+    faults::Clear();
 }
 
 // The running file is started again exactly, whatever its path: Wine's shell
@@ -343,9 +355,9 @@ TEST_F(InstallationThread, RelaunchStartsExactlyTheRunningFile)
         const bool decoy = copy != expanded && CreateDirectoryW(decoyFolder.c_str(), nullptr) &&
                            CopyFileW(test::ThisProgram().c_str(), expanded, FALSE);
 
-        faults::Set("GetModuleFileName:as=" + test::Narrow(copy));
+        RunFrom(copy);
         const sOutcome outcome = Install(true, false, false);
-        faults::Clear();
+        HoldRunningFile();
         EXPECT_EQ(outcome.error, c.text);
         if (*c.text == '\0')
         {
@@ -366,6 +378,36 @@ TEST_F(InstallationThread, RelaunchStartsExactlyTheRunningFile)
     test::RemoveTree(base + L"%TEMP%");
     test::RemoveTree(exact);
     test::RemoveTree(L"\\\\?\\" + base + L"velk-deep");
+}
+
+// Started through a link to its folder (a downloads folder that its user made
+// a junction) that a program of the user's points elsewhere while the window
+// is open: the re-launch starts the held file, named by its handle, and
+// nothing that lies where the path leads now.
+TEST_F(InstallationThread, RelaunchStartsTheHeldFileWhereverItsPathLeadsNow)
+{
+    const std::wstring base = test::KnownFolder(FOLDERID_Public) + L"\\velk-link";
+    const std::wstring link = base + L"\\downloads";
+    CreateDirectoryW(base.c_str(), nullptr);
+    for (const wchar_t* folder : {L"\\real", L"\\decoy"})
+    {
+        CreateDirectoryW((base + folder).c_str(), nullptr);
+        ASSERT_TRUE(
+            CopyFileW(test::ThisProgram().c_str(), (base + folder + L"\\velk_tests.exe").c_str(), FALSE));
+    }
+    test::MakeUnixLink(link, test::UnixPath(base + L"\\real"));
+    RunFrom(link + L"\\velk_tests.exe");
+    test::RemoveUnixLink(link);
+    test::MakeUnixLink(link, test::UnixPath(base + L"\\decoy"));
+
+    const test::cElevatedChild child;
+    const sOutcome outcome = Install(true, false, false);
+    HoldRunningFile();
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(child.Parameters(), "-installglobal");
+    EXPECT_EQ(faults::LastShellExecute().file, base + L"\\real\\velk_tests.exe");
+    EXPECT_TRUE(SameFile(child.Program(), base + L"\\real\\velk_tests.exe")) << test::Narrow(child.Program());
+    test::RemoveTree(base);
 }
 
 // A window destroyed while the worker still waits for the elevated process is

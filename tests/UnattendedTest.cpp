@@ -45,6 +45,9 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
         // An unknown argument is reported and does not hide the switches after it.
         {L"-installglobal -unknown -desktopicon", false, true},
         {L"-unknown /usbdriver -installglobal", true, false},
+        // Far from every switch name: other installers' switches, as a
+        // deployment tool may add them.
+        {L"-installglobal /S /quiet /norestart", false, false},
     };
     const auto paths = test::InstallPaths(true);
     for (const auto& c : cases)
@@ -97,12 +100,17 @@ TEST_F(Unattended, ReplacesAnEarlierInstallation)
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
 }
 
-// A switch name behind a prefix that only looks like ours, as a document, a
-// web page or a tool that doubles the prefix writes it, is an error: alone,
-// beside real switches and inside a quoted group. The window would wait for
-// a click that never comes, and a deployment for ever. The line names the
-// argument in UTF-8.
-TEST_F(Unattended, LookalikeSwitchesAreRefusedWithoutAWindow)
+// A command line that is not quite ours never opens a window, which would
+// wait for a person who is not there, nor installs without what it asked for.
+// Without -installglobal any argument that is not one of the switches is
+// refused: a switch name behind a prefix that only looks like ours (as a
+// document, a web page or a tool that doubles the prefix writes it), a typo,
+// other letters, another installer's switches. With -installglobal an
+// argument is refused when it comes close to a switch name: its compatibility
+// forms folded and in lower case, its ASCII letters (or those of one of its
+// blank-separated parts) begin with a name or lie within two edits of one.
+// The line names the argument in UTF-8.
+TEST_F(Unattended, ArgumentsNotQuiteOursAreRefusedWithoutAWindow)
 {
     const struct
     {
@@ -133,6 +141,25 @@ TEST_F(Unattended, LookalikeSwitchesAreRefusedWithoutAWindow)
         {L"installglobal", L"installglobal"},               // no prefix at all
         {L"\"-install global\"", L"-install global"},       // a blank inside the name
         {L"\"-installglobal\"\"", L"-installglobal\""},     // quoting gone wrong
+        // Typos, other letters and other installers' switches, alone.
+        {L"-instalglobal", L"-instalglobal"},
+        {L"/installgolbal", L"/installgolbal"},
+        {L"-\u0456nstallglobal", L"-\u0456nstallglobal"}, // a Cyrillic i
+        {L"\uFF0F\uFF49\uFF4E\uFF53\uFF54\uFF41\uFF4C\uFF4C\uFF47\uFF4C\uFF4F\uFF42\uFF41\uFF4C",
+         L"\uFF0F\uFF49\uFF4E\uFF53\uFF54\uFF41\uFF4C\uFF4C\uFF47\uFF4C\uFF4F\uFF42\uFF41\uFF4C"},
+        {L"/\u0130NSTALLGLOBAL", L"/\u0130NSTALLGLOBAL"}, // a dotted capital I
+        {L"/S", L"/S"},
+        {L"/quiet", L"/quiet"},
+        {L"/?", L"/?"},
+        {L"-desktopicon /S", L"/S"},
+        // Beside -installglobal: what comes close to a switch name.
+        {L"-installglobal -usbdrivr", L"-usbdrivr"},
+        {L"/installglobal /deskopicon", L"/deskopicon"},
+        {L"-installglobal -\u0456nstallglobal", L"-\u0456nstallglobal"},
+        {L"-installglobal /\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E",
+         L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E"},
+        {L"-installglobal -usbdriver=1", L"-usbdriver=1"},
+        {L"-installglobal \"please /usbdrivr\"", L"please /usbdrivr"}, // in one of its parts
     };
     for (const auto& c : cases)
     {
@@ -147,9 +174,10 @@ TEST_F(Unattended, LookalikeSwitchesAreRefusedWithoutAWindow)
     }
 }
 
-// Started from a user's downloads folder, with the user's own TEMP and TMP:
-// the driver setup program runs in its own folder in the system's temporary
-// folder, with a temporary folder of its own there, never in the user's. For
+// Started from a user's downloads folder, with variables of the user's own
+// set (in its environment and in the user's registry): the driver setup
+// program runs in its own folder in the system's temporary folder, with a
+// temporary folder of its own there and the machine's variables alone. For
 // all users, and alone (-installdriver, the elevated copy of an installation
 // for the current user).
 TEST_F(Unattended, DriverSetupRunsInTheSystemsTemporaryFolderWhateverTheUserSet)
@@ -158,23 +186,25 @@ TEST_F(Unattended, DriverSetupRunsInTheSystemsTemporaryFolderWhateverTheUserSet)
     CreateDirectoryW(downloads.c_str(), nullptr);
     wchar_t previous[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, previous);
-    const std::string userTemp = test::Narrow(test::TempFolder());
     for (const wchar_t* arguments :
          {L"-installglobal -usbdriver", L"-installdriver", L"/INSTALLDRIVER -desktopicon"})
     {
         SCOPED_TRACE(test::Narrow(arguments));
         test::RemoveInstallation();
         std::string output;
-        ASSERT_TRUE(SetCurrentDirectoryW(downloads.c_str()));
-        test::SetEnvironment("TEMP", userTemp);
-        test::SetEnvironment("TMP", userTemp);
-        const test::sExit exit =
-            test::Run(kFaultyInstaller, arguments, {.detached = true, .output = &output});
-        SetCurrentDirectoryW(previous);
+        std::vector<std::wstring> found;
+        test::sExit exit;
+        {
+            const test::cUsersVariables users(downloads);
+            ASSERT_TRUE(SetCurrentDirectoryW(downloads.c_str()));
+            exit = test::Run(kFaultyInstaller, arguments, {.detached = true, .output = &output});
+            SetCurrentDirectoryW(previous);
+            found = users.FoundIn(test::LastDriverEnvironment());
+        }
         EXPECT_EQ(exit, test::Exited(0));
         EXPECT_EQ(output, "");
-        const test::sDriverRun run = test::LastDriverRun();
-        EXPECT_EQ(test::Surroundings(run),
+        EXPECT_EQ(found, std::vector<std::wstring>{}) << "the user's variables reached the driver setup";
+        EXPECT_EQ(test::Surroundings(test::LastDriverRun()),
                   "its folder in the system's temporary folder, working folder its folder, "
                   "TEMP its Temp, TMP its Temp");
         EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));

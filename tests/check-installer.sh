@@ -10,8 +10,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Imported at load time only: DLLs that Windows always takes from its system
 # folder (Known DLLs, and the common controls, bound side by side by the
-# manifest). Nothing of ours, of the compiler's run time or of wx; VERSION and
-# OLEACC are delay-loaded.
+# manifest). Nothing of ours, of the compiler's run time or of wx; VERSION,
+# OLEACC and NORMALIZ are delay-loaded.
 system_dlls="advapi32 comctl32 gdi32 kernel32 msvcrt ntdll ole32 oleaut32 shell32 shlwapi user32"
 headers=$(x86_64-w64-mingw32-objdump -p "$installer")
 imports=$(echo "$headers" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)

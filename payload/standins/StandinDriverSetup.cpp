@@ -12,7 +12,8 @@
 // one is still running says so in its line ("overlapping another run");
 // VELK_STANDIN_HOLD_MS makes each run last that long, so that tests can see
 // whether runs overlap. VELK_STANDIN_LINGER_MS leaves a process of its own
-// behind that holds a file in its temporary folder open for that long.
+// behind that holds a file in its temporary folder open for that long. (Tests
+// set these two as machine variables: the installer passes on no others.)
 #include <windows.h>
 
 #include <shellapi.h>
@@ -36,6 +37,16 @@ void WriteText(const std::wstring& path, const char* text)
     DWORD written = 0;
     WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
     CloseHandle(file);
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr,
+                        nullptr);
+    return utf8;
 }
 
 // Run as "linger MILLISECONDS": holds a file in the temporary folder open.
@@ -91,11 +102,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                               Variable(L"PATH") + L"]" +
                               (beside.empty() ? L"" : L" beside [" + beside + L"]") +
                               (overlapping ? L" overlapping another run" : L"") + L"\r\n";
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string text(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), text.data(), bytes, nullptr,
-                        nullptr);
+    const std::string text = Utf8(line);
+
+    std::wstring environment;
+    if (wchar_t* block = GetEnvironmentStringsW())
+    {
+        for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1)
+            environment += std::wstring(entry) + L"\r\n";
+        FreeEnvironmentStringsW(block);
+    }
+    WriteText(evidence + L"CDM212364_Setup.env", Utf8(environment).c_str());
 
     HANDLE file =
         CreateFileW((evidence + L"CDM212364_Setup.log").c_str(), FILE_APPEND_DATA,

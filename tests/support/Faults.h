@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace faults
 {
@@ -34,6 +35,32 @@ struct sShellExecute
     bool folderRenamed = false;
 };
 sShellExecute LastShellExecute();
+// What the last CreateProcessW was asked to start, and how.
+struct sProcessStart
+{
+    std::wstring application;
+    std::wstring commandLine;
+    std::wstring directory;
+    bool inheritHandles = true;
+    unsigned long flags = 0;
+    // The environment block, one "NAME=value" each.
+    std::vector<std::wstring> environment;
+    // With the mode "probe", what another program managed at that moment.
+    bool copyOpenedForWriting = false;
+    bool copyRenamed = false;
+    bool folderRenamed = false;
+};
+sProcessStart LastProcessStart();
+// The access checks of what the user could do without the elevation, in
+// order: the access asked for, the path of the entry, and whether the token
+// was the process token's linked token.
+struct sAccessCheck
+{
+    unsigned long access = 0;
+    std::wstring path;
+    bool linkedToken = false;
+};
+std::vector<sAccessCheck> AccessChecks();
 // Waits until the system thread of the last installation thread that was
 // started has ended (after everything it did, its event queued or dropped);
 // gives whether it did within `milliseconds`.

@@ -41,6 +41,9 @@ struct sState
     // The descriptors of the folders made with one, by path: what Windows keeps.
     std::map<std::wstring, std::wstring> madeSecurity;
     faults::sShellExecute lastShellExecute;
+    faults::sProcessStart lastProcessStart;
+    std::vector<faults::sAccessCheck> accessChecks;
+    HANDLE lastLinkedToken = nullptr;
     cHandle lastThread;
 };
 
@@ -141,6 +144,19 @@ bool IsNamed(HANDLE handle, const std::string& mode)
            _wcsicmp(path.c_str() + path.size() - name.size(), name.c_str()) == 0;
 }
 
+// What another program of the user's would try at the moment `file` is
+// started: to open it for writing, and to rename it and its folder.
+template <typename tRecord> void Probe(const std::wstring& file, tRecord& record)
+{
+    const cHandle writer(::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+    record.copyOpenedForWriting = writer.IsValid();
+    record.copyRenamed = ::MoveFileW(file.c_str(), (file + L".moved").c_str()) != FALSE;
+    const std::wstring folder = file.substr(0, file.rfind(L'\\'));
+    record.folderRenamed = ::MoveFileW(folder.c_str(), (folder + L".moved").c_str()) != FALSE;
+}
+
 std::wstring UserSid()
 {
     HANDLE token = nullptr;
@@ -155,6 +171,31 @@ std::wstring UserSid()
     const std::wstring sid = text;
     LocalFree(text);
     return sid;
+}
+
+// A descriptor of `owner` and `list` (null: no access list at all), as
+// GetSecurityInfo gives one.
+DWORD SelfRelative(PSID owner, PACL list, PSECURITY_DESCRIPTOR* descriptor)
+{
+    SECURITY_DESCRIPTOR absolute;
+    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorOwner(&absolute, owner, FALSE);
+    SetSecurityDescriptorDacl(&absolute, TRUE, list, FALSE);
+    DWORD size = 0;
+    MakeSelfRelativeSD(&absolute, nullptr, &size);
+    *descriptor = LocalAlloc(LMEM_FIXED, size);
+    return MakeSelfRelativeSD(&absolute, *descriptor, &size) ? ERROR_SUCCESS : GetLastError();
+}
+
+// Owned by Administrators, without an access list (which Wine's SDDL cannot
+// write).
+DWORD WithoutAccessList(PSECURITY_DESCRIPTOR* descriptor)
+{
+    PSID administrators = nullptr;
+    ConvertStringSidToSidW(L"BA", &administrators);
+    const DWORD made = SelfRelative(administrators, nullptr, descriptor);
+    LocalFree(administrators);
+    return made;
 }
 
 // The product's descriptor with an entry that Wine's SDDL cannot write: a
@@ -195,26 +236,28 @@ DWORD ConditionalDescriptor(PSECURITY_DESCRIPTOR* descriptor)
     AddAce(list, ACL_REVISION, MAXDWORD, aceBuffer, header->AceSize);
     LocalFree(users);
 
-    SECURITY_DESCRIPTOR absolute;
-    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorOwner(&absolute, owner, FALSE);
-    SetSecurityDescriptorDacl(&absolute, TRUE, list, FALSE);
-    DWORD size = 0;
-    MakeSelfRelativeSD(&absolute, nullptr, &size);
-    *descriptor = LocalAlloc(LMEM_FIXED, size);
-    const BOOL made = MakeSelfRelativeSD(&absolute, *descriptor, &size);
+    const DWORD made = SelfRelative(owner, list, descriptor);
     LocalFree(product);
-    return made ? ERROR_SUCCESS : GetLastError();
+    return made;
 }
 
-DWORD FromText(const std::wstring& text, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor,
-               bool conditional = false)
+// A descriptor made from SDDL text, or one that Wine's SDDL cannot write.
+enum eMade
 {
-    if (conditional)
+    kFromText,
+    kConditional,
+    kWithoutAccessList
+};
+
+DWORD FromText(const std::wstring& text, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor,
+               eMade made = kFromText)
+{
+    if (made != kFromText)
     {
-        const DWORD made = ConditionalDescriptor(descriptor);
-        if (made != ERROR_SUCCESS)
-            return made;
+        const DWORD result =
+            made == kConditional ? ConditionalDescriptor(descriptor) : WithoutAccessList(descriptor);
+        if (result != ERROR_SUCCESS)
+            return result;
     }
     else if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, descriptor,
                                                                    nullptr))
@@ -240,6 +283,8 @@ void Set(const std::string& faults)
 void Clear()
 {
     Set(std::string());
+    const std::lock_guard<std::mutex> hold(State().lock);
+    State().accessChecks.clear();
 }
 
 std::wstring LastFolderSecurity()
@@ -252,6 +297,18 @@ sShellExecute LastShellExecute()
 {
     const std::lock_guard<std::mutex> hold(State().lock);
     return State().lastShellExecute;
+}
+
+sProcessStart LastProcessStart()
+{
+    const std::lock_guard<std::mutex> hold(State().lock);
+    return State().lastProcessStart;
+}
+
+std::vector<sAccessCheck> AccessChecks()
+{
+    const std::lock_guard<std::mutex> hold(State().lock);
+    return State().accessChecks;
 }
 
 bool WaitForLastThread(unsigned long milliseconds)
@@ -345,6 +402,31 @@ UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)
     return ::GetSystemWindowsDirectoryW(buffer, length);
 }
 
+// Wine names no file whose path is longer than MAX_PATH: it answers
+// ERROR_MORE_DATA whatever the buffer. Answered then as Windows does, from the
+// name that NtQueryObject gives ("\\??\\C:\\...").
+DWORD GetFinalPathName(HANDLE handle, wchar_t* buffer, DWORD length, DWORD flags)
+{
+    const DWORD named = ::GetFinalPathNameByHandleW(handle, buffer, length, flags);
+    if (named != 0 || ::GetLastError() != ERROR_MORE_DATA)
+        return named;
+    alignas(8) unsigned char information[8192];
+    ULONG size = 0;
+    if (::NtQueryObject(handle, static_cast<OBJECT_INFORMATION_CLASS>(1), information, sizeof(information),
+                        &size) < 0) // ObjectNameInformation
+        return 0;
+    const auto* name = reinterpret_cast<const UNICODE_STRING*>(information);
+    const std::wstring text(name->Buffer, name->Length / sizeof(wchar_t));
+    if (text.rfind(L"\\??\\", 0) != 0)
+        return 0;
+    const std::wstring path = L"\\\\?\\" + text.substr(4);
+    if (path.size() >= length)
+        return static_cast<DWORD>(path.size() + 1);
+    path.copy(buffer, path.size());
+    buffer[path.size()] = L'\0';
+    return static_cast<DWORD>(path.size());
+}
+
 HRESULT CreateShellLink(IShellLinkW** link)
 {
     std::string mode;
@@ -433,8 +515,6 @@ BOOL GetTokenElevation(TOKEN_ELEVATION* elevation)
     return ::GetTokenInformation(token, TokenElevation, elevation, sizeof(*elevation), &size);
 }
 
-// "probe": at the moment the program is started, tries what another program
-// of the user's would: to open it for writing, and to rename it and its folder.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
 {
     faults::sShellExecute run{info->fMask,
@@ -443,33 +523,106 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
                               info->lpFile != nullptr ? info->lpFile : L"",
                               info->lpParameters != nullptr ? info->lpParameters : L"",
                               info->lpDirectory != nullptr ? info->lpDirectory : L""};
-    std::string mode;
-    const bool fails = Fails("ShellExecuteEx", mode);
-    if (fails && mode == "probe")
-    {
-        const cHandle writer(::CreateFileW(run.file.c_str(), GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, 0, nullptr));
-        run.copyOpenedForWriting = writer.IsValid();
-        run.copyRenamed = ::MoveFileW(run.file.c_str(), (run.file + L".moved").c_str()) != FALSE;
-        const std::wstring folder = run.file.substr(0, run.file.rfind(L'\\'));
-        run.folderRenamed = ::MoveFileW(folder.c_str(), (folder + L".moved").c_str()) != FALSE;
-    }
     {
         const std::lock_guard<std::mutex> hold(State().lock);
         State().lastShellExecute = run;
     }
-    if (fails && mode == "nohandle") // started through an existing process: no handle
+    std::string mode;
+    if (!Fails("ShellExecuteEx", mode))
+        return ::ShellExecuteExW(info);
+    if (mode == "nohandle") // started through an existing process: no handle
     {
         info->hProcess = nullptr;
         return TRUE;
     }
+    ::SetLastError(ERROR_CANCELLED); // the user declined the prompt
+    return FALSE;
+}
+
+// "probe": at the moment the program is started, tries what another program
+// of the user's would (Probe). Any other mode: the system refuses to start it.
+BOOL CreateProcessW(const wchar_t* application, wchar_t* commandLine, BOOL inheritHandles, DWORD flags,
+                    const void* environment, const wchar_t* directory, STARTUPINFOW* startup,
+                    PROCESS_INFORMATION* started)
+{
+    faults::sProcessStart start;
+    start.application = application != nullptr ? application : L"";
+    start.commandLine = commandLine != nullptr ? commandLine : L"";
+    start.directory = directory != nullptr ? directory : L"";
+    start.inheritHandles = inheritHandles != FALSE;
+    start.flags = flags;
+    if (environment != nullptr && (flags & CREATE_UNICODE_ENVIRONMENT) != 0)
+        for (auto* entry = static_cast<const wchar_t*>(environment); *entry != L'\0';
+             entry += std::wcslen(entry) + 1)
+            start.environment.push_back(entry);
+    std::string mode;
+    const bool fails = Fails("CreateProcess", mode);
+    if (fails && mode == "probe")
+        Probe(start.application, start);
+    {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        State().lastProcessStart = start;
+    }
     if (fails && mode != "probe")
     {
-        ::SetLastError(ERROR_CANCELLED); // the user declined the prompt
+        ::SetLastError(ERROR_BAD_EXE_FORMAT);
         return FALSE;
     }
-    return ::ShellExecuteExW(info);
+    return ::CreateProcessW(application, commandLine, nullptr, nullptr, inheritHandles, flags,
+                            const_cast<void*>(environment), directory, startup, started);
+}
+
+// "none": the token has no linked token, as with UAC off or for the built-in
+// Administrator.
+BOOL GetLinkedToken(HANDLE* token)
+{
+    std::string mode;
+    if (Fails("LinkedToken", mode))
+    {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        State().lastLinkedToken = nullptr;
+        ::SetLastError(ERROR_NO_SUCH_LOGON_SESSION);
+        return FALSE;
+    }
+    HANDLE own = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own))
+        return FALSE;
+    const cHandle held(own);
+    TOKEN_LINKED_TOKEN linked = {};
+    DWORD size = 0;
+    if (!::GetTokenInformation(held.Get(), TokenLinkedToken, &linked, sizeof(linked), &size))
+        return FALSE;
+    *token = linked.LinkedToken;
+    const std::lock_guard<std::mutex> hold(State().lock);
+    State().lastLinkedToken = linked.LinkedToken;
+    return TRUE;
+}
+
+// "denied": the token may not do it (a folder that the user could not write
+// without the elevation); "fails": the check itself fails.
+BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, ACCESS_MASK access,
+                 GENERIC_MAPPING* mapping, BOOL* granted)
+{
+    {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        State().accessChecks.push_back({access, PathOf(entry), token == State().lastLinkedToken});
+    }
+    std::string mode;
+    if (Fails("AccessCheck", mode))
+    {
+        if (mode == "denied")
+        {
+            *granted = FALSE;
+            return TRUE;
+        }
+        ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
+        return FALSE;
+    }
+    alignas(8) unsigned char privileges[256];
+    DWORD size = sizeof(privileges);
+    DWORD grantedAccess = 0;
+    return ::AccessCheck(descriptor, token, access, mapping, reinterpret_cast<PRIVILEGE_SET*>(privileges),
+                         &size, &grantedAccess, granted);
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
@@ -568,6 +721,8 @@ BOOL GetAttributeTag(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO* info)
 // keeps it. The modes report each folder so: "wine" as Wine does (owned by
 // the user); "admin" as made by an elevated installation (the product's own
 // descriptor); "users-write" that with an entry that lets Users write;
+// "users-wdac" that with one that lets Users change the access list; "no-dacl"
+// owned by Administrators, without an access list;
 // "user-owner" that owned by the user; "conditional" that with a
 // conditional entry that lets Users write.
 DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor)
@@ -579,10 +734,14 @@ DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTO
         return FromText(product, owner, dacl, descriptor);
     if (fails && mode == "users-write")
         return FromText(product + L"(A;OICI;FA;;;BU)", owner, dacl, descriptor);
+    if (fails && mode == "users-wdac") // Users may change its access list
+        return FromText(product + L"(A;OICI;WD;;;BU)", owner, dacl, descriptor);
+    if (fails && mode == "no-dacl") // no access list: everybody may do anything
+        return FromText(L"", owner, dacl, descriptor, kWithoutAccessList);
     if (fails && mode == "user-owner")
         return FromText(L"O:" + UserSid() + kAdminOnlyAccessList, owner, dacl, descriptor);
     if (fails && mode == "conditional")
-        return FromText(L"", owner, dacl, descriptor, true);
+        return FromText(L"", owner, dacl, descriptor, kConditional);
     if (!fails)
     {
         std::wstring made;

@@ -344,6 +344,35 @@ void SetEnvironment(const char* name, const std::string& value)
     SetEnvironmentVariableW(Widen(name).c_str(), value.empty() ? nullptr : Widen(value).c_str());
 }
 
+namespace
+{
+void SetRegistryVariable(HKEY root, const wchar_t* key, const char* name, const std::string& value)
+{
+    HKEY opened = nullptr;
+    if (RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS)
+        return;
+    const std::wstring wideName = Widen(name);
+    const std::wstring wideValue = Widen(value);
+    if (value.empty())
+        RegDeleteValueW(opened, wideName.c_str());
+    else
+        RegSetValueExW(opened, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideValue.c_str()),
+                       static_cast<DWORD>((wideValue.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(opened);
+}
+} // namespace
+
+void SetMachineVariable(const char* name, const std::string& value)
+{
+    SetRegistryVariable(HKEY_LOCAL_MACHINE,
+                        L"System\\CurrentControlSet\\Control\\Session Manager\\Environment", name, value);
+}
+
+void SetUserVariable(const char* name, const std::string& value)
+{
+    SetRegistryVariable(HKEY_CURRENT_USER, L"Environment", name, value);
+}
+
 std::wstring LocalPrograms()
 {
     return KnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
@@ -468,6 +497,96 @@ std::string Surroundings(const sDriverRun& run)
            relative(run.tmp);
 }
 
+std::vector<std::wstring> LastDriverEnvironment()
+{
+    const std::wstring file = SystemTempFolder() + L"CDM212364_Setup.env";
+    std::vector<std::wstring> variables;
+    if (!Exists(file))
+        return variables;
+    const std::vector<char> text = ReadAll(file);
+    std::string line;
+    for (char c : text)
+        if (c == '\n')
+            variables.push_back(Widen(line)), line.clear();
+        else if (c != '\r')
+            line += c;
+    return variables;
+}
+
+std::vector<std::wstring> OwnEnvironment()
+{
+    std::vector<std::wstring> variables;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1)
+        variables.push_back(entry);
+    FreeEnvironmentStringsW(block);
+    return variables;
+}
+
+namespace
+{
+// Names that only the user's setting puts in an environment.
+const char* const kUsersOwnNames[] = {"__COMPAT_LAYER", "COR_ENABLE_PROFILING", "COR_PROFILER",
+                                      "COR_PROFILER_PATH", "VELK_USERS_OWN"};
+
+std::string Variable(const char* name)
+{
+    wchar_t value[32768];
+    const DWORD length = GetEnvironmentVariableW(Widen(name).c_str(), value, 32768);
+    return length > 0 && length < 32768 ? Narrow(std::wstring(value, length)) : std::string();
+}
+} // namespace
+
+cUsersVariables::cUsersVariables(const std::wstring& folder) : m_folder(folder)
+{
+    const std::string path = Narrow(folder);
+    const std::pair<const char*, std::string> variables[] = {
+        {"ComSpec", path + "\\cmd.exe"},
+        {"PATHEXT", ".VELK;.EXE"},
+        {"windir", path},
+        {"SystemRoot", path},
+        {"TEMP", path},
+        {"TMP", path},
+        {"PATH", path + ";" + Variable("PATH")},
+        {"PSModulePath", path},
+        {"__COMPAT_LAYER", "RunAsInvoker " + path},
+        {"COR_ENABLE_PROFILING", "1"},
+        {"COR_PROFILER", "{00000000-0000-0000-0000-00000000BEEF}"},
+        {"COR_PROFILER_PATH", path + "\\profiler.dll"},
+        {"VELK_USERS_OWN", path},
+    };
+    for (const auto& [name, value] : variables)
+    {
+        m_previous.emplace_back(name, Variable(name));
+        SetEnvironment(name, value);
+        SetUserVariable(name, value);
+    }
+}
+
+cUsersVariables::~cUsersVariables()
+{
+    for (const auto& [name, value] : m_previous)
+    {
+        SetEnvironment(name.c_str(), value);
+        SetUserVariable(name.c_str(), "");
+    }
+}
+
+std::vector<std::wstring> cUsersVariables::FoundIn(const std::vector<std::wstring>& environment) const
+{
+    std::vector<std::wstring> found;
+    for (const std::wstring& entry : environment)
+    {
+        const std::wstring name = entry.substr(0, entry.find(L'=', 1));
+        bool usersOwn = false;
+        for (const char* own : kUsersOwnNames)
+            usersOwn = usersOwn || _wcsicmp(name.c_str(), Widen(own).c_str()) == 0;
+        if (usersOwn || entry.find(m_folder) != std::wstring::npos)
+            found.push_back(entry);
+    }
+    return found;
+}
+
 int DriverRuns()
 {
     return static_cast<int>(DriverRunLog().size());
@@ -512,8 +631,8 @@ void RemoveInstallation()
     for (const auto& folder : DriverFolders())
         RemoveTree(folder);
     for (const std::wstring& temp : {TempFolder(), SystemTempFolder()})
-        for (const wchar_t* name :
-             {L"CDM212364_Setup.exe", L"CDM212364_Setup.log", L"CDM212364_Setup.ran.exe"})
+        for (const wchar_t* name : {L"CDM212364_Setup.exe", L"CDM212364_Setup.log",
+                                    L"CDM212364_Setup.ran.exe", L"CDM212364_Setup.env"})
             RemoveTree(temp + name);
 }
 namespace

@@ -108,6 +108,12 @@ std::vector<sExit> RunTogether(const std::wstring& program, const std::wstring& 
 
 // Sets or (with an empty value) removes an environment variable of this process.
 void SetEnvironment(const char* name, const std::string& value);
+// Sets or (with an empty value) removes a variable of the machine's
+// environment key, which the driver setup program's environment is built
+// from (the stand-in's VELK_STANDIN_* reach it so), or of the user's
+// (HKCU\Environment), which it never is.
+void SetMachineVariable(const char* name, const std::string& value);
+void SetUserVariable(const char* name, const std::string& value);
 
 // LocalAppData\Programs: where the installer puts per-user programs when
 // Windows has no per-user program files folder (Vista, and Wine).
@@ -152,6 +158,33 @@ sDriverRun LastDriverRun();
 // elsewhere), then "working folder", "TEMP" and "TMP", each "its folder",
 // "its Temp" (the folder Temp in it) or the path it was.
 std::string Surroundings(const sDriverRun& run);
+// The environment of the last run of the stand-in, one "NAME=value" each.
+std::vector<std::wstring> LastDriverEnvironment();
+// This process's environment, one "NAME=value" each.
+std::vector<std::wstring> OwnEnvironment();
+// Variables that a user's unelevated programs can set, in this process's
+// environment (which the installers that a test starts inherit) and in the
+// user's registry (HKCU\Environment): what a shell, managed code or the
+// compatibility layer runs or loads (ComSpec, PATHEXT, COR_*,
+// __COMPAT_LAYER, PSModulePath), where Windows and the temporary folders are
+// (windir, SystemRoot, TEMP, TMP), the search path, and one of the user's
+// own; each names `folder`. Set while the holder lives.
+class cUsersVariables
+{
+public:
+    explicit cUsersVariables(const std::wstring& folder);
+    ~cUsersVariables();
+    cUsersVariables(const cUsersVariables&) = delete;
+    cUsersVariables& operator=(const cUsersVariables&) = delete;
+
+    // What of them is in `environment` (one "NAME=value" each): a variable
+    // of only the user's by its name, any other whose value names the folder.
+    std::vector<std::wstring> FoundIn(const std::vector<std::wstring>& environment) const;
+
+private:
+    std::wstring m_folder;
+    std::vector<std::pair<std::string, std::string>> m_previous;
+};
 // How often the driver setup stand-in ran.
 int DriverRuns();
 // The copy of itself that the stand-in leaves in the system's temporary

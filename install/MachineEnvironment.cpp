@@ -1,0 +1,196 @@
+// The driver setup program's environment, built from the machine's own
+// settings: nothing of the installer's environment is passed on.
+#include "MachineEnvironment.h"
+
+#include "FailureTexts.h"
+#include "SystemCalls.h"
+#include "cCoTaskMemString.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <initializer_list>
+#include <map>
+
+namespace
+{
+// Names compared as Windows compares them in an environment: ordinally,
+// without regard to case.
+struct sNameOrder
+{
+    bool operator()(const std::wstring& a, const std::wstring& b) const
+    {
+        return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                      static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+    }
+};
+using tVariables = std::map<std::wstring, std::wstring, sNameOrder>;
+
+// Owns an open registry key.
+class cRegistryKey
+{
+public:
+    cRegistryKey() = default;
+    ~cRegistryKey()
+    {
+        if (m_key != nullptr)
+            ::RegCloseKey(m_key);
+    }
+    cRegistryKey(const cRegistryKey&) = delete;
+    cRegistryKey& operator=(const cRegistryKey&) = delete;
+
+    HKEY Get() const { return m_key; }
+    HKEY* Receive() { return &m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+// Variables that are the machine's, whatever the machine's key says: where
+// Windows is, and the search path, TEMP and TMP set for the program.
+bool IsSetHere(const std::wstring& name)
+{
+    for (const wchar_t* own : {L"SystemRoot", L"SystemDrive", L"PATH", L"TEMP", L"TMP"})
+        if (::CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), own, -1, TRUE) == CSTR_EQUAL)
+            return true;
+    return false;
+}
+
+// %NAME% replaced with the value of NAME in `variables`, never with one of
+// the installer's own environment; a name that is not there stays as
+// written, as Windows leaves it.
+std::wstring Expand(const std::wstring& text, const tVariables& variables)
+{
+    std::wstring expanded;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t open = text.find(L'%', at);
+        const size_t close = open == std::wstring::npos ? open : text.find(L'%', open + 1);
+        if (close == std::wstring::npos)
+        {
+            expanded += text.substr(at);
+            break;
+        }
+        expanded += text.substr(at, open - at);
+        const auto found = variables.find(text.substr(open + 1, close - open - 1));
+        if (close > open + 1 && found != variables.end())
+        {
+            expanded += found->second;
+            at = close + 1;
+        }
+        else
+        {
+            // The second % may begin a name of its own.
+            expanded += text.substr(open, close - open);
+            at = close;
+        }
+    }
+    return expanded;
+}
+
+// The values of the machine's environment key of one kind (REG_SZ, then
+// REG_EXPAND_SZ, which may name the others), as Windows reads them.
+void AddMachineVariables(tVariables& variables, DWORD kind)
+{
+    cRegistryKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                        L"System\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
+                        KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.Receive()) != ERROR_SUCCESS)
+        return;
+    DWORD nameLength = 0;
+    DWORD dataSize = 0;
+    if (::RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           &nameLength, &dataSize, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::wstring name(nameLength + 1, L'\0');
+    std::wstring data(dataSize / sizeof(wchar_t) + 1, L'\0');
+    for (DWORD index = 0;; ++index)
+    {
+        DWORD nameSize = static_cast<DWORD>(name.size());
+        DWORD size = dataSize;
+        DWORD type = 0;
+        const LSTATUS read = ::RegEnumValueW(key.Get(), index, &name[0], &nameSize, nullptr, &type,
+                                             reinterpret_cast<BYTE*>(&data[0]), &size);
+        if (read == ERROR_NO_MORE_ITEMS)
+            break;
+        if (read != ERROR_SUCCESS || type != kind)
+            continue;
+        const std::wstring variable(name.c_str(), nameSize);
+        std::wstring value(data.c_str(), size / sizeof(wchar_t));
+        value.resize(value.find(L'\0') == std::wstring::npos ? value.size() : value.find(L'\0'));
+        if (variable.empty() || value.empty() || IsSetHere(variable))
+            continue;
+        variables[variable] = kind == REG_EXPAND_SZ ? Expand(value, variables) : value;
+    }
+}
+
+void AddKnownFolder(tVariables& variables, std::initializer_list<const wchar_t*> names, REFKNOWNFOLDERID id,
+                    HANDLE token = nullptr)
+{
+    cCoTaskMemString path;
+    if (FAILED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, token, path.Receive())))
+        return;
+    for (const wchar_t* name : names)
+        variables[name] = path.Get();
+}
+
+std::wstring ReadFolder(UINT (*read)(wchar_t*, UINT))
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = read(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        throw failure::kTempAccessFailed;
+    return std::wstring(folder, length);
+}
+
+UINT ReadWindowsFolder(wchar_t* buffer, UINT length)
+{
+    return sys::GetSystemWindowsDirectoryW(buffer, length);
+}
+
+UINT ReadSystemFolder(wchar_t* buffer, UINT length)
+{
+    return ::GetSystemDirectoryW(buffer, length);
+}
+} // namespace
+
+std::vector<wchar_t> MachineEnvironmentBlock(const std::wstring& temp)
+{
+    const std::wstring windows = ReadFolder(ReadWindowsFolder);
+    const std::wstring system = ReadFolder(ReadSystemFolder);
+    tVariables variables;
+    variables[L"SystemRoot"] = windows;
+    variables[L"SystemDrive"] = windows.substr(0, 2);
+    AddKnownFolder(variables, {L"ProgramFiles", L"ProgramW6432"}, FOLDERID_ProgramFiles);
+    AddKnownFolder(variables, {L"ProgramFiles(x86)"}, FOLDERID_ProgramFilesX86);
+    AddKnownFolder(variables, {L"CommonProgramFiles", L"CommonProgramW6432"}, FOLDERID_ProgramFilesCommon);
+    AddKnownFolder(variables, {L"CommonProgramFiles(x86)"}, FOLDERID_ProgramFilesCommonX86);
+    AddKnownFolder(variables, {L"ProgramData", L"ALLUSERSPROFILE"}, FOLDERID_ProgramData);
+    AddKnownFolder(variables, {L"PUBLIC"}, FOLDERID_Public);
+    // The default profile, as Windows gives a process that runs for no user.
+    AddKnownFolder(variables, {L"USERPROFILE"}, FOLDERID_Profile, reinterpret_cast<HANDLE>(-1));
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD computerLength = MAX_COMPUTERNAME_LENGTH + 1;
+    if (::GetComputerNameW(computer, &computerLength))
+        variables[L"COMPUTERNAME"] = std::wstring(computer, computerLength);
+    AddMachineVariables(variables, REG_SZ);
+    AddMachineVariables(variables, REG_EXPAND_SZ);
+    // The system's own search path, as Windows sets it by default.
+    variables[L"PATH"] =
+        system + L";" + windows + L";" + system + L"\\Wbem;" + system + L"\\WindowsPowerShell\\v1.0";
+    variables[L"TEMP"] = temp;
+    variables[L"TMP"] = temp;
+
+    std::vector<wchar_t> block;
+    for (const auto& [name, value] : variables)
+    {
+        block.insert(block.end(), name.begin(), name.end());
+        block.push_back(L'=');
+        block.insert(block.end(), value.begin(), value.end());
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
