@@ -126,11 +126,10 @@ void AddMachineVariables(tVariables& variables, DWORD kind)
     }
 }
 
-void AddKnownFolder(tVariables& variables, std::initializer_list<const wchar_t*> names, REFKNOWNFOLDERID id,
-                    HANDLE token = nullptr)
+void AddKnownFolder(tVariables& variables, std::initializer_list<const wchar_t*> names, REFKNOWNFOLDERID id)
 {
     cCoTaskMemString path;
-    if (FAILED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, token, path.Receive())))
+    if (FAILED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.Receive())))
         return;
     for (const wchar_t* name : names)
         variables[name] = path.Get();
@@ -169,8 +168,6 @@ std::vector<wchar_t> MachineEnvironmentBlock(const std::wstring& temp)
     AddKnownFolder(variables, {L"CommonProgramFiles(x86)"}, FOLDERID_ProgramFilesCommonX86);
     AddKnownFolder(variables, {L"ProgramData", L"ALLUSERSPROFILE"}, FOLDERID_ProgramData);
     AddKnownFolder(variables, {L"PUBLIC"}, FOLDERID_Public);
-    // The default profile, as Windows gives a process that runs for no user.
-    AddKnownFolder(variables, {L"USERPROFILE"}, FOLDERID_Profile, reinterpret_cast<HANDLE>(-1));
     wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
     DWORD computerLength = MAX_COMPUTERNAME_LENGTH + 1;
     if (::GetComputerNameW(computer, &computerLength))
