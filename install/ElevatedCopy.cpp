@@ -2,8 +2,11 @@
 
 #include "FailureTexts.h"
 #include "PathForms.h"
+#include "Switches.h"
 #include "SystemCalls.h"
 #include "cHandle.h"
+
+#include <optional>
 
 using namespace failure;
 
@@ -66,7 +69,8 @@ std::wstring SystemFolder()
 bool IsProcessElevated()
 {
     TOKEN_ELEVATION elevation = {};
-    return sys::GetTokenElevation(&elevation) && elevation.TokenIsElevated != 0;
+    return sys::QueryProcessToken(TokenElevation, &elevation, sizeof(elevation)) &&
+           elevation.TokenIsElevated != 0;
 }
 
 void HoldRunningFile()
@@ -79,6 +83,11 @@ void HoldRunningFile()
         g_runningFile.Reset(sys::OpenRunningFile(ToLongPathForm(std::wstring(path, length)).c_str()));
 }
 
+namespace
+{
+// Starts the held file with `parameters` and gives its exit code once it has
+// ended; nothing when it was not started. Throws "Unable to switch to admin
+// rights" when its exit code cannot be read.
 std::optional<DWORD> RunElevatedCopy(const std::wstring& parameters, HWND owner)
 {
     // Only a held file is sure to be the file that runs.
@@ -109,4 +118,22 @@ std::optional<DWORD> RunElevatedCopy(const std::wstring& parameters, HWND owner)
     if (!sys::GetExitCodeProcess(process.Get(), &exitCode))
         throw kElevationFailed;
     return exitCode;
+}
+} // namespace
+
+void InstallInElevatedCopy(bool usbDriver, bool desktopIcon, HWND owner)
+{
+    const std::optional<DWORD> exitCode =
+        RunElevatedCopy(switches::ForInstallation(usbDriver, desktopIcon), owner);
+    if (!exitCode)
+        throw kElevationFailed;
+    if (*exitCode != 0)
+        throw kProcessFailed;
+}
+
+void InstallDriverInElevatedCopy(HWND owner)
+{
+    const std::optional<DWORD> exitCode = RunElevatedCopy(switches::ForDriverSetup(), owner);
+    if (exitCode && *exitCode != 0)
+        throw DriverStepFailure(*exitCode);
 }

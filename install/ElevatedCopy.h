@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 
 // From the process token (TokenElevation); false when it cannot be read.
@@ -17,12 +16,18 @@ bool IsProcessElevated();
 // start-up calls it first thing.
 void HoldRunningFile();
 
-// Starts the held file, by the path that the system gives for its handle, with
-// `parameters`, its consent prompt owned
-// by `owner` (may be null) and the system folder as its working folder, waits
-// until it has ended and gives its exit code; nothing when it was not started
-// (the prompt declined, among others). Throws "Unable to find installation
-// process" when the running file is not held or cannot be named to the shell
-// exactly, "Unable to switch to admin rights" when its exit code cannot be
-// read.
-std::optional<DWORD> RunElevatedCopy(const std::wstring& parameters, HWND owner);
+// The installation for all users in an elevated copy of the installer
+// (-installglobal and the switches chosen), its consent prompt owned by
+// `owner` (may be null). Throws "Unable to switch to admin rights" when the
+// copy was not started (the prompt declined, among others) or its exit code
+// cannot be read, "Installation process failed" when it failed.
+void InstallInElevatedCopy(bool usbDriver, bool desktopIcon, HWND owner);
+// The driver setup step alone in an elevated copy (-installdriver). A copy
+// that was not started (its prompt declined) never counts, as the driver
+// setup program's own prompt would not; one that failed throws the failure
+// text that its exit code names.
+void InstallDriverInElevatedCopy(HWND owner);
+// Both start the held file, by the path that the system gives for its
+// handle, with the system folder as its working folder, and wait until it
+// has ended. Both throw "Unable to find installation process" when the
+// running file is not held or cannot be named to the shell exactly.

@@ -7,7 +7,6 @@
 #include "ElevatedCopy.h"
 #include "FailureTexts.h"
 #include "Names.h"
-#include "Switches.h"
 #include "SystemCalls.h"
 #include "UnelevatedAccess.h"
 #include "cCoTaskMemString.h"
@@ -15,6 +14,7 @@
 #include "cDriverSetup.h"
 #include "cHeldEntry.h"
 #include "cInstallationLock.h"
+#include "cTemporaryFile.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -27,20 +27,6 @@
 namespace
 {
 using namespace failure;
-
-// A file that another installation uses at that moment (one that went on
-// without the lock) is tried again this often, this far apart.
-const int kInUseRetries = 20;
-const DWORD kInUseRetryMs = 50;
-
-// Refused renames that another installation's use of the file explains:
-// Windows reports a sharing violation, Wine one of two renames at the same
-// moment as access denied.
-bool IsInUse(long status)
-{
-    return status == static_cast<long>(0xC0000043L) || // STATUS_SHARING_VIOLATION
-           status == static_cast<long>(0xC0000022L);   // STATUS_ACCESS_DENIED
-}
 
 // The steps of one run: all of them, or the driver setup step alone.
 struct sSteps
@@ -123,38 +109,38 @@ cHeldEntry OpenOrMakeFolderIn(const cHeldEntry& parent, const std::wstring& name
     return folder;
 }
 
-// A folder of the installation in `parent`, found or made and held; one that
-// this run made is removed again when the run fails while it is still empty.
-// It is removed through its parent: its hold has no right to remove it (see
-// cHeldEntry::CreateFolderIn).
+// A folder of the installation in `parent`, found or made and held. One
+// that this run made is removed again at the end if it is still empty then
+// (the run failed before it wrote there), through its parent: its hold has no
+// right to remove it (see cHeldEntry::CreateFolderIn).
 class cInstallationFolder
 {
 public:
     cInstallationFolder(const cHeldEntry& parent, const wchar_t* name) : m_parent(parent), m_name(name)
     {
+        bool made = false;
         // As the program folder's creation answers that it exists, and its
         // file cannot be written.
-        m_folder = OpenOrMakeFolderIn(parent, name, m_made, kWriteTargetFailed);
+        m_folder = OpenOrMakeFolderIn(parent, name, made, kWriteTargetFailed);
+        if (made)
+            m_made = m_folder.Id();
     }
     ~cInstallationFolder()
     {
-        if (!m_made)
-            return;
         m_folder.Close();
-        m_parent.OpenFolderIn(m_name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-            .Remove();
+        if (!(m_made == cHeldEntry::sId()))
+            m_parent.RemoveFolderIn(m_name, m_made, false);
     }
     cInstallationFolder(const cInstallationFolder&) = delete;
     cInstallationFolder& operator=(const cInstallationFolder&) = delete;
 
     const cHeldEntry& Held() const { return m_folder; }
-    // The run has put what it installs into it.
-    void Keep() { m_made = false; }
 
 private:
     const cHeldEntry& m_parent;
     const std::wstring m_name;
-    bool m_made = false;
+    // The folder that this run made, or none.
+    cHeldEntry::sId m_made;
     cHeldEntry m_folder;
 };
 
@@ -197,50 +183,12 @@ std::unique_ptr<char[]> InflateApplication(const unsigned char* image, std::int3
     return buffer;
 }
 
-// A new file in `folder` with a name that NewTemporaryName gives, open for
-// writing, removed when its holder ends unless kept.
-cHeldEntry CreateTemporaryFileIn(const cHeldEntry& folder)
-{
-    // A name that is taken (by chance, or by somebody who read it in a
-    // listing) is never reused: another is drawn.
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        const std::wstring name = names::NewTemporaryName();
-        if (name.empty())
-            return {};
-        bool taken = false;
-        cHeldEntry file = folder.CreateFileIn(name, &taken);
-        if (file.IsValid())
-            file.RemoveOnClose(true);
-        if (!taken)
-            return file;
-    }
-    return {};
-}
-
-// Puts `size` bytes under `name` in `folder`: written to a temporary file
-// there, flushed to the disk, then given the name in one step, replacing the
-// file of that name. So the file under that name is the old one or the whole
-// new one, never a part (a failed update, a power loss right after it).
+// Puts `size` bytes under `name` in `folder`, replacing the file of that
+// name only once they are all on the disk (see cTemporaryFile).
 bool ReplaceFileIn(const cHeldEntry& folder, const std::wstring& name, const void* data, DWORD size)
 {
-    cHeldEntry temporary = CreateTemporaryFileIn(folder);
-    DWORD written = 0;
-    if (!temporary.IsValid() || !sys::WriteFile(temporary.Get(), data, size, &written) || written != size ||
-        !sys::FlushFileBuffers(temporary.Get()))
-        return false;
-    // Another installation that went on without the lock may be replacing
-    // the same file at this moment: tried again, briefly.
-    long status = temporary.RenameTo(folder, name);
-    for (int retry = 0; retry < kInUseRetries && IsInUse(status); ++retry)
-    {
-        ::Sleep(kInUseRetryMs);
-        status = temporary.RenameTo(folder, name);
-    }
-    if (status < 0)
-        return false;
-    temporary.RemoveOnClose(false);
-    return temporary.Close();
+    cTemporaryFile temporary(folder);
+    return temporary.Write(data, size) && temporary.ReplaceInto(name);
 }
 
 // Temporary files that an installation killed half-way left in a folder it
@@ -290,31 +238,25 @@ std::vector<char> ShortcutBytes(const std::wstring& target)
     return bytes;
 }
 
-void WriteApplicationIn(const cHeldEntry& folder, const std::wstring& name, const unsigned char* image,
-                        std::int32_t imageSize)
+} // namespace
+
+void WriteApplicationFile(const cHeldEntry& folder, const std::wstring& name, const unsigned char* image,
+                          std::int32_t imageSize)
 {
     const std::unique_ptr<char[]> application = InflateApplication(image, imageSize);
     if (!ReplaceFileIn(folder, name, application.get(), payload::kApplicationSize))
         throw kWriteTargetFailed;
 }
 
-void CreateShortcutIn(const cHeldEntry& folder, const std::wstring& target, const std::wstring& name)
+void CreateShortcut(const cHeldEntry& folder, const std::wstring& target, const std::wstring& name)
 {
     const std::vector<char> bytes = ShortcutBytes(target);
     if (!ReplaceFileIn(folder, name, bytes.data(), static_cast<DWORD>(bytes.size())))
         throw kCreateLinkFailed;
 }
 
-// The driver setup step in an elevated copy of the installer. Not started
-// means that its consent prompt was declined, which the driver setup program
-// would have asked for itself, and that never counts.
-void RunDriverStepElevated(HWND owner)
+namespace
 {
-    const std::optional<DWORD> exitCode = RunElevatedCopy(switches::ForDriverSetup(), owner);
-    if (exitCode && *exitCode != 0)
-        throw DriverStepFailure(*exitCode);
-}
-
 // The folders and files of the program steps, held from the moment they are
 // found or made.
 struct sProgramTargets
@@ -361,6 +303,16 @@ sProgramTargets FindProgramTargets(const sSteps& steps, bool elevated)
     return targets;
 }
 
+// Whether the driver setup step runs in this process: where it is elevated,
+// and also without elevation where no elevated copy may be started, alone
+// (the elevated copy itself, which must not start another) or for all users
+// (an unattended installation, which must not ask anybody): the step then
+// fails. Else it runs in an elevated copy.
+bool DriverStepRunsHere(const sSteps& steps, bool elevated)
+{
+    return elevated || steps.allUsers || !steps.program;
+}
+
 void Install(const sSteps& steps, HWND owner)
 {
     // Before anything is written: a damaged installer changes nothing.
@@ -389,17 +341,13 @@ void Install(const sSteps& steps, HWND owner)
                 if (steps.desktopIcon)
                     RemoveStaleTemporaryFiles(targets.desktop);
             }
-            WriteApplicationIn(programFolder.Held(), L"VELK-360.exe", velk_application_image,
-                               payload::kApplicationImageSize);
-            programFolder.Keep();
-            CreateShortcutIn(targets.startMenu, targets.programFile, L"VELK-360.lnk");
+            WriteApplicationFile(programFolder.Held(), L"VELK-360.exe", velk_application_image,
+                                 payload::kApplicationImageSize);
+            CreateShortcut(targets.startMenu, targets.programFile, L"VELK-360.lnk");
             if (steps.desktopIcon)
-                CreateShortcutIn(targets.desktop, targets.programFile, L"VELK-360.lnk");
+                CreateShortcut(targets.desktop, targets.programFile, L"VELK-360.lnk");
         }
-        // Here also without elevation when alone (the elevated copy, which
-        // must not start another) or for all users (an unattended
-        // installation, which must not ask anybody): the step then fails.
-        if (steps.usbDriver && (elevated || steps.allUsers || !steps.program))
+        if (steps.usbDriver && DriverStepRunsHere(steps, elevated))
             driverSetup = std::make_unique<cDriverSetup>();
     }
     // The driver setup program is no write of the installer's and may run for
@@ -407,7 +355,7 @@ void Install(const sSteps& steps, HWND owner)
     if (driverSetup)
         driverSetup->Run();
     else if (steps.usbDriver)
-        RunDriverStepElevated(owner);
+        InstallDriverInElevatedCopy(owner);
 }
 } // namespace
 
@@ -417,22 +365,6 @@ std::wstring GetKnownFolder(REFKNOWNFOLDERID id)
     if (FAILED(QueryKnownFolder(id, path)))
         throw kCreateFolderFailed;
     return path;
-}
-
-void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, const std::wstring& path)
-{
-    const cHeldEntry folder = cHeldEntry::OpenFolder(FolderOf(path));
-    if (!folder.IsValid())
-        throw kWriteTargetFailed;
-    WriteApplicationIn(folder, NameOf(path), image, imageSize);
-}
-
-void CreateShortcut(const std::wstring& target, const std::wstring& shortcut)
-{
-    const cHeldEntry folder = cHeldEntry::OpenFolder(FolderOf(shortcut));
-    if (!folder.IsValid())
-        throw kCreateLinkFailed;
-    CreateShortcutIn(folder, target, NameOf(shortcut));
 }
 
 void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon, HWND owner)

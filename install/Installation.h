@@ -2,6 +2,8 @@
 // (a const char* to a string literal); the first failure ends the installation.
 #pragma once
 
+#include "cHeldEntry.h"
+
 #include <windows.h>
 
 #include <shlobj.h>
@@ -19,8 +21,14 @@
 void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon, HWND owner = nullptr);
 
 std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
-void WriteApplicationFile(const unsigned char* image, std::int32_t imageSize, const std::wstring& path);
-void CreateShortcut(const std::wstring& target, const std::wstring& shortcut);
+// The application inflated from `image` as `name` in `folder`, replacing the
+// file of that name only when it is complete. Throws "Installation data is
+// damaged" or "Unable to write to target folder".
+void WriteApplicationFile(const cHeldEntry& folder, const std::wstring& name, const unsigned char* image,
+                          std::int32_t imageSize);
+// A shortcut to `target` as `name` in `folder`, replacing the file of that
+// name only when it is complete. Throws "Unable to create link".
+void CreateShortcut(const cHeldEntry& folder, const std::wstring& target, const std::wstring& name);
 // The driver setup step alone, in this process, which must be elevated (the
 // elevated copy's -installdriver).
 void InstallUsbDriver();

@@ -12,7 +12,7 @@
 // SystemDrive from the Windows folder, the variables of the machine's
 // environment key (those of the expandable kind expanded with this block's
 // values alone), the machine's program and data folders and the computer's
-// name (none of the user's: no USERPROFILE, APPDATA or USERNAME), with TEMP and TMP set to `temp` and PATH to the system's folders.
-// Sorted by name, as Windows keeps an environment. Throws "Unable to access
-// temp directory" when the system's folders cannot be read.
+// name (none of the user's: no USERPROFILE, APPDATA or USERNAME), with TEMP and TMP set to `temp` and PATH to
+// the system's folders. Sorted by name, as Windows keeps an environment. Throws "Unable to access temp
+// directory" when the system's folders cannot be read.
 std::vector<wchar_t> MachineEnvironmentBlock(const std::wstring& temp);

@@ -66,15 +66,15 @@ HANDLE OpenRunningFile(const wchar_t* path)
                          nullptr);
 }
 
-BOOL GetTokenElevation(TOKEN_ELEVATION* elevation)
+BOOL QueryProcessToken(TOKEN_INFORMATION_CLASS kind, void* information, DWORD size)
 {
     // Opened: the pseudo handle of the process token needs Windows 8.
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
         return FALSE;
     const cHandle held(token);
-    DWORD size = 0;
-    return ::GetTokenInformation(held.Get(), TokenElevation, elevation, sizeof(*elevation), &size);
+    DWORD returned = 0;
+    return ::GetTokenInformation(held.Get(), kind, information, size, &returned);
 }
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
@@ -90,29 +90,12 @@ BOOL CreateProcessW(const wchar_t* application, wchar_t* commandLine, BOOL inher
                             const_cast<void*>(environment), directory, startup, started);
 }
 
-BOOL GetLinkedToken(HANDLE* token)
+BOOL AccessCheck(HANDLE, PSECURITY_DESCRIPTOR descriptor, HANDLE token, DWORD access,
+                 GENERIC_MAPPING* mapping, PRIVILEGE_SET* privileges, DWORD* privilegesSize,
+                 DWORD* grantedAccess, BOOL* granted)
 {
-    HANDLE own = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own))
-        return FALSE;
-    const cHandle held(own);
-    TOKEN_LINKED_TOKEN linked = {};
-    DWORD size = 0;
-    if (!::GetTokenInformation(held.Get(), TokenLinkedToken, &linked, sizeof(linked), &size))
-        return FALSE;
-    *token = linked.LinkedToken;
-    return TRUE;
-}
-
-BOOL AccessCheck(HANDLE, PSECURITY_DESCRIPTOR descriptor, HANDLE token, ACCESS_MASK access,
-                 GENERIC_MAPPING* mapping, BOOL* granted)
-{
-    // Room for the privileges that an access check may name.
-    alignas(8) unsigned char privileges[256];
-    DWORD size = sizeof(privileges);
-    DWORD grantedAccess = 0;
-    return ::AccessCheck(descriptor, token, access, mapping, reinterpret_cast<PRIVILEGE_SET*>(privileges),
-                         &size, &grantedAccess, granted);
+    return ::AccessCheck(descriptor, token, access, mapping, privileges, privilegesSize, grantedAccess,
+                         granted);
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code)

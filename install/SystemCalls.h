@@ -29,20 +29,18 @@ HRESULT SavePersistStream(IPersistStream* link, IStream* stream);
 DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length);
 // Opens the program's own file for reading, sharing only reading.
 HANDLE OpenRunningFile(const wchar_t* path);
-// The process token's TokenElevation.
-BOOL GetTokenElevation(TOKEN_ELEVATION* elevation);
+// GetTokenInformation of the process token.
+BOOL QueryProcessToken(TOKEN_INFORMATION_CLASS kind, void* information, DWORD size);
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
 // CreateProcessW without process and thread attributes.
 BOOL CreateProcessW(const wchar_t* application, wchar_t* commandLine, BOOL inheritHandles, DWORD flags,
                     const void* environment, const wchar_t* directory, STARTUPINFOW* startup,
                     PROCESS_INFORMATION* started);
-// The process token's TokenLinkedToken: of an elevated process, the token of
-// its user's unelevated programs.
-BOOL GetLinkedToken(HANDLE* token);
-// AccessCheck of `token` for `access` by `descriptor`, the security of the
-// file or folder open as `entry`.
-BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, ACCESS_MASK access,
-                 GENERIC_MAPPING* mapping, BOOL* granted);
+// AccessCheck by `descriptor`, the security of the file or folder open as
+// `entry`.
+BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, DWORD access,
+                 GENERIC_MAPPING* mapping, PRIVILEGE_SET* privileges, DWORD* privilegesSize,
+                 DWORD* grantedAccess, BOOL* granted);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
 // Starts the thread; false when it could not be started.
 bool StartThread(wxThread* thread);

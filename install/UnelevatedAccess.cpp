@@ -11,9 +11,9 @@ namespace
 // An identification token of the user without the elevation.
 cHandle UnelevatedToken()
 {
-    HANDLE linked = nullptr;
-    if (sys::GetLinkedToken(&linked))
-        return cHandle(linked);
+    TOKEN_LINKED_TOKEN linked = {};
+    if (sys::QueryProcessToken(TokenLinkedToken, &linked, sizeof(linked)))
+        return cHandle(linked.LinkedToken);
     HANDLE own = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own))
         return {};
@@ -35,6 +35,13 @@ bool UnelevatedUserMay(HANDLE entry, ACCESS_MASK access)
                           nullptr, nullptr, nullptr, nullptr, descriptor.Receive()) != ERROR_SUCCESS)
         return false;
     GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    // Room for the privileges that an access check may name.
+    alignas(8) unsigned char privileges[256];
+    DWORD privilegesSize = sizeof(privileges);
+    DWORD grantedAccess = 0;
     BOOL granted = FALSE;
-    return sys::AccessCheck(entry, descriptor.Get(), token.Get(), access, &mapping, &granted) && granted;
+    return sys::AccessCheck(entry, descriptor.Get(), token.Get(), access, &mapping,
+                            reinterpret_cast<PRIVILEGE_SET*>(privileges), &privilegesSize, &grantedAccess,
+                            &granted) &&
+           granted;
 }

@@ -68,7 +68,7 @@ cHeldEntry CreateAdminOnlyFolder(const cHeldEntry& parent, const std::wstring& n
     {
         const cHeldEntry::sId id = folder.Id();
         folder.Close();
-        parent.RemoveFolderTreeIn(name, id);
+        parent.RemoveFolderIn(name, id, true);
     }
     return folder;
 }
@@ -231,6 +231,6 @@ void cDriverSetup::Remove()
     const cHeldEntry::sId folder = m_folder.Id();
     m_folder.Close();
     if (!m_folderName.empty())
-        m_systemTemp.RemoveFolderTreeIn(m_folderName, folder);
+        m_systemTemp.RemoveFolderIn(m_folderName, folder, true);
     m_systemTemp.Close();
 }

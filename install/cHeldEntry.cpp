@@ -48,27 +48,6 @@ void ClearReadOnly(HANDLE file)
 }
 } // namespace
 
-cHeldEntry::~cHeldEntry()
-{
-    Close();
-}
-
-cHeldEntry::cHeldEntry(cHeldEntry&& other) noexcept
-    : m_handle(std::move(other.m_handle)), m_path(std::move(other.m_path)), m_remove(other.m_remove)
-{
-    other.m_remove = false;
-}
-
-cHeldEntry& cHeldEntry::operator=(cHeldEntry&& other) noexcept
-{
-    Close();
-    m_handle = std::move(other.m_handle);
-    m_path = std::move(other.m_path);
-    m_remove = other.m_remove;
-    other.m_remove = false;
-    return *this;
-}
-
 cHeldEntry cHeldEntry::OpenFolder(const std::wstring& path)
 {
     cHandle handle(::CreateFileW(
@@ -113,11 +92,13 @@ cHeldEntry::sId cHeldEntry::Id() const
             (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-bool cHeldEntry::RemoveFolderTreeIn(const std::wstring& name, const sId& id) const
+bool cHeldEntry::RemoveFolderIn(const std::wstring& name, const sId& id, bool withContents) const
 {
     cHeldEntry folder =
         OpenFolderIn(name, DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    return folder.IsValid() && !(id == sId()) && folder.Id() == id && folder.RemoveTree();
+    if (!folder.IsValid() || id == sId() || !(folder.Id() == id))
+        return false;
+    return withContents ? folder.RemoveTree() : folder.Remove();
 }
 
 cHeldEntry cHeldEntry::CreateFileIn(const std::wstring& name, bool* taken) const
@@ -157,14 +138,20 @@ cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWOR
     cHeldEntry entry(std::move(held), m_path + (atRoot ? L"" : L"\\") + name);
     if (kind == kLink ? IsLink(AttributesOf(entry.Get())) : entry.IsWhatItsPathNames(kind == kFolder))
         return entry;
-    // An entry that this call made and then refused is removed again: a file
-    // through its handle, a folder (held without the right to remove it)
-    // opened anew for that.
-    const bool made = disposition == FILE_CREATE;
-    entry.RemoveOnClose(made && (access & DELETE) != 0);
+    // An entry that this call made and then refused is removed again: through
+    // its handle where that may remove it, else a folder (held without the
+    // right to remove it) opened anew for that.
+    if (disposition != FILE_CREATE)
+        return {};
+    if ((access & DELETE) != 0)
+    {
+        entry.Remove();
+        return {};
+    }
+    const sId made = entry.Id();
     entry.Close();
-    if (made && kind == kFolder && (access & DELETE) == 0)
-        OpenFolderIn(name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE).Remove();
+    if (kind == kFolder)
+        RemoveFolderIn(name, made, false);
     return {};
 }
 
@@ -229,16 +216,12 @@ long cHeldEntry::RenameTo(const cHeldEntry& folder, const std::wstring& name)
     return status;
 }
 
-bool cHeldEntry::Close()
+bool cHeldEntry::Remove()
 {
-    bool removed = true;
-    if (m_remove && IsValid())
-    {
-        FILE_DISPOSITION_INFO disposition = {TRUE};
-        removed = ::SetFileInformationByHandle(m_handle.Get(), FileDispositionInfo, &disposition,
-                                               sizeof(disposition)) != FALSE;
-    }
-    m_remove = false;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    const bool removed =
+        IsValid() && ::SetFileInformationByHandle(m_handle.Get(), FileDispositionInfo, &disposition,
+                                                  sizeof(disposition)) != FALSE;
     return m_handle.Close() && removed;
 }
 

@@ -22,11 +22,8 @@ public:
     };
 
     cHeldEntry() = default;
-    // Removes the entry first when RemoveOnClose asked for it (a folder only
-    // when it is empty then).
-    ~cHeldEntry();
-    cHeldEntry(cHeldEntry&& other) noexcept;
-    cHeldEntry& operator=(cHeldEntry&& other) noexcept;
+    cHeldEntry(cHeldEntry&& other) noexcept = default;
+    cHeldEntry& operator=(cHeldEntry&& other) noexcept = default;
 
     // A folder that Windows names (a known folder, the Windows folder's Temp,
     // the user's temporary folder) by its full path, held for listing. Links
@@ -64,11 +61,12 @@ public:
     // The entry's identity; an empty one when it cannot be read.
     sId Id() const;
 
-    // Removes the folder `name` of this folder with everything in it (see
-    // RemoveTree), only when it is the folder `id`: one that took the name
-    // since is left alone. False when it could not be opened for that (in
-    // use, say), is another one, or is not gone.
-    bool RemoveFolderTreeIn(const std::wstring& name, const sId& id) const;
+    // Removes the folder `name` of this folder, opened anew for that, only
+    // when it is still the folder `id` that was made: one that took the name
+    // since is left alone. With everything in it (see RemoveTree) when
+    // `withContents`, else only when it is empty. False when it could not be
+    // opened for that (in use, say), is another one, or is not gone.
+    bool RemoveFolderIn(const std::wstring& name, const sId& id, bool withContents) const;
     // A new file in this folder, open for writing and removal, shared with
     // nobody; invalid also when the name is taken (`taken` then true).
     cHeldEntry CreateFileIn(const std::wstring& name, bool* taken = nullptr) const;
@@ -86,17 +84,12 @@ public:
     // replacing a file of that name; the status of the rename.
     long RenameTo(const cHeldEntry& folder, const std::wstring& name);
 
-    // Whether the entry is removed when the holder ends (needs DELETE access).
-    void RemoveOnClose(bool remove) { m_remove = remove; }
-    // Closes the handle now (removing the entry when asked for); false when
-    // the removal or the close failed.
-    bool Close();
-    // Removes the entry through the handle and closes it.
-    bool Remove()
-    {
-        m_remove = true;
-        return Close();
-    }
+    // Closes the handle now; false when the close failed (a delayed write
+    // error).
+    bool Close() { return m_handle.Close(); }
+    // Removes the entry through the handle (which needs DELETE access; a
+    // folder only when it is empty) and closes it; false when it is not gone.
+    bool Remove();
     // Removes a folder with everything in it, each entry opened in its folder
     // as above, and a link in it as the link itself, never what it leads to
     // (where the system opens only what it leads to, as Wine does, the link
@@ -121,5 +114,4 @@ private:
 
     cHandle m_handle;
     std::wstring m_path;
-    bool m_remove = false;
 };

@@ -4,7 +4,6 @@
 #include "ElevatedCopy.h"
 #include "FailureTexts.h"
 #include "Installation.h"
-#include "Switches.h"
 
 #include <mutex>
 
@@ -95,12 +94,7 @@ wxThread::ExitCode cInstallationThread::Entry()
 
 void cInstallationThread::InstallElevated()
 {
-    const std::optional<DWORD> exitCode =
-        RunElevatedCopy(switches::ForInstallation(m_usbDriver, m_desktopIcon), m_owner);
-    if (!exitCode)
-        throw failure::kElevationFailed;
-    if (*exitCode != 0)
-        throw failure::kProcessFailed;
+    InstallInElevatedCopy(m_usbDriver, m_desktopIcon, m_owner);
 }
 
 void cInstallationThread::InstallInProcess()

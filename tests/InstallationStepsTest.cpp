@@ -504,18 +504,22 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
         std::vector<unsigned char> damaged = intact;
         if (c.offset < size)
             damaged[c.offset] ^= 0x5A;
+        const cHeldEntry folder = cHeldEntry::OpenFolder(paths.programFolder);
         EXPECT_EQ(FailureOf(
                       [&] {
-                          WriteApplicationFile(damaged.data(), static_cast<std::int32_t>(c.length),
-                                               paths.programFile);
+                          WriteApplicationFile(folder, L"VELK-360.exe", damaged.data(),
+                                               static_cast<std::int32_t>(c.length));
                       }),
                   "Installation data is damaged");
         EXPECT_TRUE(test::List(paths.programFolder).empty());
     }
-    EXPECT_EQ(
-        FailureOf(
-            [&] { WriteApplicationFile(intact.data(), payload::kApplicationImageSize, paths.programFile); }),
-        "");
+    const cHeldEntry folder = cHeldEntry::OpenFolder(paths.programFolder);
+    EXPECT_EQ(FailureOf(
+                  [&] {
+                      WriteApplicationFile(folder, L"VELK-360.exe", intact.data(),
+                                           payload::kApplicationImageSize);
+                  }),
+              "");
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
 }
 
@@ -861,9 +865,16 @@ TEST_F(InstallationSteps, FolderOpenedAnewIsRemovedOnlyIfItIsTheSame)
     ASSERT_TRUE(MoveFileW((parentPath + L"\\made").c_str(), (parentPath + L"\\moved").c_str()));
     ASSERT_TRUE(CreateDirectoryW((parentPath + L"\\made").c_str(), nullptr));
     test::WriteAll(parentPath + L"\\made\\theirs.txt", "theirs");
-    EXPECT_FALSE(parent.RemoveFolderTreeIn(L"made", made));
-    EXPECT_TRUE(test::Exists(parentPath + L"\\made\\theirs.txt"));
-    EXPECT_TRUE(parent.RemoveFolderTreeIn(L"moved", made));
+    for (const bool withContents : {false, true})
+    {
+        EXPECT_FALSE(parent.RemoveFolderIn(L"made", made, withContents));
+        EXPECT_TRUE(test::Exists(parentPath + L"\\made\\theirs.txt"));
+    }
+    test::WriteAll(parentPath + L"\\moved\\ours.txt", "ours");
+    // Only when empty, unless asked for with everything in it.
+    EXPECT_FALSE(parent.RemoveFolderIn(L"moved", made, false));
+    EXPECT_TRUE(test::Exists(parentPath + L"\\moved\\ours.txt"));
+    EXPECT_TRUE(parent.RemoveFolderIn(L"moved", made, true));
     EXPECT_FALSE(test::Exists(parentPath + L"\\moved"));
     test::RemoveTree(parentPath);
 }

@@ -492,27 +492,37 @@ HANDLE OpenRunningFile(const wchar_t* path)
                          nullptr);
 }
 
-// Wine runs every process elevated; "limited" answers as Windows does for a
-// user's process.
-BOOL GetTokenElevation(TOKEN_ELEVATION* elevation)
+// TokenElevation: Wine runs every process elevated; "TokenElevation:limited"
+// answers as Windows does for a user's process, "TokenElevation" fails.
+// TokenLinkedToken: "LinkedToken" answers that there is none, as with UAC off
+// or for the built-in Administrator.
+BOOL QueryProcessToken(TOKEN_INFORMATION_CLASS kind, void* information, DWORD size)
 {
     std::string mode;
-    if (Fails("TokenElevation", mode))
+    if (kind == TokenElevation && Fails("TokenElevation", mode))
     {
         if (mode == "limited")
         {
-            elevation->TokenIsElevated = 0;
+            static_cast<TOKEN_ELEVATION*>(information)->TokenIsElevated = 0;
             return TRUE;
         }
         ::SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    const bool linked = kind == TokenLinkedToken;
+    const bool noLinked = linked && Fails("LinkedToken", mode);
     HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return FALSE;
-    const cHandle held(token);
-    DWORD size = 0;
-    return ::GetTokenInformation(token, TokenElevation, elevation, sizeof(*elevation), &size);
+    DWORD returned = 0;
+    const BOOL read = !noLinked && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                      ::GetTokenInformation(cHandle(token).Get(), kind, information, size, &returned);
+    if (linked)
+    {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        State().lastLinkedToken = read ? static_cast<TOKEN_LINKED_TOKEN*>(information)->LinkedToken : nullptr;
+    }
+    if (noLinked)
+        ::SetLastError(ERROR_NO_SUCH_LOGON_SESSION);
+    return read;
 }
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
@@ -572,36 +582,11 @@ BOOL CreateProcessW(const wchar_t* application, wchar_t* commandLine, BOOL inher
                             const_cast<void*>(environment), directory, startup, started);
 }
 
-// "none": the token has no linked token, as with UAC off or for the built-in
-// Administrator.
-BOOL GetLinkedToken(HANDLE* token)
-{
-    std::string mode;
-    if (Fails("LinkedToken", mode))
-    {
-        const std::lock_guard<std::mutex> hold(State().lock);
-        State().lastLinkedToken = nullptr;
-        ::SetLastError(ERROR_NO_SUCH_LOGON_SESSION);
-        return FALSE;
-    }
-    HANDLE own = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own))
-        return FALSE;
-    const cHandle held(own);
-    TOKEN_LINKED_TOKEN linked = {};
-    DWORD size = 0;
-    if (!::GetTokenInformation(held.Get(), TokenLinkedToken, &linked, sizeof(linked), &size))
-        return FALSE;
-    *token = linked.LinkedToken;
-    const std::lock_guard<std::mutex> hold(State().lock);
-    State().lastLinkedToken = linked.LinkedToken;
-    return TRUE;
-}
-
 // "denied": the token may not do it (a folder that the user could not write
 // without the elevation); "fails": the check itself fails.
-BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, ACCESS_MASK access,
-                 GENERIC_MAPPING* mapping, BOOL* granted)
+BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, DWORD access,
+                 GENERIC_MAPPING* mapping, PRIVILEGE_SET* privileges, DWORD* privilegesSize,
+                 DWORD* grantedAccess, BOOL* granted)
 {
     {
         const std::lock_guard<std::mutex> hold(State().lock);
@@ -618,11 +603,8 @@ BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, AC
         ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
         return FALSE;
     }
-    alignas(8) unsigned char privileges[256];
-    DWORD size = sizeof(privileges);
-    DWORD grantedAccess = 0;
-    return ::AccessCheck(descriptor, token, access, mapping, reinterpret_cast<PRIVILEGE_SET*>(privileges),
-                         &size, &grantedAccess, granted);
+    return ::AccessCheck(descriptor, token, access, mapping, privileges, privilegesSize, grantedAccess,
+                         granted);
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
