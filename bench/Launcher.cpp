@@ -1,5 +1,7 @@
 // Measures a program from inside Wine, where process handles are at hand:
-//   launcher window TITLE PROGRAM [ARGS]  ms until a visible window TITLE exists
+//   launcher window TITLE PROGRAM [ARGS]  ms until a window TITLE is shown: visible,
+//                                         and painted (it and every visible window
+//                                         in it without a region left to paint)
 //   launcher memory PROGRAM [ARGS]        peak working set (bytes) of a whole run
 //   launcher time PROGRAM [ARGS]          ms from process creation to its end
 #include <windows.h>
@@ -8,6 +10,28 @@
 
 #include <cstdio>
 #include <string>
+
+namespace
+{
+BOOL CALLBACK FindUnpainted(HWND child, LPARAM unpainted)
+{
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE))
+    {
+        *reinterpret_cast<bool*>(unpainted) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool IsShown(HWND window)
+{
+    if (window == nullptr || !IsWindowVisible(window) || GetUpdateRect(window, nullptr, FALSE))
+        return false;
+    bool unpainted = false;
+    EnumChildWindows(window, FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+}
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -29,13 +53,9 @@ int wmain(int argc, wchar_t** argv)
         return 3;
     if (mode == L"window")
     {
-        HWND window = nullptr;
-        while (window == nullptr || !IsWindowVisible(window))
-        {
-            window = FindWindowW(nullptr, argv[2]);
+        while (!IsShown(FindWindowW(nullptr, argv[2])))
             if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0)
                 return 4;
-        }
         QueryPerformanceCounter(&now);
         std::printf("%.1f\n", 1000.0 * (now.QuadPart - start.QuadPart) / frequency.QuadPart);
         TerminateProcess(process.hProcess, 0);

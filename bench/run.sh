@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks the installer against a peer (an NSIS installer of the same files)
 # and against the floor (a minimal program that does only the necessary work),
-# in one Wine prefix, and prints the figures. Not part of the tests.
+# in one Wine prefix, and prints the figures. Not part of the tests. The
+# window's start-up is compared with a twin of the window built from wx's
+# stock controls and with an NSIS installer's first Modern UI page.
 # Usage: bash bench/run.sh [RUNS]   (default 20 timed runs of each, after a warm-up)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,14 +26,17 @@ echo "== building ours, the peer and the floor"
 bash scripts/build.sh --installer "$work/installer" \
   -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
 ours="$work/installer/VELK-360-Setup.exe"
-# The application stand-in, a bare window program for the start-up figure;
-# a build with inputs of its own does not make it.
-cmake --build "$work/installer" --target velk_standin_app >/dev/null
+# The application stand-in, a bare window program for the start-up figure (a
+# build with inputs of its own does not make it), and the window's twin of
+# wx's stock controls.
+cmake --build "$work/installer" --target velk_standin_app velk_bench_bare_frame >/dev/null
+bare_frame="$work/installer/velk_bench_bare_frame.exe"
 gz="$work/installer/payload/velk_payload/VELK-360.exe.gz"
 
 makensis -V1 -DOUTFILE="$work/peer.exe" -DAPPFILE="$work/VELK-360.exe" bench/peer.nsi
 head -c 1 /dev/zero >"$work/one-byte"
 makensis -V1 -DOUTFILE="$work/peer-empty.exe" -DAPPFILE="$work/one-byte" bench/peer.nsi
+makensis -V1 -DOUTFILE="$work/peer-ui.exe" bench/peer-ui.nsi
 
 app_size=$(stat -c %s "$work/VELK-360.exe")
 cat >"$work/floor-images.S" <<EOF
@@ -88,17 +93,23 @@ ours_in=$(median <"$work/ours.inside.ms")
 peer_in=$(median <"$work/peer.inside.ms")
 floor_in=$(median <"$work/floor.inside.ms")
 
-echo "== start-up until the window is shown"
-launcher window "$VELK_TITLE" "$ours" >/dev/null 2>&1 || true
-launcher window "VELK-360" "$work/installer/payload/velk_standin_app.exe" >/dev/null 2>&1 || true
-: >"$work/window.ms"
-: >"$work/bare.ms"
-for _ in $(seq 1 "$runs"); do
-  launcher window "$VELK_TITLE" "$ours" >>"$work/window.ms"
-  launcher window "VELK-360" "$work/installer/payload/velk_standin_app.exe" >>"$work/bare.ms"
+echo "== start-up until the window is shown (visible and painted), ${runs} interleaved runs each"
+windows=(ours bare_frame nsis_ui standin)
+window_ours() { launcher window "$VELK_TITLE" "$ours"; }
+window_bare_frame() { launcher window "VELK-360 bare wx frame" "$bare_frame"; }
+window_nsis_ui() { launcher window "VELK-360 NSIS peer" "$work/peer-ui.exe"; }
+window_standin() { launcher window "VELK-360" "$work/installer/payload/velk_standin_app.exe"; }
+for w in "${windows[@]}"; do
+  "window_$w" >/dev/null 2>&1 || true
+  : >"$work/window-$w.ms"
 done
-window_ms=$(median <"$work/window.ms")
-bare_ms=$(median <"$work/bare.ms")
+for _ in $(seq 1 "$runs"); do
+  for w in "${windows[@]}"; do "window_$w" >>"$work/window-$w.ms"; done
+done
+window_ms=$(median <"$work/window-ours.ms")
+bare_frame_ms=$(median <"$work/window-bare_frame.ms")
+nsis_ui_ms=$(median <"$work/window-nsis_ui.ms")
+bare_ms=$(median <"$work/window-standin.ms")
 
 echo "== peak working set of an unattended installation"
 peak() { for _ in 1 2 3; do launcher memory "$@"; done | sort -n | tail -n 1; }
@@ -123,6 +134,10 @@ unattended install (-installglobal -desktopicon), medians:
   ours/floor     $(ratio "$ours_in" "$floor_in")                                     $(ratio "$ours_ms" "$floor_ms")
   floor/peer     $(ratio "$floor_in" "$peer_in")                                     $(ratio "$floor_ms" "$peer_ms")   (the least ours/peer can be)
 installer size minus its two images: $(mib $((ours_size - images)))   (peer's overhead: $(mib "$peer_overhead"))
-start until the window is shown: ${window_ms} ms   (bare Wine start of a minimal window program: ${bare_ms} ms)
+start until the window is shown (visible and painted), medians:
+  ours                              ${window_ms} ms
+  bare wx frame, stock controls     ${bare_frame_ms} ms   ours/bare frame $(ratio "$window_ms" "$bare_frame_ms")
+  NSIS, Modern UI's first page      ${nsis_ui_ms} ms   ours/NSIS $(ratio "$window_ms" "$nsis_ui_ms")
+  minimal window program, no wx     ${bare_ms} ms   (the start of any window under Wine)
 peak working set: ours $(mib "$ours_peak"), floor $(mib "$floor_peak"), ours/floor $(ratio "$ours_peak" "$floor_peak")
 EOF
