@@ -17,7 +17,7 @@ set -euo pipefail
 installer=$1 planted=$2 probe=$3 work=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-names="comctl32 comdlg32 dwmapi msimg32 oleacc propsys usp10 winmm winspool"
+names="comctl32 comdlg32 dwmapi msimg32 normaliz oleacc propsys usp10 winmm winspool"
 rm -rf "$work"
 mkdir -p "$work"
 cp "$installer" "$work/VELK-360-Setup.exe"
@@ -28,7 +28,9 @@ use_test_prefix planted-dlls
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(echo $names | tr ' ' ',')=n,b"
 
 status=0
-timeout -k 5 60 wine "$work/VELK-360-Setup.exe" -installglobal -desktopicon || status=$?
+# Another installer's switch, which the installer reads (NORMALIZ) before it
+# ignores it.
+timeout -k 5 60 wine "$work/VELK-360-Setup.exe" -installglobal -desktopicon /S || status=$?
 [ "$status" != 124 ] || fail "unattended installation still running after 60 s; ended"
 [ "$status" = 0 ] || fail "unattended installation ended with $status"
 wine "$work/VELK-360-Setup.exe" &
