@@ -1,6 +1,5 @@
 // The access that the driver setup's folders give: nobody but SYSTEM and
-// Administrators may change them or anything made in them (see the README,
-// section Security).
+// Administrators may change them or anything made in them (see docs/security.md).
 #pragma once
 
 #include "cLocalMemory.h"

@@ -1,7 +1,7 @@
 // The copy of the driver setup program that an elevated installation runs,
 // in a new folder of its own in the system's temporary folder that only
 // SYSTEM and Administrators may change, with a temporary folder of its own
-// beside it (the README's section Security says why each of these).
+// beside it (docs/security.md says why each of these).
 #pragma once
 
 #include "cHeldEntry.h"

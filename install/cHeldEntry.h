@@ -1,6 +1,6 @@
 // A file or folder held through one handle from the moment it is found or
 // made: everything about it is checked through that handle and done through
-// it (the README's section Security says what this protects against).
+// it (docs/security.md says what this protects against).
 // Entries inside a held folder are never reached through a reparse point (a
 // junction or a symbolic link): one that is a link, or that leads anywhere
 // but to where its name says, is not opened.
