@@ -183,6 +183,26 @@ finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Unable to switch to admin rights" ] || fail "standard output: '$(cat "$out")'"
 [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed all the same"
 
+echo "== all users, started through a link to its folder that a program of the user re-points meanwhile"
+# A downloads folder that its user made a link (here a Unix symbolic link,
+# which Wine shows as a junction): while the window is open, it is pointed at
+# a folder with another program of the installer's name, which installs
+# nothing. The re-launch starts the file that runs, named by its handle.
+new_prefix relaunch-link
+public="$WINEPREFIX/drive_c/users/Public"
+mkdir -p "$public/real" "$public/decoy"
+cp "$installer" "$public/real/VELK-360-Setup.exe"
+cp "$probe" "$public/decoy/VELK-360-Setup.exe"
+ln -s "$public/real" "$public/Downloads"
+start_installer --from "$public/Downloads/VELK-360-Setup.exe"
+read_window
+ln -sfn "$public/decoy" "$public/Downloads"
+click 3
+click 9
+wait_status "Installation complete."
+finish_with_exit
+cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
+
 echo "== a failure: a file stands where the per-user programs folder must be"
 new_prefix failure
 mkdir -p "$(dirname "$(dirname "$(dirname "$VELK_USER_PROGRAM")")")"
