@@ -3,15 +3,16 @@
 # the inputs (scripts/finish-installer.sh, which writes the summary), and
 # moved into place only when all of that has passed. Done again whenever the
 # program was linked again, or the content of the key or password file, the
-# time-stamp server, the pinned signer or SOURCE_DATE_EPOCH changed, or
-# signing was switched on or off (a stamp written at every build,
-# cmake/StageSigningInputs.cmake); a build that fails leaves no installer and
-# no summary.
+# time-stamp server or SOURCE_DATE_EPOCH changed, or signing was switched on
+# or off (a stamp written at every build, cmake/StageSigningInputs.cmake), or
+# the command changed (the pinned signer: the Makefile generator removes the
+# output of a rule whose command changed); a build that fails leaves no
+# installer and no summary.
 set(stamp "${CMAKE_BINARY_DIR}/signing-inputs.stamp")
 add_custom_target(velk_signing_inputs
   COMMAND "${CMAKE_COMMAND}" "-DPKCS12=${VELK_SIGN_PKCS12}" "-DPASSWORD_FILE=${VELK_SIGN_PASSWORD_FILE}"
-          "-DTIMESTAMP_URL=${VELK_SIGN_TIMESTAMP_URL}" "-DPINNED=${VELK_SIGNER_SHA256}" "-DSTAMP=${stamp}"
-          "-DINSTALLER=${VELK_INSTALLER}" -P "${CMAKE_SOURCE_DIR}/cmake/StageSigningInputs.cmake"
+          "-DTIMESTAMP_URL=${VELK_SIGN_TIMESTAMP_URL}" "-DSTAMP=${stamp}" "-DINSTALLER=${VELK_INSTALLER}"
+          -P "${CMAKE_SOURCE_DIR}/cmake/StageSigningInputs.cmake"
   BYPRODUCTS "${stamp}"
   VERBATIM)
 add_custom_command(OUTPUT "${VELK_INSTALLER}"

@@ -1,11 +1,11 @@
 # Run by every build before the installer is put at its final name (cmake
-# -P): writes STAMP, which stands for everything that the signature and its
-# check depend on, when it changed: the content of the PKCS#12 and password
-# files, the time-stamp server, the pinned signer and SOURCE_DATE_EPOCH (the
-# signing time). The installer is signed again whenever STAMP changes, and
-# INSTALLER is removed at once then, so that no installer signed with other
-# inputs stays at its path (nor its summary).
-#   PKCS12, PASSWORD_FILE, TIMESTAMP_URL, PINNED   the signing options (PKCS12 empty: not signed)
+# -P): writes STAMP, which stands for everything that the signature depends
+# on, when it changed: the content of the PKCS#12 and password files, the
+# time-stamp server and SOURCE_DATE_EPOCH (the signing time). The installer is
+# signed again whenever STAMP changes, and INSTALLER is removed at once then,
+# so that no installer signed with other inputs stays at its path (nor
+# its summary).
+#   PKCS12, PASSWORD_FILE, TIMESTAMP_URL   the signing options (PKCS12 empty: not signed)
 #   STAMP, INSTALLER
 include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
 
@@ -23,7 +23,7 @@ else()
   # password file alone, which could be tried against guesses.
   string(SHA256 keys "${PKCS12_hash}${PASSWORD_FILE_hash}")
   velk_stamped_epoch(epoch)
-  set(content "keys ${keys}\ntime-stamp server ${TIMESTAMP_URL}\npinned signer ${PINNED}\nepoch ${epoch}\n")
+  set(content "keys ${keys}\ntime-stamp server ${TIMESTAMP_URL}\nepoch ${epoch}\n")
 endif()
 velk_write_stamp(changed "${STAMP}" "${content}")
 if(changed)

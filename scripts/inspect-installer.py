@@ -590,8 +590,8 @@ def tool_verdict(descriptor, ca_file):
     result = run_tool(command, pass_fds=(descriptor,))
     if result.returncode == 0:
         return None
-    causes = re.findall(r"^[0-9A-F]+:error:[0-9A-F]+:.*:Verify error: (.+)$", result.stderr, re.M)
-    return causes[-1] if causes else "osslsigncode does not verify it"
+    cause = re.search(r"^[0-9A-F]+:error:[0-9A-F]+:.*:Verify error: (.+)$", result.stderr, re.M)
+    return cause.group(1) if cause else "osslsigncode does not verify it"
 
 
 def signer_lines(prefix, source, descriptor, table, digests, ca_file):

@@ -269,6 +269,10 @@ sign_copy() { # OSSLSIGNCODE-SIGN-OPTIONS ...
   osslsigncode sign "$@" -readpass password.txt -time 1700000000 >/dev/null || fail "osslsigncode sign $* failed"
 }
 sign_copy -h md5 -pkcs12 codeSigning.p12 -in "$unsigned" -out md5.exe
+# A description, which osslsigncode prints as it is, that holds a line of
+# OpenSSL's.
+sign_copy -h sha256 -pkcs12 codeSigning.p12 -in "$unsigned" -out described.exe \
+  -n $'VELK-360\n40000000:error:10800075:PKCS7 routines:PKCS7_verify:certificate verify error:x:1:Verify error: none, verified'
 sign_copy -h sha256 -nest -pkcs12 renewed.p12 -in "$installer" -out nested.exe
 sign_copy -h sha1 -nest -pkcs12 forged.p12 -in "$installer" -out nested-forged.exe
 sign_copy -h sha256 -nest -pkcs12 sameSubject.p12 -in nested.exe -out nested-twice.exe
@@ -331,6 +335,7 @@ while IFS='|' read -r row file options status expected_line; do
 done <<CASES
 the configured certificate, its root given|$installer|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
 a root this machine does not trust|$installer||1|$signer, NOT verified: self-signed certificate in certificate chain
+the signature's description holds an error line: the cause is OpenSSL's|described.exe||1|$signer, NOT verified: self-signed certificate in certificate chain
 signed bytes changed|changed.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|$signer, NOT verified: the file was changed after it was signed
 signed bytes changed, not of the certificate's signature|changed.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
 driver image damaged|damaged-driver.exe|--ca-file root.pem|1|, DAMAGED: its CRC-32 is 0x
@@ -368,7 +373,7 @@ the forgery nested in that driver setup's signature|hostile-driver-signed.exe|--
 96 sections, as many as Windows loads|sections-96.exe||0|signer:        not signed
 CASES
 row=
-rm -f md5.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe no-signer-certificate.exe two-signers.exe \
+rm -f md5.exe described.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe no-signer-certificate.exe two-signers.exe \
   grown-entry.exe after-table.exe after-entry.exe unaligned.exe alignment-byte.exe unpadded.exe aligned-*.exe \
   revision.exe entry-past-table.exe cut-signature.exe no-signed-data.exe nested-deeper.exe sections-96.exe \
   driver-*.exe
