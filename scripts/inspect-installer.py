@@ -7,8 +7,10 @@ installer and of the driver setup program, nested ones included, each judged
 alone. Every line is escaped, so that no text in the file writes a line.
 
 The file may be anything a downloader holds in hand, so it is read as a
-stream in bounded memory: nothing is read that its headers say lies outside
-the file, no size read from the file decides an allocation, nothing is
+stream in bounded memory: its headers are read before anything else, nothing
+is read that they say lies outside the file, no size read from the file
+decides an allocation (a copy in memory, of the driver setup or of the file
+for each nested signature, is at most as large as the file), nothing is
 written to disk unless --extract asks for it, and every outside tool has a
 time limit. The path is looked up once: every hash and every verdict is of
 the bytes of the one open file."""
@@ -777,7 +779,7 @@ def failed(text):
     except OutputFailed:
         # What is still buffered for standard output goes nowhere at exit.
         os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
-        print(line, file=sys.stderr)
+        print(escaped(line), file=sys.stderr)
     sys.exit(2)
 
 
