@@ -709,9 +709,9 @@ a PKCS#12 file without a certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PK
 expired certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=expired.p12|' expired on 
 certificate not valid yet|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=future.p12|' is not valid yet (from 
 missing PKCS#12 file|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=missing.p12|VELK_SIGN_PKCS12 names a file that does not exist
-a pinned signer that is another certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGNER_SHA256=$(fingerprint renewed.pem)|' has the SHA-256 fingerprint $(fingerprint codeSigning.pem), not the pinned $(fingerprint renewed.pem)
+a pinned signer that is another certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGNER_SHA256=$(fingerprint renewed.pem)|' has the SHA-256 fingerprint $codesigning_sha256, not the pinned $(fingerprint renewed.pem)
 a pinned signer that is no fingerprint|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGNER_SHA256=12ab|VELK_SIGNER_SHA256 must be a SHA-256 fingerprint, 64 hexadecimal digits: '12ab'
-a pinned signer, nothing signed|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= -DVELK_SIGNER_SHA256=$(fingerprint codeSigning.pem)|VELK_SIGNER_SHA256 pins the certificate that signs, but nothing is signed: VELK_SIGN_PKCS12 is empty
+a pinned signer, nothing signed|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= -DVELK_SIGNER_SHA256=$codesigning_sha256|VELK_SIGNER_SHA256 pins the certificate that signs, but nothing is signed: VELK_SIGN_PKCS12 is empty
 time-stamp server that refuses the connection|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:9|Signing failed: osslsigncode could not sign with '
 no time limit for the signing|VELK_SIGN_SECONDS=0||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: '0'
 a signing time limit that is no number|VELK_SIGN_SECONDS=abc||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: 'abc'
