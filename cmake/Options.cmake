@@ -15,6 +15,9 @@ set(VELK_WX_PREFIX "" CACHE PATH "Static wxWidgets for MSW, as built by scripts/
 set(VELK_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file with the code-signing certificate and key (empty: not signed)")
 set(VELK_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File whose first line is the password of VELK_SIGN_PKCS12")
 set(VELK_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server for the signature (optional)")
+# The one certificate that may sign a release, by its SHA-256 fingerprint: a
+# signing with any other fails, whatever PKCS#12 file the build is given.
+set(VELK_SIGNER_SHA256 "" CACHE STRING "SHA-256 fingerprint of the certificate that must sign the installer (empty: not pinned)")
 option(VELK_BUILD_TESTS "Build the tests" ON)
 
 include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
@@ -51,6 +54,9 @@ foreach(option VELK_APP_EXE VELK_DRIVER_SETUP)
   endif()
 endforeach()
 
+if(NOT VELK_SIGNER_SHA256 STREQUAL "" AND "${VELK_SIGN_PKCS12}${VELK_SIGN_PASSWORD_FILE}" STREQUAL "")
+  velk_refuse("VELK_SIGNER_SHA256 pins the certificate that signs, but nothing is signed: VELK_SIGN_PKCS12 is empty")
+endif()
 if(NOT "${VELK_SIGN_PKCS12}${VELK_SIGN_PASSWORD_FILE}" STREQUAL "")
   foreach(option VELK_SIGN_PKCS12 VELK_SIGN_PASSWORD_FILE)
     if("${${option}}" STREQUAL "")
@@ -58,10 +64,11 @@ if(NOT "${VELK_SIGN_PKCS12}${VELK_SIGN_PASSWORD_FILE}" STREQUAL "")
     endif()
   endforeach()
   # The same checks as before every signing: the key opens with the
-  # password, the certificate is for code signing and valid now.
+  # password, the certificate is for code signing, valid now and the pinned
+  # one.
   execute_process(
     COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh" --check
-            "${VELK_SIGN_PKCS12}" "${VELK_SIGN_PASSWORD_FILE}" "${VELK_SIGN_TIMESTAMP_URL}"
+            "${VELK_SIGN_PKCS12}" "${VELK_SIGN_PASSWORD_FILE}" "${VELK_SIGN_TIMESTAMP_URL}" "${VELK_SIGNER_SHA256}"
     RESULT_VARIABLE signable OUTPUT_VARIABLE said ERROR_VARIABLE said)
   string(STRIP "${said}" said)
   if(NOT signable EQUAL 0)

@@ -2,12 +2,15 @@
 scripts/inspect-installer.sh, which runs it. Everything printed is read from
 the file: its size and SHA-256, the two embedded images (checked as the
 installer checks them, from the record that the build puts at the start of
-the installer's ".velkpay" section), and the Authenticode signatures of the
-installer and of the driver setup program.
+the installer's ".velkpay" section), and every Authenticode signature of the
+installer and of the driver setup program, nested ones included, each judged
+alone. Every line is escaped, so that no text in the file writes a line.
 
 The file may be anything a downloader holds in hand, so it is read as a
-stream in bounded memory: nothing is read that its headers say lies outside
-the file, no size read from the file decides an allocation, nothing is
+stream in bounded memory: its headers are read before anything else, nothing
+is read that they say lies outside the file, no size read from the file
+decides an allocation (a copy in memory, of the driver setup or of the file
+for each nested signature, is at most as large as the file), nothing is
 written to disk unless --extract asks for it, and every outside tool has a
 time limit. The path is looked up once: every hash and every verdict is of
 the bytes of the one open file."""
@@ -39,6 +42,10 @@ SECTION_LIMIT = 96
 # An Authenticode signature is a few kilobytes; one larger than this is read
 # as damaged rather than loaded.
 SIGNATURE_LIMIT = 1 << 20
+# A file is signed once for each digest that the systems it runs on check, a
+# few times at most; each signature is handed to osslsigncode on a copy of
+# the file, so a file with more than this many is not verified.
+SIGNATURES_LIMIT = 8
 TOOL_SECONDS = 60
 
 
@@ -230,29 +237,6 @@ def check_driver(source, start, extent, size, crc, image):
     return None
 
 
-def signature_data(source):
-    """The PKCS#7 SignedData of the file's Authenticode signature, from the
-    PE certificate table: None when the file has none (or is no Windows
-    program), else (the bytes, where the table starts), or a text that says
-    how the entry is damaged."""
-    try:
-        layout = pe_layout(source)
-        entry = layout and layout.directory(source, 4)
-    except NotAnInstaller:
-        return None
-    if not entry or entry == (0, 0):
-        return None
-    offset, size = entry
-    if size < 8 or not source.fits(offset, size):
-        return "its signature entry does not fit the file"
-    length, _, kind = struct.unpack("<IHH", source.read(offset, 8))
-    if kind != 2 or length < 8 or length > size:  # WIN_CERT_TYPE_PKCS_SIGNED_DATA
-        return "its signature entry is not a PKCS#7 signature"
-    if length > SIGNATURE_LIMIT:
-        return "its signature entry is larger than a signature (%d bytes)" % length
-    return source.read(offset + 8, length - 8), offset
-
-
 def oid(text):
     """The DER content of an object identifier."""
     numbers = [int(number) for number in text.split(".")]
@@ -266,11 +250,26 @@ def oid(text):
     return bytes(encoded)
 
 
+def oid_text(content):
+    """An object identifier's DER content in its dotted form."""
+    numbers, number = [], 0
+    for byte in content:
+        number = (number << 7) | (byte & 0x7F)
+        if not byte & 0x80:
+            numbers.append(number)
+            number = 0
+    if not numbers:
+        return "(empty)"
+    first = min(numbers[0] // 40, 2)
+    return ".".join(str(number) for number in [first, numbers[0] - 40 * first] + numbers[1:])
+
+
 DIGESTS = {oid("1.3.14.3.2.26"): hashes.SHA1, oid("2.16.840.1.101.3.4.2.1"): hashes.SHA256,
            oid("2.16.840.1.101.3.4.2.2"): hashes.SHA384, oid("2.16.840.1.101.3.4.2.3"): hashes.SHA512}
 MESSAGE_DIGEST = oid("1.2.840.113549.1.9.4")
 # Time stamps: RFC 3161, as Microsoft stores it, and the older PKCS#9 countersignature.
 TIME_STAMPS = (oid("1.3.6.1.4.1.311.3.3.1"), oid("1.2.840.113549.1.9.6"))
+NESTED_SIGNATURES = oid("1.3.6.1.4.1.311.2.4.1")
 NAME_PARTS = {oid("2.5.4.3"): "CN", oid("2.5.4.6"): "C", oid("2.5.4.7"): "L", oid("2.5.4.8"): "ST",
               oid("2.5.4.10"): "O", oid("2.5.4.11"): "OU", oid("1.2.840.113549.1.9.1"): "emailAddress"}
 
@@ -338,11 +337,13 @@ class Certificate:
 
 
 class Signature:
-    """The parts of an Authenticode SignedData that say who signed what: the
-    digest of the file that was signed, the signer info and its certificate."""
+    """The parts of an Authenticode SignedData (a DER element) that say who
+    signed what: the digest of the file that was signed, the signer info and
+    its certificate, the signatures nested in it, and `extra`, what it
+    carries that is neither signed nor a time stamp or a nested signature."""
 
-    def __init__(self, data):
-        content_info = Der(data, 0, len(data))
+    def __init__(self, content_info):
+        self.der = content_info.encoded
         signed_data = content_info.children()[1].children()[0].children()
         indirect = signed_data[2].children()[1].children()[0]
         # The signature covers the content of SpcIndirectDataContent, without
@@ -353,24 +354,33 @@ class Signature:
         self.file_digest = digest_info[1].value
         certificates = [item for item in signed_data[3:] if item.tag == 0xA0]
         self.certificates = [Certificate(item) for item in certificates[0].children()] if certificates else []
-        info = signed_data[-1].children()[0].children()
+        infos = signed_data[-1].children()
+        info = infos[0].children()
         issuer, serial = info[1].children()
         self.signer_issuer, self.signer_issuer_der, self.signer_serial = name_text(issuer), issuer.encoded, serial.value
         self.digest_kind = DIGESTS.get(info[2].children()[0].value)
         rest = info[3:]
         self.attributes = rest.pop(0) if rest and rest[0].tag == 0xA0 else None
         self.encrypted_digest = rest[1].value
-        unsigned = rest[2] if len(rest) > 2 and rest[2].tag == 0xA1 else None
-        self.time_stamped = bool(unsigned) and any(
-            attribute.children()[0].value in TIME_STAMPS for attribute in unsigned.children())
+        unsigned = rest[2].children() if len(rest) > 2 and rest[2].tag == 0xA1 else []
+        kinds = [attribute.children()[0].value for attribute in unsigned]
+        self.time_stamped = any(kind in TIME_STAMPS for kind in kinds)
+        self.nested = [value for attribute, kind in zip(unsigned, kinds) if kind == NESTED_SIGNATURES
+                       for value in attribute.children()[1].children()]
+        unknown = [oid_text(kind) for kind in kinds if kind not in TIME_STAMPS + (NESTED_SIGNATURES,)]
+        self.extra = None
+        if len(infos) != 1:
+            self.extra = "%d signers in one signature, where Authenticode has one" % len(infos)
+        elif unknown:
+            self.extra = "an unsigned attribute %s in it, which nobody signed" % unknown[0]
         self.signer = next((certificate for certificate in self.certificates
                             if (certificate.issuer_der, certificate.serial) ==
                             (self.signer_issuer_der, self.signer_serial)), None)
 
-    def made_with(self, certificate, file_digest):
-        """Whether the key of `certificate` made this signature over a file whose
-        Authenticode digest is `file_digest`."""
-        if not self.attributes or not self.digest_kind or self.file_digest != file_digest:
+    def made_with(self, certificate):
+        """Whether the key of `certificate` made this signature over the
+        SpcIndirectDataContent that it carries."""
+        if not self.attributes or not self.digest_kind:
             return False
         digest = hashes.Hash(self.digest_kind())
         digest.update(self.indirect)
@@ -396,85 +406,219 @@ class Signature:
             return False
         return True
 
+    def description(self):
+        if self.signer is None:
+            text = "a certificate that the signature does not hold (issued by %s)" % self.signer_issuer
+        else:
+            text = "%s (issued by %s), certificate SHA-256 %s" % (
+                self.signer.subject, self.signer.issuer, self.signer.fingerprint.hex())
+        return text + (", time stamp present" if self.time_stamped else ", no time stamp")
 
-def read_signature(data):
+
+def read_signature(element):
+    """The Signature in a DER element; None when it cannot be read as one."""
     try:
-        return Signature(data)
+        return Signature(element)
     except (ValueError, IndexError, UnicodeDecodeError):
         return None
 
 
-def file_digests(source, signature, kind):
-    """One pass over the file: its SHA-256, and its Authenticode digest of the
-    kind given (None: none), which leaves out the checksum, the certificate
-    table's entry and the table itself."""
+def aligned(offset):
+    return (offset + 7) & ~7
+
+
+class CertificateTable:
+    """A file's certificate table, which a signed file ends with: one entry
+    (WIN_CERTIFICATE: its length, revision 2.0 and type PKCS#7, then the
+    signature's DER) and the zero bytes that align the next offset to 8
+    bytes, fewer than 8 and counted in the entry's length or after it. The
+    signature is all that anybody signed in it: `extra` says what else the
+    table holds, or how it fails to end the file. `damaged` says why no
+    signature can be read from it; else `signatures` lists the entry's
+    signature and those nested in it, depth first (None for one that cannot
+    be read)."""
+
+    def __init__(self, source, layout, offset, size):
+        self.layout, self.offset, self.size = layout, offset, size
+        self.extra = None
+        self.signatures = []
+        self.damaged = self.read(source)
+
+    def read(self, source):
+        if self.size < 8 or not source.fits(self.offset, self.size):
+            return "its signature entry does not fit the file"
+        length, revision, kind = struct.unpack("<IHH", source.read(self.offset, 8))
+        if (revision, kind) != (0x0200, 2):  # WIN_CERT_REVISION_2_0, WIN_CERT_TYPE_PKCS_SIGNED_DATA
+            return "its signature entry is not a PKCS#7 signature (revision 0x%04x, type %d)" % (revision, kind)
+        if not 8 <= length <= self.size:
+            return "its signature entry's length (%d bytes) does not fit its certificate table (%d bytes)" % (
+                length, self.size)
+        if length > SIGNATURE_LIMIT:
+            return "its signature entry is larger than a signature (%d bytes)" % length
+        blob = source.read(self.offset + 8, length - 8)
+        try:
+            outer = Der(blob, 0, len(blob))
+        except ValueError:
+            return "its signature entry holds no whole DER element"
+        self.extra = self.what_else(source, length, 8 + outer.end)
+        self.signatures = self.nested_in(outer)
+        return None
+
+    def what_else(self, source, length, signature_end):
+        end = self.offset + self.size
+        if self.offset % 8:
+            return "its certificate table does not start at a multiple of 8 bytes"
+        if source.size > end:
+            return "%d bytes after its certificate table" % (source.size - end)
+        if length > aligned(signature_end):
+            return "%d bytes in its signature entry after the signature" % (length - signature_end)
+        if self.size > aligned(signature_end):
+            return "%d bytes in its certificate table after its signature entry" % (self.size - aligned(signature_end))
+        if self.size < aligned(signature_end):
+            return "its certificate table ends %d bytes short of a multiple of 8" % (aligned(signature_end) - self.size)
+        if source.read(self.offset + signature_end, self.size - signature_end).strip(b"\0"):
+            return "bytes that are not zero in the alignment after its signature"
+        return None
+
+    def nested_in(self, outer):
+        found, pending = [], [outer]
+        while pending:
+            if len(found) == SIGNATURES_LIMIT:
+                self.extra = self.extra or "more than %d signatures in it" % SIGNATURES_LIMIT
+                return found[:1]
+            signature = read_signature(pending.pop(0))
+            found.append(signature)
+            pending[:0] = signature.nested if signature else []
+        return found
+
+
+def certificate_table(source):
+    """The file's CertificateTable; None when it has none (or is no Windows
+    program)."""
+    try:
+        layout = pe_layout(source)
+        entry = layout and layout.directory(source, 4)
+    except NotAnInstaller:
+        return None
+    if not entry or entry == (0, 0):
+        return None
+    return CertificateTable(source, layout, *entry)
+
+
+def file_digests(source, table):
+    """One pass over the file: its SHA-256, and its Authenticode digest of
+    every kind that its signatures name ({kind: digest}), which leaves out
+    the checksum, the certificate table's entry and the table itself."""
     whole = hashlib.sha256()
-    authenticode = hashes.Hash(kind()) if kind else None
+    kinds = set()
+    if table and not table.damaged:
+        kinds = {signature.file_digest_kind for signature in table.signatures
+                 if signature and signature.file_digest_kind}
+    authenticode = {kind: hashes.Hash(kind()) for kind in kinds}
     skipped = []
     if authenticode:
-        layout = pe_layout(source)
-        skipped = [(layout.checksum, 4), (layout.directories + 8 * 4, 8), (signature[1], source.size - signature[1])]
+        skipped = [(table.layout.checksum, 4), (table.layout.directories + 8 * 4, 8), (table.offset, table.size)]
     offset = 0
     for piece in source.chunks(0, source.size):
         whole.update(piece)
-        if authenticode:
-            at = 0
-            for start, length in skipped:
-                if start + length <= offset or start >= offset + len(piece):
-                    continue
-                authenticode.update(piece[at:max(at, start - offset)])
-                at = max(at, start + length - offset)
-            authenticode.update(piece[at:])
+        kept, at = [], 0
+        for start, length in skipped:
+            if start + length <= offset or start >= offset + len(piece):
+                continue
+            kept.append(piece[at:max(at, start - offset)])
+            at = max(at, start + length - offset)
+        kept.append(piece[at:])
+        for digest in authenticode.values():
+            for part in kept:
+                digest.update(part)
         offset += len(piece)
-    return whole.hexdigest(), authenticode.finalize() if authenticode else None
+    return whole.hexdigest(), {kind: digest.finalize() for kind, digest in authenticode.items()}
 
 
 def run_tool(command, **options):
     try:
-        return subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=TOOL_SECONDS,
-                              **options)
+        return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                              errors="replace", timeout=TOOL_SECONDS, **options)
     except subprocess.TimeoutExpired:
         raise InspectionFailed("%s did not answer within %d s" % (command[0], TOOL_SECONDS))
     except OSError as error:
         raise InspectionFailed("%s cannot be run: %s" % (command[0], error.strerror))
 
 
-def signature_line(source, descriptor, ca_file):
-    """Who signed the file and whether the signature verifies, as osslsigncode
-    judges it, given the file's open descriptor: (text, good, Signature or None)."""
-    data = signature_data(source)
-    if data is None:
-        return "not signed", True, None
-    if isinstance(data, str):
-        return "a damaged signature, NOT verified: " + data, False, None
-    signature = read_signature(data[0])
+def fault(table, signature, digests):
+    """What fails a signature whoever trusts its certificate: what the file
+    holds besides its signatures, or what the signature itself holds besides,
+    a digest that is not of this file, a key that did not make it; None when
+    nothing does."""
+    if table.extra:
+        return table.extra
     if signature is None:
-        description = "an unreadable signature"
-    elif signature.signer is None:
-        description = "a certificate that the signature does not hold (issued by %s)" % signature.signer_issuer
-    else:
-        description = "%s (issued by %s)" % (signature.signer.subject, signature.signer.issuer)
-    if signature:
-        description += ", time stamp present" if signature.time_stamped else ", no time stamp"
-    # The descriptor, not the path: osslsigncode reads the very file that was hashed.
-    command = ["osslsigncode", "verify"] + (["-CAfile", ca_file] if ca_file else []) + ["-in", "/dev/fd/%d" % descriptor]
+        return "it cannot be read as an Authenticode signature"
+    if signature.extra:
+        return signature.extra
+    if signature.signer is None:
+        return "the certificate that made it is not in it"
+    if signature.file_digest_kind is None:
+        return "its digest of the file is of a kind that is not checked here"
+    if signature.file_digest != digests[signature.file_digest_kind]:
+        return "the file was changed after it was signed (its digest does not match the signature)"
+    if not signature.made_with(signature.signer):
+        return "it was not made with the key of the certificate that it names"
+    return None
+
+
+def alone(source, table, signature):
+    """A copy in memory of the file whose certificate table holds `signature`
+    alone, so that osslsigncode judges it and no other."""
+    entry_size = aligned(8 + len(signature.der))
+    entry = struct.pack("<IHH", entry_size, 0x0200, 2) + signature.der
+    copy = os.fdopen(os.memfd_create("signature"), "w+b")
+    for piece in source.chunks(0, table.offset):
+        copy.write(piece)
+    copy.write(entry.ljust(entry_size, b"\0"))
+    copy.flush()
+    os.pwrite(copy.fileno(), struct.pack("<I", entry_size), table.layout.directories + 8 * 4 + 4)
+    return copy
+
+
+def tool_verdict(descriptor, ca_file):
+    """The cause for which osslsigncode does not verify the first signature
+    of the file open at `descriptor`; None when it verifies it. The file is
+    read through the descriptor, so osslsigncode reads the very bytes that
+    were hashed. Only its standard error is read, where OpenSSL states the
+    cause: what it prints on standard output holds texts from the file."""
+    command = ["osslsigncode", "verify", "-index", "0"] + (["-CAfile", ca_file] if ca_file else []) + \
+              ["-in", "/dev/fd/%d" % descriptor]
     result = run_tool(command, pass_fds=(descriptor,))
     if result.returncode == 0:
-        return description + ", verified", True, signature
-    return description + ", NOT verified: " + failure_cause(result.stdout + result.stderr), False, signature
+        return None
+    cause = re.search(r"^[0-9A-F]+:error:[0-9A-F]+:.*:Verify error: (.+)$", result.stderr, re.M)
+    return cause.group(1) if cause else "osslsigncode does not verify it"
 
 
-def failure_cause(output):
-    """The reason osslsigncode gives for a signature that does not verify."""
-    current = re.search(r"Current message digest\s*: (\S+)", output)
-    calculated = re.search(r"Calculated message digest\s*: (\S+)", output)
-    if current and calculated and current.group(1) != calculated.group(1):
-        return "the file was changed after it was signed (its digest does not match the signature)"
-    for pattern in (r"Verify error: (.*)", r"^\s*Error: (?:[^:\n]*: )?(.*)", r"^(.*MISMATCH.*)$"):
-        found = re.search(pattern, output, re.M)
-        if found:
-            return found.group(1).strip()
-    return "osslsigncode: " + " ".join(line.strip() for line in output.strip().splitlines()[-2:])
+def signer_lines(prefix, source, descriptor, table, digests, ca_file):
+    """The lines of a file's signatures, each judged alone: the first, then
+    each nested one. Gives whether all of them verify."""
+    first = (prefix + "signer:").ljust(14) + " "
+    if table is None:
+        say(first + "not signed")
+        return True
+    if table.damaged:
+        say(first + "a damaged signature, NOT verified: " + table.damaged)
+        return False
+    good = True
+    for index, signature in enumerate(table.signatures):
+        cause = fault(table, signature, digests)
+        if cause is None and index == 0:
+            cause = tool_verdict(descriptor, ca_file)
+        elif cause is None:
+            with alone(source, table, signature) as copy:
+                cause = tool_verdict(copy.fileno(), ca_file)
+        good = good and cause is None
+        label = first if index == 0 else "%snested signer %d: " % (prefix, index)
+        say(label + (signature.description() if signature else "an unreadable signature") +
+            (", verified" if cause is None else ", NOT verified: " + cause))
+    return good
 
 
 def certificate_in(path):
@@ -498,11 +642,8 @@ def open_outputs(extract):
 
 
 def inspect(arguments, expected, file, installer):
-    signature = signature_data(installer)
-    parsed = read_signature(signature[0]) if isinstance(signature, tuple) else None
-    kind = parsed.file_digest_kind if parsed else None
-    sha256, authenticode = file_digests(installer, signature, kind)
-    say("installer:     %s, %d bytes, SHA-256 %s" % (arguments.installer, installer.size, sha256))
+    # The headers first: a file that is no installer is refused before the
+    # rest of it is read, however large it is.
     offset, size = payload_section(installer)
     if size < RECORD.size:
         raise NotAnInstaller("its payload section holds no record of the images")
@@ -510,6 +651,9 @@ def inspect(arguments, expected, file, installer):
     if record[0] != MAGIC or record[1] != 1:
         raise NotAnInstaller("its payload section holds no record of the images")
     _, _, app_offset, app_extent, app_image_size, app_size, driver_offset, driver_extent, driver_size, crc = record
+    table = certificate_table(installer)
+    sha256, digests = file_digests(installer, table)
+    say("installer:     %s, %d bytes, SHA-256 %s" % (arguments.installer, installer.size, sha256))
     outputs = open_outputs(arguments.extract)
     good = True
 
@@ -529,9 +673,9 @@ def inspect(arguments, expected, file, installer):
 
     extent = max(0, min(driver_extent, size - driver_offset))
     driver_image = Source(file, installer.base + offset + driver_offset, extent)
-    # A signed driver setup is verified by osslsigncode from a copy in memory,
-    # made from the bytes that are hashed here.
-    copy = os.fdopen(os.memfd_create("CDM212364_Setup.exe"), "w+b") if signature_data(driver_image) else None
+    # A signed driver setup is read from a copy in memory, made from the bytes
+    # that are hashed here.
+    copy = os.fdopen(os.memfd_create("CDM212364_Setup.exe"), "w+b") if certificate_table(driver_image) else None
     driver = Sink(outputs.get("CDM212364_Setup.exe"), copy)
     driver_problem = check_driver(installer, offset + driver_offset, extent, driver_size, crc, driver)
     good = good and not driver_problem
@@ -541,19 +685,19 @@ def inspect(arguments, expected, file, installer):
         output.close()
 
     if copy:
-        copy.flush()
-        text, verified, _ = signature_line(Source(copy), copy.fileno(), arguments.ca_file)
-        copy.close()
+        with copy:
+            copy.flush()
+            driver_copy = Source(copy)
+            driver_table = certificate_table(driver_copy)
+            good = signer_lines("driver ", driver_copy, copy.fileno(), driver_table,
+                                file_digests(driver_copy, driver_table)[1], arguments.ca_file) and good
     else:
-        text, verified = "not signed", True
-    good = good and verified
-    say("driver signer: " + text)
-    text, verified, parsed = signature_line(installer, file.fileno(), arguments.ca_file)
-    good = good and verified
-    say("signer:        " + text)
+        good = signer_lines("driver ", None, None, None, None, None) and good
+    good = signer_lines("", installer, file.fileno(), table, digests, arguments.ca_file) and good
     if expected:
-        matches = bool(parsed and parsed.signer and parsed.signer.fingerprint == expected.fingerprint and
-                       parsed.made_with(expected, authenticode))
+        first = table.signatures[0] if table and not table.damaged else None
+        matches = bool(first and fault(table, first, digests) is None and
+                       first.signer.fingerprint == expected.fingerprint)
         good = good and matches
         say("expected signer: %s (issued by %s, serial %s), %s"
               % (expected.subject, expected.issuer, expected.serial_text(), "matches" if matches else "does NOT match"))
@@ -567,11 +711,29 @@ class OutputFailed(Exception):
     pass
 
 
+def escaped(text):
+    """`text` with every character that could end its line or hide what
+    follows (line breaks, control and format characters, separators other
+    than the blank) written as an escape such as \\n or \\u202e, and the
+    backslash doubled, so that no name read from a file writes a line of its
+    own or passes for another name."""
+    named = {"\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"}
+
+    def escape(character):
+        code = ord(character)
+        if character in named:
+            return named[character]
+        if character.isprintable():
+            return character
+        return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code if code < 0x10000 else "\\U%08x" % code
+    return "".join(escape(character) for character in text)
+
+
 def say(line):
-    """Prints a line at once, so that output that cannot be written ends the
-    inspection where it happens."""
+    """Prints a line at once, escaped, so that output that cannot be written
+    ends the inspection where it happens."""
     try:
-        print(line, flush=True)
+        print(escaped(line), flush=True)
     except OSError as error:
         raise OutputFailed(error.strerror)
 
@@ -617,7 +779,7 @@ def failed(text):
     except OutputFailed:
         # What is still buffered for standard output goes nowhere at exit.
         os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
-        print(line, file=sys.stderr)
+        print(escaped(line), file=sys.stderr)
     sys.exit(2)
 
 

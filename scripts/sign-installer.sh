@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Signs the linked installer with Authenticode (SHA-256) into a file of its
 # own, or only checks what a signing needs:
-#   sign-installer.sh LINKED SIGNED PKCS12 PASSWORD_FILE [TIMESTAMP_URL]
-#   sign-installer.sh --check PKCS12 PASSWORD_FILE [TIMESTAMP_URL]
+#   sign-installer.sh LINKED SIGNED PKCS12 PASSWORD_FILE [TIMESTAMP_URL [PINNED]]
+#   sign-installer.sh --check PKCS12 PASSWORD_FILE [TIMESTAMP_URL [PINNED]]
 # The checks, the same in both: VELK_SIGN_SECONDS is a whole number of
-# seconds, at least 1; both files are readable, the password opens the
-# PKCS#12 file, which holds a key, and its certificate is for code signing
-# and valid now (and, without a time stamp, a warning when it expires within
-# 30 days).
+# seconds, at least 1; PINNED (VELK_SIGNER_SHA256), when given, is a SHA-256
+# fingerprint; both files are readable, the password opens the PKCS#12 file,
+# which holds a key, and its certificate is for code signing, valid now
+# (and, without a time stamp, a warning when it expires within 30 days) and
+# the pinned one.
 # The password is the first line of PASSWORD_FILE without a UTF-8 byte-order
 # mark or a Windows line end; it never appears on a command line and is never
 # written to a file: the tools read it from a pipe, so nothing holding it
@@ -31,7 +32,7 @@ else
   linked=$1 signed=$2
   shift 2
 fi
-pkcs12=$1 password_file=$2 timestamp_url=${3:-}
+pkcs12=$1 password_file=$2 timestamp_url=${3:-} pinned=${4:-}
 
 refuse() {
   if [ "$check_only" = yes ]; then
@@ -51,6 +52,8 @@ readable() { # OPTION PATH
 seconds=${VELK_SIGN_SECONDS:-300}
 [[ "$seconds" =~ ^0*[1-9][0-9]*$ ]] ||
   refuse "VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: '$seconds'"
+[ -z "$pinned" ] || [[ "$pinned" =~ ^[0-9a-fA-F]{64}$ ]] ||
+  refuse "VELK_SIGNER_SHA256 must be a SHA-256 fingerprint, 64 hexadecimal digits: '$pinned'"
 readable VELK_SIGN_PKCS12 "$pkcs12"
 readable VELK_SIGN_PASSWORD_FILE "$password_file"
 
@@ -80,6 +83,9 @@ subject=$(openssl x509 -noout -subject -nameopt oneline <<<"$certificate" | sed 
 purposes=$(openssl x509 -noout -ext extendedKeyUsage <<<"$certificate" 2>/dev/null || true)
 [[ "$purposes" == *"Code Signing"* ]] ||
   refuse "VELK_SIGN_PKCS12: the certificate '$subject' in '$pkcs12' is not for code signing (its extended key usage lacks Code Signing)"
+fingerprint=$(openssl x509 -noout -fingerprint -sha256 <<<"$certificate" | sed 's/^.*=//; s/://g')
+[ -z "$pinned" ] || [ "${fingerprint,,}" = "${pinned,,}" ] ||
+  refuse "VELK_SIGNER_SHA256: the certificate '$subject' in '$pkcs12' has the SHA-256 fingerprint ${fingerprint,,}, not the pinned ${pinned,,}"
 
 # Windows checks a signature without a time stamp against the time at which
 # the installer is run: a certificate that is not valid now makes an

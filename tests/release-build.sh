@@ -78,8 +78,13 @@ with_fake_osslsigncode() { # VARIABLE=VALUE ... COMMAND ...
   env PATH="$work/fake:$PATH" VELK_REAL_OSSLSIGNCODE="$(command -v osslsigncode)" "$@"
 }
 
-signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), no time stamp"
-signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt)
+fingerprint() { openssl x509 -noout -fingerprint -sha256 -in "$1" | sed 's/^.*=//; s/://g' | tr A-F a-f; }
+if [ "$part" != setup ]; then
+  codesigning_sha256=$(fingerprint codeSigning.pem)
+  signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $codesigning_sha256, no time stamp"
+fi
+# The signing options, with no signer pinned.
+signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt -DVELK_SIGNER_SHA256=)
 inputs=(-DVELK_APP_EXE=VELK-360.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe)
 installer=$work/first/VELK-360-Setup.exe
 second=$work/second-build-elsewhere/VELK-360-Setup.exe
@@ -123,6 +128,11 @@ cp codeSigning.key reissued.key
 certificate leaf "/CN=VELK Throwaway Publisher/O=VELK Test" codeSigning -1 365 root.key root.pem reissued.key \
   reissued.pem
 openssl pkcs12 -export -nokeys -in codeSigning.pem -out no-key.p12 -passout file:password.txt
+# A publisher whose name holds line breaks, the lines of good verdicts, a
+# backslash and a right-to-left override.
+certificate leaf $'/CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e/O=VELK Test' \
+  codeSigning -1 365 root.key root.pem hostile.key hostile.pem
+openssl pkcs12 -export -in hostile.pem -inkey hostile.key -certfile root.pem -out hostile.p12 -passout file:password.txt
 openssl pkcs12 -export -nocerts -inkey codeSigning.key -out no-certificate.p12 -passout file:password.txt
 
 mkdir fake
@@ -179,6 +189,11 @@ export SOURCE_DATE_EPOCH=1700000000
 must_build first
 cmp "$installer" "$second" || fail "the rebuilt folder differs from a clean build with the same inputs"
 
+echo "== the signer pinned (in capitals): checked again, the same bytes, and the summary names it"
+must_build first "-DVELK_SIGNER_SHA256=${codesigning_sha256^^}"
+expect_in "$log" "pinned signer:      $codesigning_sha256"
+cmp "$installer" "$second" || fail "the pinned signer changed the installer"
+
 echo "== inspection: a good file, verified against its root"
 inspect --ca-file root.pem "$installer"
 [ "$inspected" = 0 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
@@ -188,12 +203,13 @@ VELK_CA_FILE=root.pem bash "$source_dir/tests/check-installer.sh" "$installer" V
   "$source_dir" "$work/first" >/dev/null || fail "the signed installer fails the installer-file checks"
 
 # A copy of FILE with its record rewritten (FIELD=VALUE ...), its gzip member
-# replaced (member=PATH), a header field set (sections=N, machine=N,
-# subsystem=N, headers=N: the size of the headers), or a second entry for
-# its payload section added to the section table (decoy=1).
+# replaced (member=PATH), its driver setup image replaced by one of the same
+# size (driver=PATH, its CRC-32 recorded), a header field set (sections=N,
+# machine=N, subsystem=N, headers=N: the size of the headers), or a second
+# entry for its payload section added to the section table (decoy=1).
 patched_copy() { # FILE COPY CHANGES ...
   python3 - "$@" <<'PY'
-import struct, sys
+import struct, sys, zlib
 data = bytearray(open(sys.argv[1], "rb").read())
 at = data.find(b"VELK360P")
 names = ["magic", "layout", "app_offset", "app_extent", "app_image_size", "app_size", "driver_offset",
@@ -210,6 +226,11 @@ for change in sys.argv[3:]:
         member = open(value, "rb").read()
         data[at + record[2]:at + record[2] + len(member)] = member
         record[3] = record[4] = len(member)
+    elif name == "driver":
+        image = open(value, "rb").read()
+        assert len(image) == record[8]
+        data[at + record[6]:at + record[6] + len(image)] = image
+        record[9] = zlib.crc32(image)
     elif name == "decoy":
         entry = next(table + 40 * i for i in range(sections) if data[table + 40 * i:table + 40 * i + 8] == b".velkpay")
         data[table + 40 * sections:table + 40 * sections + 40] = data[entry:entry + 40]
@@ -236,7 +257,7 @@ open(sys.argv[2], "wb").write(data.replace(forged, genuine))
 PY
 }
 
-echo "== inspection: what does not verify, is damaged or is of another certificate fails"
+echo "== inspection: what does not verify, is damaged, is of another certificate or carries more fails"
 unsigned=$work/second-build-elsewhere/VELK-360-Setup.exe
 must_build second-build-elsewhere "${inputs[@]}" -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE=
 expect_in "$log" "signer:        not signed"
@@ -244,25 +265,118 @@ damaged_copy "$installer" changed.exe code
 damaged_copy "$installer" damaged-driver.exe driver
 bash "$source_dir/scripts/sign-installer.sh" "$unsigned" forged.exe forged.p12 password.txt >/dev/null
 pasted_copy forged.exe pasted.exe
-expected="expected signer: CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root, serial "
+sign_copy() { # OSSLSIGNCODE-SIGN-OPTIONS ...
+  osslsigncode sign "$@" -readpass password.txt -time 1700000000 >/dev/null || fail "osslsigncode sign $* failed"
+}
+sign_copy -h md5 -pkcs12 codeSigning.p12 -in "$unsigned" -out md5.exe
+# A description, which osslsigncode prints as it is, that holds a line of
+# OpenSSL's.
+sign_copy -h sha256 -pkcs12 codeSigning.p12 -in "$unsigned" -out described.exe \
+  -n $'VELK-360\n40000000:error:10800075:PKCS7 routines:PKCS7_verify:certificate verify error:x:1:Verify error: none, verified'
+sign_copy -h sha256 -nest -pkcs12 renewed.p12 -in "$installer" -out nested.exe
+sign_copy -h sha1 -nest -pkcs12 forged.p12 -in "$installer" -out nested-forged.exe
+sign_copy -h sha256 -nest -pkcs12 sameSubject.p12 -in nested.exe -out nested-twice.exe
+cp "$installer" nested-0.exe
+for count in 1 2 3 4 5 6 7 8; do
+  sign_copy -h sha256 -nest -pkcs12 renewed.p12 -in nested-$((count - 1)).exe -out nested-$count.exe
+done
+osslsigncode add -addUnauthenticatedBlob -in "$installer" -out blob.exe >/dev/null || fail "osslsigncode add failed"
+while read -r copy changes; do
+  # shellcheck disable=SC2086
+  python3 "$source_dir/tests/signature-copy.py" "$installer" "$copy" $changes
+done <<'COPIES'
+renamed-signer.exe signer=reissued.pem
+no-signer-certificate.exe no-signer-certificate
+two-signers.exe two-signers
+grown-entry.exe grow-entry=16
+after-table.exe after-table=8
+after-entry.exe after-entry=8
+unaligned.exe unaligned
+alignment-byte.exe loose-length alignment-byte
+unpadded.exe loose-length exact-length unpadded
+aligned-in-entry.exe loose-length
+aligned-after-entry.exe loose-length exact-length
+revision.exe revision=0x0100
+entry-past-table.exe entry-past-table
+cut-signature.exe cut-signature
+no-signed-data.exe no-signed-data
+COPIES
+python3 "$source_dir/tests/signature-copy.py" nested-twice.exe nested-deeper.exe nest-deeper
+patched_copy "$unsigned" sections-96.exe sections=96 headers=0x2000
+# The driver setup signed by the publisher whose name holds lines, with a
+# forgery nested in it, at the input's size (cut by what the signatures add
+# first), in place of the input's bytes in the unsigned installer and in one
+# signed again.
+sign_copy -h sha256 -pkcs12 hostile.p12 -in CDM212364_Setup.exe -out driver-trial.exe
+sign_copy -h sha256 -nest -pkcs12 forged.p12 -in driver-trial.exe -out driver-trial-nested.exe
+head -c $((2 * $(stat -c %s CDM212364_Setup.exe) - $(stat -c %s driver-trial-nested.exe))) CDM212364_Setup.exe \
+  >driver-cut.exe
+sign_copy -h sha256 -pkcs12 hostile.p12 -in driver-cut.exe -out driver-signed.exe
+sign_copy -h sha256 -nest -pkcs12 forged.p12 -in driver-signed.exe -out hostile-driver.exe
+[ "$(stat -c %s hostile-driver.exe)" = "$(stat -c %s CDM212364_Setup.exe)" ] ||
+  fail "the signed driver setup is not of the input's size"
+patched_copy "$unsigned" hostile-driver-unsigned.exe driver=hostile-driver.exe
+bash "$source_dir/scripts/sign-installer.sh" hostile-driver-unsigned.exe hostile-driver-signed.exe codeSigning.p12 \
+  password.txt >/dev/null
+hostile='CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e, O=VELK Test'
+hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp"
+forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp"
+# Every line begins with a label of the inspection's own, each label once.
+label='(installer|application|driver setup|driver signer|driver nested signer [0-9]+|signer|nested signer [0-9]+|expected signer|NOT a VELK-360 installer): '
 while IFS='|' read -r row file options status expected_line; do
   echo "-- $row"
   # shellcheck disable=SC2086
   inspect $options "$file"
   [ "$inspected" = "$status" ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
   expect_in "$work/inspection" "$expected_line"
+  ! grep -vE "^$label" "$work/inspection" || fail "a line that is not the inspection's own"
+  twice=$(grep -oE "^$label" "$work/inspection" | sort | uniq -d)
+  [ -z "$twice" ] || { cat "$work/inspection" >&2; fail "a label printed twice: $twice"; }
 done <<CASES
 the configured certificate, its root given|$installer|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
 a root this machine does not trust|$installer||1|$signer, NOT verified: self-signed certificate in certificate chain
+the signature's description holds an error line: the cause is OpenSSL's|described.exe||1|$signer, NOT verified: self-signed certificate in certificate chain
 signed bytes changed|changed.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|$signer, NOT verified: the file was changed after it was signed
 signed bytes changed, not of the certificate's signature|changed.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
 driver image damaged|damaged-driver.exe|--ca-file root.pem|1|, DAMAGED: its CRC-32 is 0x
 a forgery with the certificate's names and serial|forged.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
 the certificate itself in a forged signature|pasted.exe|--expect-signer codeSigning.pem|1|), does NOT match
+the certificate itself in a forged signature, whose key did not make it|pasted.exe|--ca-file root.pem|1|$signer, NOT verified: it was not made with the key of the certificate that it names
 a certificate of the same subject, another key and serial|$installer|--expect-signer sameSubject.pem|1|), does NOT match
 another certificate of the same key|$installer|--expect-signer reissued.pem|1|), does NOT match
+the signer named as another certificate of its key, the configured one carried too|renamed-signer.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
+the signer's certificate left out|no-signer-certificate.exe|--ca-file root.pem|1|signer:        a certificate that the signature does not hold (issued by CN=VELK Throwaway Root), no time stamp, NOT verified: the certificate that made it is not in it
+an MD5 digest of the file|md5.exe|--ca-file root.pem|1|$signer, NOT verified: its digest of the file is of a kind that is not checked here
+a nested signature of another certificate|nested.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|nested signer 1: CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint renewed.pem), no time stamp, verified
+the roots of a nested forgery only: the first signature judged alone|nested-forged.exe|--ca-file forged-root.pem|1|$signer, NOT verified: certificate signature failure
+a nested forgery under a trusted first signature: each judged alone|nested-forged.exe|--ca-file root.pem|1|nested signer 1: $forged_signer, NOT verified: certificate signature failure
+a signature nested in a nested one|nested-deeper.exe|--ca-file root.pem|0|nested signer 2: CN=VELK 
+more signatures than are checked|nested-8.exe|--ca-file root.pem|1|$signer, NOT verified: more than 8 signatures in it
+two signer infos in one signature|two-signers.exe|--ca-file root.pem|1|$signer, NOT verified: 2 signers in one signature, where Authenticode has one
+an unsigned data blob in the signature|blob.exe|--ca-file root.pem|1|$signer, NOT verified: an unsigned attribute 1.3.6.1.4.1.42921.1.2.1 in it, which nobody signed
+data in the signature's entry, the entry and the table grown|grown-entry.exe|--ca-file root.pem|1|$signer, NOT verified: 16 bytes in its signature entry after the signature
+data in the signature's entry, not of the certificate's signature|grown-entry.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
+bytes after the certificate table|after-table.exe|--ca-file root.pem|1|$signer, NOT verified: 8 bytes after its certificate table
+bytes after the certificate table, not of the certificate's signature|after-table.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
+zero bytes in the table after the signature's entry|after-entry.exe|--ca-file root.pem|1|$signer, NOT verified: 8 bytes in its certificate table after its signature entry
+a certificate table that does not start at a multiple of 8 bytes|unaligned.exe|--ca-file root.pem|1|$signer, NOT verified: its certificate table does not start at a multiple of 8 bytes
+an alignment byte that is not zero|alignment-byte.exe|--ca-file root.pem|1|$signer, NOT verified: bytes that are not zero in the alignment after its signature
+a table that ends with the signature, short of a multiple of 8|unpadded.exe|--ca-file root.pem|1|$signer, NOT verified: its certificate table ends 
+alignment bytes counted in the entry's length|aligned-in-entry.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
+alignment bytes after the entry's length|aligned-after-entry.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
+an entry of another revision|revision.exe|--ca-file root.pem|1|signer:        a damaged signature, NOT verified: its signature entry is not a PKCS#7 signature (revision 0x0100, type 2)
+an entry longer than its table|entry-past-table.exe|--ca-file root.pem|1|signer:        a damaged signature, NOT verified: its signature entry's length (
+an entry shorter than its signature|cut-signature.exe|--ca-file root.pem|1|signer:        a damaged signature, NOT verified: its signature entry holds no whole DER element
+a signature that is no SignedData|no-signed-data.exe|--ca-file root.pem|1|signer:        an unreadable signature, NOT verified: it cannot be read as an Authenticode signature
+a driver setup signed by a name that holds lines, escaped|hostile-driver-signed.exe|--ca-file root.pem|1|driver signer: $hostile_signer, verified
+the forgery nested in that driver setup's signature|hostile-driver-signed.exe|--ca-file root.pem|1|driver nested signer 1: $forged_signer, NOT verified: certificate signature failure
+96 sections, as many as Windows loads|sections-96.exe||0|signer:        not signed
 CASES
 row=
+rm -f md5.exe described.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe no-signer-certificate.exe two-signers.exe \
+  grown-entry.exe after-table.exe after-entry.exe unaligned.exe alignment-byte.exe unpadded.exe aligned-*.exe \
+  revision.exe entry-past-table.exe cut-signature.exe no-signed-data.exe nested-deeper.exe sections-96.exe \
+  driver-*.exe
 
 echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line, writing nothing"
 head -c 420 "$installer" >cut-420.bin
@@ -278,6 +392,8 @@ head -c 256M /dev/zero | gzip -9 >bomb.gz
 patched_copy "$unsigned" bomb.exe member=bomb.gz app_size=1073741824
 damaged_copy "$unsigned" unsigned-driver.exe driver
 damaged_copy "$unsigned" unsigned-application.exe application
+# Sparse: 20 GB that take no room on the disk, and long to read.
+truncate -s 20G no-program.bin
 rm -f fifo && mkfifo fifo
 while IFS='|' read -r row file expected; do
   echo "-- $row"
@@ -289,8 +405,15 @@ while IFS='|' read -r row file expected; do
   [ "$inspected" = 1 ] || { cat "$work/inspection" "$work/inspection.err" >&2; fail "inspection exit code $inspected"; }
   expect_in "$work/inspection" "$expected"
   [ ! -s "$work/inspection.err" ] || { cat "$work/inspection.err" >&2; fail "the inspection wrote to stderr"; }
+  # A file that is no installer is refused from its headers, before a hash
+  # of it is printed.
+  if [[ "$expected" == "NOT a VELK-360 installer: "* ]] && [ "$(wc -l <"$work/inspection")" != 1 ]; then
+    cat "$work/inspection" >&2
+    fail "more than one line for a file that is no installer"
+  fi
 done <<CASES
 endless zeros|/dev/zero|NOT a VELK-360 installer: /dev/zero is not a regular file
+a 20 GB file that is no program|no-program.bin|NOT a VELK-360 installer: not a Windows program file
 endless random bytes|/dev/urandom|NOT a VELK-360 installer: /dev/urandom is not a regular file
 a named pipe that nobody writes|fifo|NOT a VELK-360 installer: fifo is not a regular file
 a file cut to 420 bytes|cut-420.bin|NOT a VELK-360 installer: its section table lies beyond the end of the file
@@ -323,16 +446,16 @@ for _ in $(seq 1 20); do kill -0 "$writer" 2>/dev/null || break; sleep 0.1; done
 exec 4<>fifo
 wait "$writer"
 exec 4<&-
-row="the file replaced by a good one before osslsigncode reads it"
+row="a forgery replaced by a good file before osslsigncode reads it"
 echo "-- $row"
-cp changed.exe swapped.exe
+cp forged.exe swapped.exe
 cp "$installer" swap-good.exe
 inspected=0
 with_fake_osslsigncode VELK_FAKE=swap-before-verify VELK_SWAP_FROM=swap-good.exe VELK_SWAP_TO=swapped.exe \
   bash "$source_dir/scripts/inspect-installer.sh" --ca-file root.pem swapped.exe >"$work/inspection" 2>&1 ||
   inspected=$?
 [ "$inspected" = 1 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
-expect_in "$work/inspection" "$signer, NOT verified: the file was changed after it was signed"
+expect_in "$work/inspection" "signer:        $forged_signer, NOT verified: certificate signature failure"
 row=
 
 echo "== inspection: its own faults, exit code 2 and one line, no traceback"
@@ -356,9 +479,11 @@ an --expect-signer file without a certificate|file|--expect-signer password.txt|
 CASES
 row=
 rm -f fifo bomb.gz bomb.exe many-sections.exe long-table.exe decoy.exe 32-bit.exe console.exe cut-420.bin \
-  headers-only.exe signed-cut.exe unsigned-*.exe swap*.exe
+  headers-only.exe signed-cut.exe unsigned-*.exe swap*.exe no-program.bin
 
 echo "== the summary passes only an installer whose verdicts are all good and whose images are the inputs"
+# A failed summary says why on its last line and removes the file; a passed
+# one writes the summary.
 cp CDM212364_Setup.exe other-driver.exe
 printf 'x' | dd of=other-driver.exe bs=1 seek=100000 conv=notrunc status=none
 cp VELK-360.exe other-application.exe
@@ -366,29 +491,41 @@ printf 'x' | dd of=other-application.exe bs=1 seek=100000 conv=notrunc status=no
 # The record's CRC-32 of the driver setup wrong, the images the inputs.
 patched_copy "$unsigned" wrong-crc.exe crc=0x12345678
 cat codeSigning.pem root.pem >chain.pem
-while IFS='|' read -r row file app driver signer_file expected; do
+while IFS='|' read -r row file app driver signer_options status expected; do
   echo "-- $row"
   cp "$file" checked.exe
-  status=0
-  (ulimit -f 4096 && bash "$source_dir/scripts/release-summary.sh" checked.exe checked.exe checked.summary "$app" \
-    "$app" "$driver" "$driver" $signer_file) >summary.log 2>&1 || status=$?
-  [ "$status" = 1 ] || { cat summary.log >&2; fail "summary exit code $status"; }
+  summarized=0
+  # No file larger than a copy of the installer, in memory or on disk (the
+  # inflated application is larger): a copy judges a nested signature alone.
+  # shellcheck disable=SC2086
+  (ulimit -f $(($(stat -c %s "$installer") / 1024 + 64)) &&
+    bash "$source_dir/scripts/release-summary.sh" checked.exe checked.exe checked.summary "$app" "$app" "$driver" \
+      "$driver" $signer_options) >summary.log 2>&1 || summarized=$?
+  [ "$summarized" = "$status" ] || { cat summary.log >&2; fail "summary exit code $summarized"; }
+  if [ "$status" = 0 ]; then
+    expect_in checked.summary "$expected"
+    continue
+  fi
   verdict=$(grep '^The build failed: .*\. checked\.exe was removed\.$' summary.log) ||
     { cat summary.log >&2; fail "no line that says the build failed"; }
   [[ "$verdict" == *"$expected"* ]] || { cat summary.log >&2; fail "the build failed, but not for '$expected'"; }
   [ ! -e checked.exe ] && [ ! -e checked.summary ] || fail "the installer or its summary was left"
 done <<CASES
-another driver setup|$unsigned|VELK-360.exe|other-driver.exe||the driver setup in it is not the driver setup input
-another application|$unsigned|other-application.exe|CDM212364_Setup.exe||the application in it is not the application input
-a wrong check value recorded, the images the inputs|wrong-crc.exe|VELK-360.exe|CDM212364_Setup.exe||the inspection does not pass it: driver setup:  2264632 bytes, SHA-256 $(hash_of CDM212364_Setup.exe), DAMAGED: its CRC-32 is
-no installer|CDM212364_Setup.exe|VELK-360.exe|CDM212364_Setup.exe||the inspection does not pass it: NOT a VELK-360 installer: no VELK-360 payload section in it
-a signed file whose signature does not verify|changed.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|the inspection does not pass it: $signer, NOT verified: the file was changed after it was signed
-a signed file of another certificate|forged.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|, does NOT match
-a configured certificate that cannot be read|$installer|VELK-360.exe|CDM212364_Setup.exe|missing.pem|it could not be inspected
+another driver setup|$unsigned|VELK-360.exe|other-driver.exe||1|the driver setup in it is not the driver setup input
+another application|$unsigned|other-application.exe|CDM212364_Setup.exe||1|the application in it is not the application input
+a wrong check value recorded, the images the inputs|wrong-crc.exe|VELK-360.exe|CDM212364_Setup.exe||1|the inspection does not pass it: driver setup:  2264632 bytes, SHA-256 $(hash_of CDM212364_Setup.exe), DAMAGED: its CRC-32 is
+no installer|CDM212364_Setup.exe|VELK-360.exe|CDM212364_Setup.exe||1|the inspection does not pass it: NOT a VELK-360 installer: no VELK-360 payload section in it
+a signed file whose signature does not verify|changed.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|1|the inspection does not pass it: $signer, NOT verified: the file was changed after it was signed
+a signed file of another certificate|forged.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|1|, does NOT match
+a configured certificate that cannot be read|$installer|VELK-360.exe|CDM212364_Setup.exe|missing.pem|1|it could not be inspected
+a signed file with a nested signature that verifies|nested.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|1|it carries a nested signature, which a build never adds: nested signer 1: CN=VELK Renewed Publisher
+a signed file of the configured certificate, another one pinned|$installer|VELK-360.exe|CDM212364_Setup.exe|chain.pem $(fingerprint renewed.pem)|1|it is signed by the certificate with SHA-256 $codesigning_sha256, not by the one that VELK_SIGNER_SHA256 pins ($(fingerprint renewed.pem))
+an unsigned file whose driver setup's signer's name holds lines|hostile-driver-unsigned.exe|VELK-360.exe|hostile-driver.exe||0|driver signer: $hostile_signer, NOT verified: 
+a signed file whose driver setup carries a nested signature that does not verify|hostile-driver-signed.exe|VELK-360.exe|hostile-driver.exe|chain.pem|1|the inspection does not pass it: driver nested signer 1: $forged_signer, NOT verified: certificate signature failure
 CASES
 row=
 rm -f other-driver.exe other-application.exe wrong-crc.exe summary.log changed.exe damaged-driver.exe forged.exe \
-  pasted.exe
+  pasted.exe checked.exe checked.summary nested*.exe blob.exe hostile-driver*.exe
 
 # The signed installer of the real sizes, for the part "installs", which
 # runs it under Wine.
@@ -402,11 +539,11 @@ cp -p VELK-360.new VELK-360.exe
 must_build first
 expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
 
-echo "== a certificate renewed in place (older date) signs"
+echo "== a certificate renewed in place (older date) signs, the pinned signer taken out"
 cp codeSigning.p12 previous.p12
 touch -d 2001-01-01 renewed.p12
 cp -p renewed.p12 codeSigning.p12
-must_build first
+must_build first -DVELK_SIGNER_SHA256=
 expect_in "$log" "signer:        CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root)"
 cp previous.p12 codeSigning.p12
 
@@ -564,7 +701,7 @@ while IFS='|' read -r row environment options cause; do
   expect_in "$log" "$cause"
   [ ! -e interrupted/VELK-360-Setup.exe ] || fail "an installer was left in interrupted/"
   [ ! -e interrupted/VELK-360-Setup.summary.txt ] || fail "a summary was left in interrupted/"
-done <<'CASES'
+done <<CASES
 wrong password|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PASSWORD_FILE=wrong-password.txt|VELK_SIGN_PASSWORD_FILE: the password in '
 certificate without the code-signing purpose|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=serverAuth.p12|VELK_SIGN_PKCS12: the certificate 'CN = VELK Throwaway Server, O = VELK Test' in '
 a PKCS#12 file without a key|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=no-key.p12|no-key.p12' holds no private key, only certificates, which cannot sign
@@ -572,6 +709,9 @@ a PKCS#12 file without a certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PK
 expired certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=expired.p12|' expired on 
 certificate not valid yet|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=future.p12|' is not valid yet (from 
 missing PKCS#12 file|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=missing.p12|VELK_SIGN_PKCS12 names a file that does not exist
+a pinned signer that is another certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGNER_SHA256=$(fingerprint renewed.pem)|' has the SHA-256 fingerprint $codesigning_sha256, not the pinned $(fingerprint renewed.pem)
+a pinned signer that is no fingerprint|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGNER_SHA256=12ab|VELK_SIGNER_SHA256 must be a SHA-256 fingerprint, 64 hexadecimal digits: '12ab'
+a pinned signer, nothing signed|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= -DVELK_SIGNER_SHA256=$codesigning_sha256|VELK_SIGNER_SHA256 pins the certificate that signs, but nothing is signed: VELK_SIGN_PKCS12 is empty
 time-stamp server that refuses the connection|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:9|Signing failed: osslsigncode could not sign with '
 no time limit for the signing|VELK_SIGN_SECONDS=0||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: '0'
 a signing time limit that is no number|VELK_SIGN_SECONDS=abc||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: 'abc'
