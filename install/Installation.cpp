@@ -7,6 +7,7 @@
 #include "ElevatedCopy.h"
 #include "FailureTexts.h"
 #include "Names.h"
+#include "PathForms.h"
 #include "SystemCalls.h"
 #include "UnelevatedAccess.h"
 #include "cCoTaskMemString.h"
@@ -58,8 +59,7 @@ struct sUserProfile
 bool IsBelow(const std::wstring& path, const std::wstring& folder)
 {
     return path.size() > folder.size() && path[folder.size()] == L'\\' &&
-           ::CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
-                                  static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+           IsSamePath(path.substr(0, folder.size()), folder);
 }
 
 // A folder that Windows names, held. It is followed where it is a link, as
@@ -79,9 +79,7 @@ cHeldEntry HoldFolder(const std::wstring& path, const sUserProfile& profile, ACC
         return folder;
     if (IsBelow(path, profile.path))
     {
-        const std::wstring expected = profile.finalPath + path.substr(profile.path.size());
-        if (::CompareStringOrdinal(folder.Path().c_str(), static_cast<int>(folder.Path().size()),
-                                   expected.c_str(), static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL)
+        if (!IsSamePath(folder.Path(), profile.finalPath + path.substr(profile.path.size())))
             throw kCreateFolderFailed;
     }
     if (!UnelevatedUserMay(folder.Get(), access))

@@ -34,6 +34,12 @@ std::wstring FromLongPathForm(const std::wstring& path)
     return path;
 }
 
+bool IsSamePath(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::wstring FinalPathOf(HANDLE handle)
 {
     std::wstring path(MAX_PATH, L'\0');

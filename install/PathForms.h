@@ -15,6 +15,10 @@ std::wstring ToLongPathForm(const std::wstring& path);
 // other form) as they are.
 std::wstring FromLongPathForm(const std::wstring& path);
 
+// Whether two paths name the same place as Windows compares names: ordinally,
+// without regard to case.
+bool IsSamePath(const std::wstring& a, const std::wstring& b);
+
 // The full path of the file or folder open as `handle`, as the system names
 // it through the handle: where it really is, whatever links a path to it
 // went through, in the ordinary form where it has one. Empty when it cannot

@@ -163,9 +163,7 @@ bool cHeldEntry::IsWhatItsPathNames(bool folder) const
     const DWORD attributes = AttributesOf(m_handle.Get());
     if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes) || IsFolder(attributes) != folder)
         return false;
-    const std::wstring finalPath = FinalPathOf(m_handle.Get());
-    return ::CompareStringOrdinal(finalPath.c_str(), static_cast<int>(finalPath.size()), m_path.c_str(),
-                                  static_cast<int>(m_path.size()), TRUE) == CSTR_EQUAL;
+    return IsSamePath(FinalPathOf(m_handle.Get()), m_path);
 }
 
 std::vector<cHeldEntry::sListed> cHeldEntry::List() const
