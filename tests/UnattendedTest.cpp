@@ -1,4 +1,5 @@
 // The built installer in its unattended mode, started as a separate process.
+#include "install/Switches.h"
 #include "install/cHandle.h"
 #include "support/TestSupport.h"
 
@@ -100,66 +101,115 @@ TEST_F(Unattended, ReplacesAnEarlierInstallation)
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
 }
 
-// A command line that is not quite ours never opens a window, which would
-// wait for a person who is not there, nor installs without what it asked for.
-// Without -installglobal any argument that is not one of the switches is
-// refused: a switch name behind a prefix that only looks like ours (as a
-// document, a web page or a tool that doubles the prefix writes it), a typo,
-// other letters, another installer's switches. With -installglobal an
-// argument is refused when it comes close to a switch name: its compatibility
-// forms folded and in lower case, its ASCII letters (or those of one of its
-// blank-separated parts) begin with a name or lie within two edits of one.
-// The line names the argument in UTF-8.
-TEST_F(Unattended, ArgumentsNotQuiteOursAreRefusedWithoutAWindow)
+// The one rule for a command line, row by row: without -installglobal any
+// argument that is not one of the switches is refused (a switch name behind a
+// prefix that only looks like ours, as a document, a web page or a tool that
+// doubles the prefix writes it; a typo; other letters; another installer's
+// switches). With -installglobal an argument is refused when it comes close
+// to a switch name: its compatibility forms folded and in lower case, its
+// ASCII letters (or those of one of its blank-separated parts) begin with a
+// name or lie within two edits of one; other arguments are ignored.
+TEST_F(Unattended, OneRuleReadsEveryCommandLine)
+{
+    const wchar_t* const kFullWidthInstallGlobal =
+        L"\uFF0F\uFF49\uFF4E\uFF53\uFF54\uFF41\uFF4C\uFF4C\uFF47\uFF4C\uFF4F\uFF42\uFF41\uFF4C";
+    const wchar_t* const kFullWidthDesktopIcon =
+        L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E";
+    const struct
+    {
+        std::vector<const wchar_t*> arguments;
+        const wchar_t* refused; // null: none
+        const char* switches;   // those read, separated by blanks
+    } cases[] = {
+        {{}, nullptr, ""},
+        {{L"-usbdriver", L"/DesktopIcon"}, nullptr, "-usbdriver /desktopicon"},
+        {{L"/installglobal /usbdriver /desktopicon"}, nullptr, "/installglobal /usbdriver /desktopicon"},
+        {{L"-installglobal", L"/S", L"/quiet", L"/norestart"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"-unknown", L"-desktopicon"}, nullptr, "-installglobal -desktopicon"},
+        // Lookalike prefixes, alone or beside real switches.
+        {{L"\u2013installglobal"}, L"\u2013installglobal", ""},   // en dash
+        {{L"\u2014installglobal"}, L"\u2014installglobal", ""},   // em dash
+        {{L"\u2212installglobal"}, L"\u2212installglobal", ""},   // minus sign
+        {{L"\u2010installglobal"}, L"\u2010installglobal", ""},   // hyphen
+        {{L"\u2011installglobal"}, L"\u2011installglobal", ""},   // non-breaking hyphen
+        {{L"\u2012installglobal"}, L"\u2012installglobal", ""},   // figure dash
+        {{L"\u2015installglobal"}, L"\u2015installglobal", ""},   // horizontal bar
+        {{L"\uFE63installglobal"}, L"\uFE63installglobal", ""},   // small hyphen-minus
+        {{L"\uFF0DINSTALLGLOBAL"}, L"\uFF0DINSTALLGLOBAL", ""},   // full-width hyphen-minus
+        {{L"\uFF0Finstallglobal"}, L"\uFF0Finstallglobal", ""},   // full-width solidus
+        {{L"\u00ADinstallglobal"}, L"\u00ADinstallglobal", ""},   // soft hyphen
+        {{L"\u200B-installglobal"}, L"\u200B-installglobal", ""}, // zero-width space
+        {{L"\uFEFF-installglobal"}, L"\uFEFF-installglobal", ""}, // byte-order mark
+        {{L"\u200F-installglobal"}, L"\u200F-installglobal", ""}, // right-to-left mark
+        {{L"\u00A0-installglobal"}, L"\u00A0-installglobal", ""}, // no-break space
+        {{L"--installglobal"}, L"--installglobal", ""},
+        {{L"//installglobal"}, L"//installglobal", ""},
+        {{L"\u2013installdriver"}, L"\u2013installdriver", ""},
+        {{L"installglobal"}, L"installglobal", ""},
+        {{L"-install global"}, L"-install global", ""},
+        {{L"-installglobal\""}, L"-installglobal\"", ""},
+        {{L"/installglobal \u2013desktopicon"}, L"/installglobal \u2013desktopicon", ""},
+        {{L"\u2014installglobal /usbdriver"}, L"\u2014installglobal /usbdriver", ""},
+        {{L"-installglobal", L"\u2010usbdriver"}, L"\u2010usbdriver", "-installglobal"},
+        // Typos, other letters and other installers' switches, alone.
+        {{L"-instalglobal"}, L"-instalglobal", ""},
+        {{L"/installgolbal"}, L"/installgolbal", ""},
+        {{L"-\u0456nstallglobal"}, L"-\u0456nstallglobal", ""}, // a Cyrillic i
+        {{kFullWidthInstallGlobal}, kFullWidthInstallGlobal, ""},
+        {{L"/\u0130NSTALLGLOBAL"}, L"/\u0130NSTALLGLOBAL", ""}, // a dotted capital I
+        {{L"/S"}, L"/S", ""},
+        {{L"/quiet"}, L"/quiet", ""},
+        {{L"/?"}, L"/?", ""},
+        {{L"-desktopicon", L"/S"}, L"/S", "-desktopicon"},
+        {{L"-installdriver", L"/S"}, L"/S", "-installdriver"},
+        // Beside -installglobal: what comes close to a switch name.
+        {{L"-installglobal", L"-usbdrivr"}, L"-usbdrivr", "-installglobal"},
+        {{L"/installglobal", L"/deskopicon"}, L"/deskopicon", "/installglobal"},
+        {{L"-installglobal", L"-\u0456nstallglobal"}, L"-\u0456nstallglobal", "-installglobal"},
+        {{L"-installglobal", kFullWidthDesktopIcon}, kFullWidthDesktopIcon, "-installglobal"},
+        {{L"-installglobal", L"-usbdriver=1"}, L"-usbdriver=1", "-installglobal"},
+        {{L"-installglobal", L"--desktopicon"}, L"--desktopicon", "-installglobal"},
+        {{L"-installglobal", L"please /usbdrivr"}, L"please /usbdrivr", "-installglobal"}, // in a part
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<wxString> arguments;
+        std::wstring trace;
+        for (const wchar_t* argument : c.arguments)
+        {
+            arguments.push_back(argument);
+            trace += std::wstring(L"[") + argument + L"]";
+        }
+        SCOPED_TRACE(test::Narrow(trace));
+        const switches::sCommandLine line = switches::Read(arguments);
+        EXPECT_EQ(line.refused ? test::Narrow(line.refused->ToStdWstring()) : "<none>",
+                  c.refused != nullptr ? test::Narrow(c.refused) : "<none>");
+        std::string read;
+        for (const wxString& found : line.switches)
+            read += (read.empty() ? "" : " ") + found.utf8_string();
+        EXPECT_EQ(read, c.switches);
+    }
+}
+
+// A command line that the rule refuses, as the installer gets it from the
+// system (quoted as a deployment tool quotes it): exit code 1 and one line
+// that names the argument in UTF-8, no window (nobody would be there to
+// close it) and nothing installed.
+TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
 {
     const struct
     {
         const wchar_t* arguments;
         const wchar_t* refused;
     } cases[] = {
-        {L"\u2013installglobal", L"\u2013installglobal"}, // en dash
-        {L"\u2014installglobal", L"\u2014installglobal"}, // em dash
-        {L"\u2212installglobal", L"\u2212installglobal"}, // minus sign
-        {L"\u2010installglobal", L"\u2010installglobal"}, // hyphen
-        {L"\uFF0DINSTALLGLOBAL", L"\uFF0DINSTALLGLOBAL"}, // full-width hyphen-minus
-        {L"\uFF0Finstallglobal", L"\uFF0Finstallglobal"}, // full-width solidus
-        {L"--installglobal", L"--installglobal"},
-        {L"//installglobal", L"//installglobal"},
-        {L"\u2013installdriver", L"\u2013installdriver"},
-        {L"-installglobal \u2010usbdriver", L"\u2010usbdriver"},
-        {L"\"/installglobal \u2013desktopicon\"", L"/installglobal \u2013desktopicon"},
-        {L"\"\u2014installglobal /usbdriver\"", L"\u2014installglobal /usbdriver"},
-        {L"\u2011installglobal", L"\u2011installglobal"},   // non-breaking hyphen
-        {L"\u2012installglobal", L"\u2012installglobal"},   // figure dash
-        {L"\u2015installglobal", L"\u2015installglobal"},   // horizontal bar
-        {L"\uFE63installglobal", L"\uFE63installglobal"},   // small hyphen-minus
-        {L"\u00ADinstallglobal", L"\u00ADinstallglobal"},   // soft hyphen
-        {L"\u200B-installglobal", L"\u200B-installglobal"}, // zero-width space
-        {L"\uFEFF-installglobal", L"\uFEFF-installglobal"}, // byte-order mark
-        {L"\u200F-installglobal", L"\u200F-installglobal"}, // right-to-left mark
-        {L"\u00A0-installglobal", L"\u00A0-installglobal"}, // no-break space
-        {L"installglobal", L"installglobal"},               // no prefix at all
-        {L"\"-install global\"", L"-install global"},       // a blank inside the name
-        {L"\"-installglobal\"\"", L"-installglobal\""},     // quoting gone wrong
-        // Typos, other letters and other installers' switches, alone.
-        {L"-instalglobal", L"-instalglobal"},
-        {L"/installgolbal", L"/installgolbal"},
-        {L"-\u0456nstallglobal", L"-\u0456nstallglobal"}, // a Cyrillic i
-        {L"\uFF0F\uFF49\uFF4E\uFF53\uFF54\uFF41\uFF4C\uFF4C\uFF47\uFF4C\uFF4F\uFF42\uFF41\uFF4C",
-         L"\uFF0F\uFF49\uFF4E\uFF53\uFF54\uFF41\uFF4C\uFF4C\uFF47\uFF4C\uFF4F\uFF42\uFF41\uFF4C"},
-        {L"/\u0130NSTALLGLOBAL", L"/\u0130NSTALLGLOBAL"}, // a dotted capital I
+        {L"\u2013installglobal", L"\u2013installglobal"},
+        {L"-instalglobal -desktopicon", L"-instalglobal"},
         {L"/S", L"/S"},
-        {L"/quiet", L"/quiet"},
-        {L"/?", L"/?"},
-        {L"-desktopicon /S", L"/S"},
-        // Beside -installglobal: what comes close to a switch name.
+        {L"\"/installglobal \u2013desktopicon\"", L"/installglobal \u2013desktopicon"},
+        {L"\"-installglobal\"\"", L"-installglobal\""}, // quoting gone wrong
         {L"-installglobal -usbdrivr", L"-usbdrivr"},
-        {L"/installglobal /deskopicon", L"/deskopicon"},
-        {L"-installglobal -\u0456nstallglobal", L"-\u0456nstallglobal"},
         {L"-installglobal /\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E",
          L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E"},
-        {L"-installglobal -usbdriver=1", L"-usbdriver=1"},
-        {L"-installglobal \"please /usbdrivr\"", L"please /usbdrivr"}, // in one of its parts
     };
     for (const auto& c : cases)
     {
