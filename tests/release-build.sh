@@ -15,7 +15,7 @@
 # out byte for byte the same is compiled from nothing, without the compiler
 # cache; every other build takes its objects from the cache (which the
 # project's own build fills) or rebuilds a folder that is compiled already.
-# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|pair|builds|failures|installs
+# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|pair|builds|inspections|failures|installs
 set -euo pipefail
 source_dir=$1 standin=$3 part=$4
 unset SOURCE_DATE_EPOCH
@@ -193,6 +193,51 @@ echo "== the signer pinned (in capitals): checked again, the same bytes, and the
 must_build first "-DVELK_SIGNER_SHA256=${codesigning_sha256^^}"
 expect_in "$log" "pinned signer:      $codesigning_sha256"
 cmp "$installer" "$second" || fail "the pinned signer changed the installer"
+
+# The signed installer of the real sizes, for the part "installs", which
+# runs it under Wine.
+mkdir -p "$2/signed"
+cp "$installer" "$2/signed/VELK-360-Setup.exe"
+
+echo "== an input replaced in place by an older file (as from an archive) is embedded"
+perl "$source_dir/scripts/make-sample-file.pl" 9529376 361 VELK-360.new
+touch -d 2001-01-01 VELK-360.new
+cp -p VELK-360.new VELK-360.exe
+must_build first
+expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
+
+echo "== a certificate renewed in place (older date) signs, the pinned signer taken out"
+cp codeSigning.p12 previous.p12
+touch -d 2001-01-01 renewed.p12
+cp -p renewed.p12 codeSigning.p12
+must_build first -DVELK_SIGNER_SHA256=
+expect_in "$log" "signer:        CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root)"
+cp previous.p12 codeSigning.p12
+
+echo "== two builds into one folder at once: each summary is of its own build"
+cp VELK-360.exe other.exe
+printf 'x' >>other.exe
+(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=VELK-360.exe) >one.log 2>&1 &
+one=$!
+# The second starts once the first holds the folder's lock.
+for _ in $(seq 1 600); do
+  flock -n "$work/first/.build.lock" true || break
+  kill -0 "$one" 2>/dev/null || break
+  sleep 0.1
+done
+(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=other.exe) >two.log 2>&1 ||
+  { cat two.log >&2; fail "the second of two builds at once failed"; }
+wait "$one" || { cat one.log >&2; fail "the first of two builds at once failed"; }
+expect_in one.log "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
+expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), intact"
+expect_in two.log "build.sh: another build is using $work/first; waiting for it to end"
+
+  ;;
+inspections)
+# The signed installer that the inspections read, made in a folder of this
+# part's own with its objects from the compiler cache.
+export SOURCE_DATE_EPOCH=1700000000
+must_build first "${inputs[@]}" "${signing[@]}"
 
 echo "== inspection: a good file, verified against its root"
 inspect --ca-file root.pem "$installer"
@@ -526,45 +571,6 @@ CASES
 row=
 rm -f other-driver.exe other-application.exe wrong-crc.exe summary.log changed.exe damaged-driver.exe forged.exe \
   pasted.exe checked.exe checked.summary nested*.exe blob.exe hostile-driver*.exe
-
-# The signed installer of the real sizes, for the part "installs", which
-# runs it under Wine.
-mkdir -p "$2/signed"
-cp "$installer" "$2/signed/VELK-360-Setup.exe"
-
-echo "== an input replaced in place by an older file (as from an archive) is embedded"
-perl "$source_dir/scripts/make-sample-file.pl" 9529376 361 VELK-360.new
-touch -d 2001-01-01 VELK-360.new
-cp -p VELK-360.new VELK-360.exe
-must_build first
-expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
-
-echo "== a certificate renewed in place (older date) signs, the pinned signer taken out"
-cp codeSigning.p12 previous.p12
-touch -d 2001-01-01 renewed.p12
-cp -p renewed.p12 codeSigning.p12
-must_build first -DVELK_SIGNER_SHA256=
-expect_in "$log" "signer:        CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root)"
-cp previous.p12 codeSigning.p12
-
-echo "== two builds into one folder at once: each summary is of its own build"
-cp VELK-360.exe other.exe
-printf 'x' >>other.exe
-(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=VELK-360.exe) >one.log 2>&1 &
-one=$!
-# The second starts once the first holds the folder's lock.
-for _ in $(seq 1 600); do
-  flock -n "$work/first/.build.lock" true || break
-  kill -0 "$one" 2>/dev/null || break
-  sleep 0.1
-done
-(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=other.exe) >two.log 2>&1 ||
-  { cat two.log >&2; fail "the second of two builds at once failed"; }
-wait "$one" || { cat one.log >&2; fail "the first of two builds at once failed"; }
-expect_in one.log "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
-expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), intact"
-expect_in two.log "build.sh: another build is using $work/first; waiting for it to end"
-
   ;;
 failures)
 export SOURCE_DATE_EPOCH=1700000000
