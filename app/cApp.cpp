@@ -83,9 +83,10 @@ bool cApp::OnInit()
     wxCmdLineParser parser;
     AddSwitches(parser);
     Parse(parser, arguments);
-    // The parser reports an argument it does not know (on the standard error
-    // stream) and stops there, so switches after it would go unseen: they are
-    // read again from the recognised arguments alone.
+    // The parser reports an argument that it does not know (an ignored one,
+    // on the standard error stream) and fails the parse: the switches are
+    // read again from the recognised arguments alone, so that what the parser
+    // found does not depend on how it fails.
     if (recognised.size() != arguments.size())
         Parse(parser, recognised);
 

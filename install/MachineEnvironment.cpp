@@ -90,40 +90,61 @@ std::wstring Expand(const std::wstring& text, const tVariables& variables)
     return expanded;
 }
 
-// The values of the machine's environment key of one kind (REG_SZ, then
-// REG_EXPAND_SZ, which may name the others), as Windows reads them.
-void AddMachineVariables(tVariables& variables, DWORD kind)
+// One value of the machine's environment key.
+struct sMachineValue
 {
+    std::wstring name;
+    DWORD kind;
+    std::wstring value;
+};
+
+// The string values of the machine's environment key, read once; those that
+// are set here in any case left out.
+std::vector<sMachineValue> MachineValues()
+{
+    std::vector<sMachineValue> values;
     cRegistryKey key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
                         L"System\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
                         KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.Receive()) != ERROR_SUCCESS)
-        return;
+        return values;
     DWORD nameLength = 0;
     DWORD dataSize = 0;
     if (::RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                            &nameLength, &dataSize, nullptr, nullptr) != ERROR_SUCCESS)
-        return;
+        return values;
     std::wstring name(nameLength + 1, L'\0');
     std::wstring data(dataSize / sizeof(wchar_t) + 1, L'\0');
     for (DWORD index = 0;; ++index)
     {
         DWORD nameSize = static_cast<DWORD>(name.size());
         DWORD size = dataSize;
-        DWORD type = 0;
-        const LSTATUS read = ::RegEnumValueW(key.Get(), index, &name[0], &nameSize, nullptr, &type,
+        DWORD kind = 0;
+        const LSTATUS read = ::RegEnumValueW(key.Get(), index, &name[0], &nameSize, nullptr, &kind,
                                              reinterpret_cast<BYTE*>(&data[0]), &size);
         if (read == ERROR_NO_MORE_ITEMS)
             break;
-        if (read != ERROR_SUCCESS || type != kind)
+        if (read != ERROR_SUCCESS || (kind != REG_SZ && kind != REG_EXPAND_SZ))
             continue;
-        const std::wstring variable(name.c_str(), nameSize);
-        std::wstring value(data.c_str(), size / sizeof(wchar_t));
-        value.resize(value.find(L'\0') == std::wstring::npos ? value.size() : value.find(L'\0'));
-        if (variable.empty() || value.empty() || IsSetHere(variable))
-            continue;
-        variables[variable] = kind == REG_EXPAND_SZ ? Expand(value, variables) : value;
+        sMachineValue value{std::wstring(name.c_str(), nameSize), kind,
+                            std::wstring(data.c_str(), size / sizeof(wchar_t))};
+        value.value.resize(value.value.find(L'\0') == std::wstring::npos ? value.value.size()
+                                                                         : value.value.find(L'\0'));
+        if (!value.name.empty() && !value.value.empty() && !IsSetHere(value.name))
+            values.push_back(std::move(value));
     }
+    return values;
+}
+
+// The machine's variables as Windows sets them: REG_SZ first, then
+// REG_EXPAND_SZ, which may name the others.
+void AddMachineVariables(tVariables& variables)
+{
+    const std::vector<sMachineValue> values = MachineValues();
+    for (const DWORD kind : {static_cast<DWORD>(REG_SZ), static_cast<DWORD>(REG_EXPAND_SZ)})
+        for (const sMachineValue& value : values)
+            if (value.kind == kind)
+                variables[value.name] = kind == REG_EXPAND_SZ ? Expand(value.value, variables) : value.value;
 }
 
 void AddKnownFolder(tVariables& variables, std::initializer_list<const wchar_t*> names, REFKNOWNFOLDERID id)
@@ -172,8 +193,7 @@ std::vector<wchar_t> MachineEnvironmentBlock(const std::wstring& temp)
     DWORD computerLength = MAX_COMPUTERNAME_LENGTH + 1;
     if (::GetComputerNameW(computer, &computerLength))
         variables[L"COMPUTERNAME"] = std::wstring(computer, computerLength);
-    AddMachineVariables(variables, REG_SZ);
-    AddMachineVariables(variables, REG_EXPAND_SZ);
+    AddMachineVariables(variables);
     // The system's own search path, as Windows sets it by default.
     variables[L"PATH"] =
         system + L";" + windows + L";" + system + L"\\Wbem;" + system + L"\\WindowsPowerShell\\v1.0";

@@ -26,11 +26,11 @@ public:
     cHeldEntry& operator=(cHeldEntry&& other) noexcept = default;
 
     // A folder that Windows names (a known folder, the Windows folder's Temp,
-    // the user's temporary folder) by its full path, held for listing. Links
-    // on the way and the folder itself as a link are followed: only the
-    // folder's owner can make them (an administrator, for the system's
-    // folders). Path() then names where it really is. Invalid when it cannot
-    // be opened or is no folder.
+    // the user's temporary folder) by its full path, held for listing and
+    // reading its security. Links on the way and the folder itself as a link
+    // are followed: only the folder's owner can make them (an administrator,
+    // for the system's folders). Path() then names where it really is.
+    // Invalid when it cannot be opened or is no folder.
     static cHeldEntry OpenFolder(const std::wstring& path);
 
     // An existing entry of this folder by its name, with `access` (reading

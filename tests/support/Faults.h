@@ -29,10 +29,6 @@ struct sShellExecute
     std::wstring file;
     std::wstring parameters;
     std::wstring directory;
-    // With the mode "probe", what another program managed at that moment.
-    bool copyOpenedForWriting = false;
-    bool copyRenamed = false;
-    bool folderRenamed = false;
 };
 sShellExecute LastShellExecute();
 // What the last CreateProcessW was asked to start, and how.

@@ -146,7 +146,7 @@ bool IsNamed(HANDLE handle, const std::string& mode)
 
 // What another program of the user's would try at the moment `file` is
 // started: to open it for writing, and to rename it and its folder.
-template <typename tRecord> void Probe(const std::wstring& file, tRecord& record)
+void Probe(const std::wstring& file, faults::sProcessStart& record)
 {
     const cHandle writer(::CreateFileW(file.c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
