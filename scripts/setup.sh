@@ -58,7 +58,7 @@ WX_CONFIGURE=(
   --disable-std_iostreams --enable-threads --enable-cmdline --enable-streams --enable-log --enable-longlong --enable-file --enable-ffile
   --enable-ole --enable-dataobj --enable-variant --enable-dynlib --enable-dynamicloader --disable-dbghelp
   --enable-menus --enable-menubar --enable-wxdib --enable-regkey
-  --enable-button --enable-stattext --enable-image
+  --enable-button --enable-stattext --enable-image --enable-accessibility
 )
 WX_CFLAGS="-Os -ffunction-sections -fdata-sections"
 # Without wxUSE_INTL, wx/uilocale.h uses wxString without including it (only
