@@ -3,9 +3,9 @@
 //
 // The DLLs imported at load time are ones that Windows always takes from the
 // system folder (Known DLLs, and the common controls, which the manifest
-// binds side by side). VERSION.dll, OLEACC.dll and NORMALIZ.dll are not: they
-// are imported with delay-load stubs and loaded here from the system folder
-// by full path.
+// binds side by side). VERSION.dll, OLEACC.dll, NORMALIZ.dll and RSTRTMGR.dll
+// are not: they are imported with delay-load stubs and loaded here from the
+// system folder by full path.
 // Everything loaded later by name (by wx, the shell or COM) searches the
 // system folder only, from the process's first constructor on.
 #include <windows.h>

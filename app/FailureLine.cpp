@@ -1,6 +1,62 @@
 #include "FailureLine.h"
 
+#include "install/FailureWords.h"
+
+#include <windows.h>
+
 #include <cstdio>
+
+namespace
+{
+const char* const kOperations[] = {"",     "find",   "open", "make",          "write", "flush",
+                                   "rename", "read", "check", "make shortcut", "start", "elevate"};
+static_assert(sizeof(kOperations) / sizeof(kOperations[0]) == static_cast<size_t>(failure::eOperation::kCount));
+
+std::string Utf8(const std::wstring& text)
+{
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], size, nullptr,
+                              nullptr);
+    return utf8;
+}
+
+// A name in quotes, escaped as the window escapes it and with its backslashes
+// doubled, so that the line reads back exactly.
+std::string Quoted(const std::wstring& name)
+{
+    std::wstring doubled;
+    for (const wchar_t c : name)
+        doubled += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
+    return "\"" + Utf8(failure::Shown(doubled, static_cast<size_t>(-1))) + "\"";
+}
+
+std::string CodeForLine(const failure::sSystemCode& code)
+{
+    char text[64] = "";
+    switch (code.kind)
+    {
+    case failure::eCode::kWin32:
+        std::snprintf(text, sizeof(text), "Win32 error %lu", static_cast<unsigned long>(code.value));
+        break;
+    case failure::eCode::kNtStatus:
+        std::snprintf(text, sizeof(text), "NTSTATUS 0x%08lX (Win32 error %lu)", static_cast<unsigned long>(code.value),
+                      static_cast<unsigned long>(failure::AsWin32(code)));
+        break;
+    case failure::eCode::kHResult:
+        std::snprintf(text, sizeof(text), "HRESULT 0x%08lX", static_cast<unsigned long>(code.value));
+        break;
+    case failure::eCode::kExitCode:
+        std::snprintf(text, sizeof(text), "exit code %lu", static_cast<unsigned long>(code.value));
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+} // namespace
 
 void WriteFailureLine(const std::string& text)
 {
@@ -9,4 +65,39 @@ void WriteFailureLine(const std::string& text)
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+std::string CauseLine(const failure::sCause& cause)
+{
+    if (cause.operation == failure::eOperation::kNone && cause.object.empty() &&
+        cause.code.kind == failure::eCode::kNone)
+        return {};
+    std::string line = "cause: ";
+    if (cause.reported != nullptr)
+        line += "the elevated installer failed with \"" + std::string(cause.reported) + "\": ";
+    line += kOperations[static_cast<size_t>(cause.operation)];
+    if (!cause.object.empty())
+        line += (cause.operation == failure::eOperation::kNone ? "" : " ") + Quoted(cause.object);
+    if (cause.code.kind != failure::eCode::kNone)
+    {
+        line += ": " + CodeForLine(cause.code);
+        const std::wstring message = failure::SystemMessage(cause.code);
+        if (!message.empty())
+            line += ": " + Utf8(failure::Shown(message, static_cast<size_t>(-1)));
+    }
+    if (cause.inUse)
+        line += "; in use by another program";
+    if (!cause.holder.empty())
+        line += "; held by " + Quoted(cause.holder) + (cause.holderRunsIt ? ", which runs it" : "");
+    return line;
+}
+
+void WriteCauseLine(const failure::sCause& cause)
+{
+    const std::string line = CauseLine(cause);
+    if (line.empty())
+        return;
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }

@@ -8,10 +8,12 @@
 #include "install/Installation.h"
 #include "install/Switches.h"
 #include "install/cInstallationThread.h"
+#include "install/cReportChannel.h"
 
 #include <wx/cmdline.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The order of these three definitions is the order of their static
@@ -19,6 +21,7 @@
 // application object can be created.
 wxDEFINE_EVENT(EVT_INSTALLATION_DONE, wxThreadEvent);
 std::string g_installationError;
+failure::sCause g_installationCause;
 wxIMPLEMENT_APP(cApp);
 
 namespace
@@ -30,10 +33,12 @@ void AddSwitches(wxCmdLineParser& parser)
 }
 
 // Ends an unattended mode: exit code 0 when `step` returns, else its failure
-// line and the exit code that `exitCodeOf` gives for it. No window, no event
-// loop, no clean-up.
+// line, its cause's line, its report to the window's process that started it
+// (where `reportChannel` names one) and the exit code that `exitCodeOf` gives
+// for it. No window, no event loop, no clean-up.
 [[noreturn]] void RunUnattended(const std::function<void()>& step,
-                                const std::function<DWORD(const std::string&)>& exitCodeOf)
+                                const std::function<DWORD(const std::string&)>& exitCodeOf,
+                                const std::optional<std::wstring>& reportChannel)
 {
     try
     {
@@ -43,9 +48,12 @@ void AddSwitches(wxCmdLineParser& parser)
     {
         // Also for what is not a failure text (an allocation, say): never
         // exit code 0, and never a box that waits for somebody.
-        const std::string text = failure::CurrentText();
-        WriteFailureLine(text);
-        ::ExitProcess(exitCodeOf(text));
+        const failure::cFailure failed = failure::CurrentFailure();
+        WriteFailureLine(failed.Text());
+        WriteCauseLine(failed.Cause());
+        if (reportChannel)
+            cReportChannel::Send(*reportChannel, failed);
+        ::ExitProcess(exitCodeOf(failed.Text()));
     }
     ::ExitProcess(0);
 }
@@ -94,13 +102,13 @@ bool cApp::OnInit()
     {
         const bool usbDriver = parser.Found(switches::kUsbDriver);
         const bool desktopIcon = parser.Found(switches::kDesktopIcon);
-        RunUnattended([=] { PerformInstallation(true, usbDriver, desktopIcon); },
-                      [](const std::string&) { return 1; });
+        RunUnattended([=] { PerformInstallation({true, usbDriver, desktopIcon}); },
+                      [](const std::string&) { return 1; }, line.reportChannel);
     }
     // Started elevated by an installation for the current user, which
     // reports the failure that the exit code names.
     if (parser.Found(switches::kInstallDriver))
-        RunUnattended([] { InstallUsbDriver(); }, failure::DriverStepExitCode);
+        RunUnattended([] { InstallUsbDriver(); }, failure::DriverStepExitCode, line.reportChannel);
 
     cFrame* frame = new cFrame();
     frame->Show(true);

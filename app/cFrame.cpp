@@ -117,7 +117,7 @@ void cFrame::OnActionButton(wxCommandEvent&)
     const bool allUsers = m_allUsersBox->GetValue();
     const bool usbDriver = m_usbDriverBox->GetValue();
     const bool desktopIcon = m_desktopIconBox->GetValue();
-    m_thread = new cInstallationThread(this, allUsers, usbDriver, desktopIcon);
+    m_thread = new cInstallationThread(this, {allUsers, usbDriver, desktopIcon});
     m_installing = true;
     if (!sys::StartThread(m_thread))
     {

@@ -25,11 +25,11 @@ endforeach()
 # -mthreads and -mwindows come from the targets themselves.
 list(FILTER wx_libs EXCLUDE REGEX "^-mthreads$|^-mwindows$|^-Wl,--subsystem")
 
-# VERSION.dll and OLEACC.dll (wx's) and NORMALIZ.dll (the installer's) are not
-# always taken from the system folder, so they are imported through delay-load
-# stubs (see app/DllSearch.cpp).
+# VERSION.dll and OLEACC.dll (wx's) and NORMALIZ.dll and RSTRTMGR.dll (the
+# installer's) are not always taken from the system folder, so they are
+# imported through delay-load stubs (see app/DllSearch.cpp).
 set(delay_libs)
-foreach(dll version oleacc normaliz)
+foreach(dll version oleacc normaliz rstrtmgr)
   set(def "${CMAKE_CURRENT_LIST_DIR}/delayload/${dll}.def")
   set(lib "${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a")
   add_custom_command(OUTPUT "${lib}"

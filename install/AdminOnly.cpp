@@ -30,7 +30,8 @@ bool IsAdminOnly(HANDLE entry)
     PSID owner = nullptr;
     PACL dacl = nullptr;
     cLocalMemory descriptor;
-    if (sys::ReadFileSecurity(entry, &owner, &dacl, descriptor.Receive()) != ERROR_SUCCESS ||
+    if (sys::ReadFileSecurity(entry, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, &dacl,
+                              descriptor.Receive()) != ERROR_SUCCESS ||
         owner == nullptr || !IsAdministrative(owner))
         return false;
     // No list at all lets everybody do anything.

@@ -5,6 +5,7 @@
 #include "Switches.h"
 #include "SystemCalls.h"
 #include "cHandle.h"
+#include "cReportChannel.h"
 
 #include <optional>
 
@@ -14,8 +15,11 @@ namespace
 {
 const DWORD kModulePathLength = 1024;
 
-// The installer's own file, held from start-up until the process ends.
+// The installer's own file and its folder, held from start-up until the
+// process ends; why the file is not held, where it is not.
 cHandle g_runningFile;
+cHandle g_runningFolder;
+sCause g_runningFileUnheld;
 
 // Whether the shell reads the path as it stands. Windows' shell takes lpFile
 // as it is; Wine's expands %VARIABLES% in it whatever the mask says, so that
@@ -46,12 +50,12 @@ std::wstring OwnPathForShell()
 {
     const std::wstring path = FinalPathOf(g_runningFile.Get());
     if (path.empty())
-        throw kProcessNotFound;
+        throw cFailure(kProcessNotFound, {eOperation::kOpen, L"the installer's own file", LastError()});
     if (path.size() < MAX_PATH && ReadsAsItStands(path))
         return path;
     const std::wstring shortPath = ShortForm(path);
     if (shortPath.empty() || shortPath.size() >= MAX_PATH || !ReadsAsItStands(shortPath))
-        throw kProcessNotFound;
+        throw cFailure(kProcessNotFound, {eOperation::kCheck, path, Win32(ERROR_BAD_PATHNAME)});
     return shortPath;
 }
 
@@ -61,7 +65,7 @@ std::wstring SystemFolder()
     wchar_t folder[MAX_PATH];
     const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        throw kProcessNotFound;
+        throw cFailure(kProcessNotFound, {eOperation::kFind, L"the system folder", LastError()});
     return std::wstring(folder, length);
 }
 } // namespace
@@ -75,26 +79,55 @@ bool IsProcessElevated()
 
 void HoldRunningFile()
 {
-    g_runningFile.Reset(nullptr);
+    g_runningFolder.Close();
+    g_runningFile.Close();
+    g_runningFileUnheld = {};
     wchar_t path[kModulePathLength];
     // A filled buffer means the path was cut: it would name something else.
     const DWORD length = sys::GetModuleFileNameW(path, kModulePathLength);
-    if (length != 0 && length < kModulePathLength)
-        g_runningFile.Reset(sys::OpenRunningFile(ToLongPathForm(std::wstring(path, length)).c_str()));
+    if (length == 0 || length >= kModulePathLength)
+    {
+        g_runningFileUnheld = {eOperation::kFind, L"the installer's own file",
+                               length == 0 ? LastError() : Win32(ERROR_INSUFFICIENT_BUFFER)};
+        return;
+    }
+    const std::wstring modulePath(path, length);
+    g_runningFile.Reset(sys::OpenRunningFile(ToLongPathForm(modulePath).c_str()));
+    if (!g_runningFile.IsValid())
+    {
+        g_runningFileUnheld = {eOperation::kOpen, modulePath, LastError()};
+        return;
+    }
+    // The folder that holds the file now, by the path of the file's handle.
+    const std::wstring held = FinalPathOf(g_runningFile.Get());
+    const size_t end = held.find_last_of(L'\\');
+    if (end != std::wstring::npos)
+        g_runningFolder.Reset(::CreateFileW(ToLongPathForm(held.substr(0, end == 2 ? 3 : end)).c_str(),
+                                            FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 namespace
 {
 // Starts the held file with `parameters` and gives its exit code once it has
-// ended; nothing when it was not started. Throws "Unable to switch to admin
-// rights" when its exit code cannot be read.
-std::optional<DWORD> RunElevatedCopy(const std::wstring& parameters, HWND owner)
+// ended, with what it reported; nothing when it was not started (`notStarted`
+// then says why). Throws "Unable to switch to admin rights" when its exit
+// code cannot be read.
+struct sCopyOutcome
+{
+    DWORD exitCode = 0;
+    std::optional<cFailure> reported;
+};
+std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner, sCause& notStarted)
 {
     // Only a held file is sure to be the file that runs.
     if (!g_runningFile.IsValid())
-        throw kProcessNotFound;
+        throw cFailure(kProcessNotFound, g_runningFileUnheld);
     const std::wstring ownPath = OwnPathForShell();
     const std::wstring workingFolder = SystemFolder();
+    cReportChannel channel;
+    if (channel.IsOpen())
+        parameters += L" " + switches::ForReport(channel.Name());
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     // No error box when the shell cannot start the copy: the window would sit
@@ -109,31 +142,51 @@ std::optional<DWORD> RunElevatedCopy(const std::wstring& parameters, HWND owner)
     info.lpParameters = parameters.c_str();
     info.lpDirectory = workingFolder.c_str();
     info.nShow = SW_SHOW;
-    if (!sys::ShellExecuteExW(&info) || info.hProcess == nullptr)
+    if (!sys::ShellExecuteExW(&info))
+    {
+        notStarted = {eOperation::kElevate, ownPath, LastError()};
         return std::nullopt;
-
+    }
+    if (info.hProcess == nullptr)
+    {
+        // Handed to a process that already ran: nothing to wait for.
+        notStarted = {eOperation::kElevate, ownPath, Win32(ERROR_INVALID_HANDLE)};
+        return std::nullopt;
+    }
     const cHandle process(info.hProcess);
-    ::WaitForSingleObject(process.Get(), INFINITE);
-    DWORD exitCode = 0;
-    if (!sys::GetExitCodeProcess(process.Get(), &exitCode))
-        throw kElevationFailed;
-    return exitCode;
+    sCopyOutcome outcome;
+    outcome.reported = channel.WaitFor(process.Get(), ::GetProcessId(process.Get()));
+    if (!sys::GetExitCodeProcess(process.Get(), &outcome.exitCode))
+        throw cFailure(kElevationFailed, {eOperation::kElevate, ownPath, LastError()});
+    return outcome;
+}
+
+// The failure `text` of a copy that ended with `exitCode`, with the cause it
+// reported; where it reported none, its exit code is all that is known.
+cFailure CopyFailed(const char* text, const sCopyOutcome& outcome)
+{
+    if (outcome.reported)
+        return cFailure(text, outcome.reported->Cause());
+    return cFailure(text, {eOperation::kElevate, FinalPathOf(g_runningFile.Get()),
+                           {eCode::kExitCode, outcome.exitCode}});
 }
 } // namespace
 
-void InstallInElevatedCopy(bool usbDriver, bool desktopIcon, HWND owner)
+void InstallInElevatedCopy(const sChoices& choices, HWND owner)
 {
-    const std::optional<DWORD> exitCode =
-        RunElevatedCopy(switches::ForInstallation(usbDriver, desktopIcon), owner);
-    if (!exitCode)
-        throw kElevationFailed;
-    if (*exitCode != 0)
-        throw kProcessFailed;
+    sCause notStarted;
+    const std::optional<sCopyOutcome> outcome =
+        RunElevatedCopy(switches::ForInstallation(choices.usbDriver, choices.desktopIcon), owner, notStarted);
+    if (!outcome)
+        throw cFailure(kElevationFailed, notStarted);
+    if (outcome->exitCode != 0)
+        throw CopyFailed(kProcessFailed, *outcome);
 }
 
 void InstallDriverInElevatedCopy(HWND owner)
 {
-    const std::optional<DWORD> exitCode = RunElevatedCopy(switches::ForDriverSetup(), owner);
-    if (exitCode && *exitCode != 0)
-        throw DriverStepFailure(*exitCode);
+    sCause notStarted;
+    const std::optional<sCopyOutcome> outcome = RunElevatedCopy(switches::ForDriverSetup(), owner, notStarted);
+    if (outcome && outcome->exitCode != 0)
+        throw CopyFailed(DriverStepFailure(outcome->exitCode), *outcome);
 }

@@ -3,6 +3,8 @@
 // so that the system asks for administrator rights.
 #pragma once
 
+#include "Installation.h"
+
 #include <windows.h>
 
 #include <string>
@@ -10,22 +12,25 @@
 // From the process token (TokenElevation); false when it cannot be read.
 bool IsProcessElevated();
 
-// Opens the installer's own file (by the path it was started from) for the
-// rest of the process, sharing only reading: from then on nobody can rename,
-// replace or change it. The re-launch names it by that handle. The program's
-// start-up calls it first thing.
+// Opens the installer's own file (by the path it was started from) and its
+// folder for the rest of the process, sharing only reading (and, for the
+// folder, writing into it): from then on nobody can rename, replace or change
+// the file, nor rename the folder (which Windows refuses for a folder with an
+// open file, Wine not). The re-launch names the file by that handle. The
+// program's start-up calls it first thing.
 void HoldRunningFile();
 
 // The installation for all users in an elevated copy of the installer
 // (-installglobal and the switches chosen), its consent prompt owned by
 // `owner` (may be null). Throws "Unable to switch to admin rights" when the
 // copy was not started (the prompt declined, among others) or its exit code
-// cannot be read, "Installation process failed" when it failed.
-void InstallInElevatedCopy(bool usbDriver, bool desktopIcon, HWND owner);
+// cannot be read, "Installation process failed" when it failed, with the
+// cause that the copy reported (cReportChannel).
+void InstallInElevatedCopy(const sChoices& choices, HWND owner);
 // The driver setup step alone in an elevated copy (-installdriver). A copy
 // that was not started (its prompt declined) never counts, as the driver
 // setup program's own prompt would not; one that failed throws the failure
-// text that its exit code names.
+// text that its exit code names, with the cause that it reported.
 void InstallDriverInElevatedCopy(HWND owner);
 // Both start the held file, by the path that the system gives for its
 // handle, with the system folder as its working folder, and wait until it

@@ -6,48 +6,50 @@ namespace failure
 {
 namespace
 {
-// The driver setup step's failures, by exit code from 2 on.
-const char* const kDriverStepFailures[] = {kTempAccessFailed, kWriteTempFailed, kDataDamaged};
-const DWORD kFirstDriverStepCode = 2;
+struct sDriverStepCode
+{
+    DWORD exitCode;
+    const char* text;
+};
+// The driver setup step's failures by exit code; the table and its size are
+// one object, so that no lookup reads past its end.
+const std::array<sDriverStepCode, 3> kDriverStepCodes = {
+    {{2, kTempAccessFailed}, {3, kWriteTempFailed}, {4, kDataDamaged}}};
 } // namespace
 
-std::string CurrentText()
+cFailure CurrentFailure()
 {
     try
     {
         throw;
     }
-    catch (const char* text)
+    catch (const cFailure& failure)
     {
-        return *text != '\0' ? text : kUnexpectedFailure;
+        return failure.Text().empty() ? cFailure(kUnexpectedFailure, failure.Cause()) : failure;
     }
     catch (const std::exception& exception)
     {
-        return *exception.what() != '\0' ? exception.what() : kUnexpectedFailure;
+        return cFailure(*exception.what() != '\0' ? exception.what() : kUnexpectedFailure);
     }
     catch (...)
     {
-        return kUnexpectedFailure;
+        return cFailure(kUnexpectedFailure);
     }
 }
 
 DWORD DriverStepExitCode(const std::string& text)
 {
-    DWORD code = kFirstDriverStepCode;
-    for (const char* failure : kDriverStepFailures)
-    {
-        if (text == failure)
-            return code;
-        ++code;
-    }
+    for (const sDriverStepCode& code : kDriverStepCodes)
+        if (text == code.text)
+            return code.exitCode;
     return 1;
 }
 
 const char* DriverStepFailure(DWORD exitCode)
 {
-    const DWORD count = sizeof(kDriverStepFailures) / sizeof(kDriverStepFailures[0]);
-    if (exitCode >= kFirstDriverStepCode && exitCode - kFirstDriverStepCode < count)
-        return kDriverStepFailures[exitCode - kFirstDriverStepCode];
+    for (const sDriverStepCode& code : kDriverStepCodes)
+        if (exitCode == code.exitCode)
+            return code.text;
     return kProcessFailed;
 }
 } // namespace failure

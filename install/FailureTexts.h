@@ -1,9 +1,13 @@
 // The failure texts of an installation, each defined once: the steps throw
-// them, the worker thread and the unattended modes report them.
+// them (inside a cFailure), the worker thread and the unattended modes report
+// them.
 #pragma once
+
+#include "cFailure.h"
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 namespace failure
@@ -20,10 +24,16 @@ inline const char* const kProcessFailed = "Installation process failed";
 inline const char* const kThreadNotStarted = "Unable to start installation";
 inline const char* const kUnexpectedFailure = "Installation failed unexpectedly";
 
-// Inside a catch handler: the text that reports the exception being handled,
-// a failure text as it is, anything else as a text that still reads as a
-// failure (never an empty one).
-std::string CurrentText();
+// Every text, each by its place here: the elevated copy names its failure by
+// that place in its report. New ones only at the end.
+inline const std::array<const char*, 11> kTexts = {
+    kCreateFolderFailed, kWriteTargetFailed, kCreateLinkFailed, kTempAccessFailed,
+    kWriteTempFailed,    kDataDamaged,       kProcessNotFound,  kElevationFailed,
+    kProcessFailed,      kThreadNotStarted,  kUnexpectedFailure};
+
+// Inside a catch handler: the failure being handled, a cFailure as it is,
+// anything else as a failure that still reads as one (never an empty text).
+cFailure CurrentFailure();
 
 // The exit code of the elevated driver setup step that ended with `text`,
 // so that the installation that started it can report the same text: one

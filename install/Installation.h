@@ -1,5 +1,6 @@
-// The installation steps. Each step reports failure by throwing a failure text
-// (a const char* to a string literal); the first failure ends the installation.
+// The installation steps. Each step reports failure by throwing a
+// failure::cFailure (its failure text and its cause); the first failure ends
+// the installation.
 #pragma once
 
 #include "cHeldEntry.h"
@@ -11,19 +12,34 @@
 #include <cstdint>
 #include <string>
 
-// Installs for the scope asked for. The installer's own writes wait for
-// those of another installation (for a while, see cInstallationLock); the
-// driver setup program, which runs last, does not hold up other installations.
+// What the person (or the command line) chose.
+struct sChoices
+{
+    bool allUsers = false;
+    bool usbDriver = false;
+    bool desktopIcon = false;
+};
+
+// Installs for the scope chosen. The installer's own writes wait for those
+// of another installation (for a while, see cInstallationLock); the driver
+// setup program, which runs last, does not hold up other installations.
 // The driver setup step runs in this process when it is elevated, else in an
 // elevated copy of the installer whose consent prompt `owner` owns; a failure
 // of that step fails the installation, what the driver setup program itself
 // does (its own consent prompt declined, among others) never does.
-void PerformInstallation(bool allUsers, bool usbDriver, bool desktopIcon, HWND owner = nullptr);
+void PerformInstallation(const sChoices& choices, HWND owner = nullptr);
 
+// A folder that Windows names, made when it is missing. Throws "Unable to
+// create target folder".
 std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
-// The application inflated from `image` as `name` in `folder`, replacing the
-// file of that name only when it is complete. Throws "Installation data is
-// damaged" or "Unable to write to target folder".
+// The same, answering the system's result instead of throwing.
+HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path);
+// A known folder by its name, for a failure whose folder has no path.
+std::wstring KnownFolderName(REFKNOWNFOLDERID id);
+// The application inflated from `image` as `name` in `folder`, streamed into
+// a temporary file that replaces the file of that name only when it is
+// complete and checked (length, CRC-32, clean end). Throws "Installation data
+// is damaged" or "Unable to write to target folder".
 void WriteApplicationFile(const cHeldEntry& folder, const std::wstring& name, const unsigned char* image,
                           std::int32_t imageSize);
 // A shortcut to `target` as `name` in `folder`, replacing the file of that

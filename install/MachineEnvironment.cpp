@@ -3,8 +3,10 @@
 #include "MachineEnvironment.h"
 
 #include "FailureTexts.h"
+#include "PathForms.h"
 #include "SystemCalls.h"
 #include "cCoTaskMemString.h"
+#include "cOwned.h"
 
 #include <windows.h>
 
@@ -15,46 +17,37 @@
 
 namespace
 {
-// Names compared as Windows compares them in an environment: ordinally,
-// without regard to case.
+// Names in the order that Windows keeps an environment in.
 struct sNameOrder
 {
-    bool operator()(const std::wstring& a, const std::wstring& b) const
-    {
-        return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                      static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
-    }
+    bool operator()(const std::wstring& a, const std::wstring& b) const { return CompareNames(a, b) < 0; }
 };
 using tVariables = std::map<std::wstring, std::wstring, sNameOrder>;
 
-// Owns an open registry key.
-class cRegistryKey
+struct sRegistryKeyTraits
 {
-public:
-    cRegistryKey() = default;
-    ~cRegistryKey()
-    {
-        if (m_key != nullptr)
-            ::RegCloseKey(m_key);
-    }
-    cRegistryKey(const cRegistryKey&) = delete;
-    cRegistryKey& operator=(const cRegistryKey&) = delete;
-
-    HKEY Get() const { return m_key; }
-    HKEY* Receive() { return &m_key; }
-
-private:
-    HKEY m_key = nullptr;
+    using tValue = HKEY;
+    static constexpr HKEY kEmpty = nullptr;
+    static bool IsHeld(HKEY key) { return key != nullptr; }
+    static bool Free(HKEY key) { return ::RegCloseKey(key) == ERROR_SUCCESS; }
 };
+using cRegistryKey = cOwned<sRegistryKeyTraits>;
 
 // Variables that are the machine's, whatever the machine's key says: where
 // Windows is, and the search path, TEMP and TMP set for the program.
 bool IsSetHere(const std::wstring& name)
 {
     for (const wchar_t* own : {L"SystemRoot", L"SystemDrive", L"PATH", L"TEMP", L"TMP"})
-        if (::CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), own, -1, TRUE) == CSTR_EQUAL)
+        if (CompareNames(name, own) == 0)
             return true;
     return false;
+}
+
+// A name that an environment block can carry: "NAME=value" ends the name at
+// its first "=", so a name that holds one would set another variable.
+bool CanBeAName(const std::wstring& name)
+{
+    return !name.empty() && name.find(L'=') == std::wstring::npos;
 }
 
 // %NAME% replaced with the value of NAME in `variables`, never with one of
@@ -130,7 +123,7 @@ std::vector<sMachineValue> MachineValues()
                             std::wstring(data.c_str(), size / sizeof(wchar_t))};
         value.value.resize(value.value.find(L'\0') == std::wstring::npos ? value.value.size()
                                                                          : value.value.find(L'\0'));
-        if (!value.name.empty() && !value.value.empty() && !IsSetHere(value.name))
+        if (CanBeAName(value.name) && !value.value.empty() && !IsSetHere(value.name))
             values.push_back(std::move(value));
     }
     return values;
@@ -150,24 +143,25 @@ void AddMachineVariables(tVariables& variables)
 void AddKnownFolder(tVariables& variables, std::initializer_list<const wchar_t*> names, REFKNOWNFOLDERID id)
 {
     cCoTaskMemString path;
-    if (FAILED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.Receive())))
+    if (FAILED(sys::GetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.Receive())))
         return;
     for (const wchar_t* name : names)
         variables[name] = path.Get();
 }
 
-std::wstring ReadFolder(UINT (*read)(wchar_t*, UINT))
+// A folder that `read` gives into a buffer of MAX_PATH characters.
+bool ReadFolder(UINT (*read)(wchar_t*, UINT), const wchar_t* what, std::wstring& folder, failure::sCause& why)
 {
-    wchar_t folder[MAX_PATH];
-    const UINT length = read(folder, MAX_PATH);
+    wchar_t buffer[MAX_PATH];
+    const UINT length = read(buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        throw failure::kTempAccessFailed;
-    return std::wstring(folder, length);
-}
-
-UINT ReadWindowsFolder(wchar_t* buffer, UINT length)
-{
-    return sys::GetSystemWindowsDirectoryW(buffer, length);
+    {
+        why = {failure::eOperation::kFind, what,
+               length == 0 ? failure::LastError() : failure::Win32(ERROR_INSUFFICIENT_BUFFER)};
+        return false;
+    }
+    folder.assign(buffer, length);
+    return true;
 }
 
 UINT ReadSystemFolder(wchar_t* buffer, UINT length)
@@ -176,10 +170,18 @@ UINT ReadSystemFolder(wchar_t* buffer, UINT length)
 }
 } // namespace
 
+bool ReadWindowsFolder(std::wstring& folder, failure::sCause& why)
+{
+    return ReadFolder(sys::GetSystemWindowsDirectoryW, L"the Windows folder", folder, why);
+}
+
 std::vector<wchar_t> MachineEnvironmentBlock(const std::wstring& temp)
 {
-    const std::wstring windows = ReadFolder(ReadWindowsFolder);
-    const std::wstring system = ReadFolder(ReadSystemFolder);
+    std::wstring windows;
+    std::wstring system;
+    failure::sCause why;
+    if (!ReadWindowsFolder(windows, why) || !ReadFolder(ReadSystemFolder, L"the system folder", system, why))
+        throw failure::cFailure(failure::kTempAccessFailed, why);
     tVariables variables;
     variables[L"SystemRoot"] = windows;
     variables[L"SystemDrive"] = windows.substr(0, 2);

@@ -5,14 +5,23 @@
 // from).
 #pragma once
 
+#include "cFailure.h"
+
 #include <string>
 #include <vector>
+
+// The Windows folder, as the system names it (never from a variable); false
+// when it cannot be read, with `why`.
+bool ReadWindowsFolder(std::wstring& folder, failure::sCause& why);
 
 // An environment block (CREATE_UNICODE_ENVIRONMENT) of SystemRoot and
 // SystemDrive from the Windows folder, the variables of the machine's
 // environment key (those of the expandable kind expanded with this block's
-// values alone), the machine's program and data folders and the computer's
-// name (none of the user's: no USERPROFILE, APPDATA or USERNAME), with TEMP and TMP set to `temp` and PATH to
-// the system's folders. Sorted by name, as Windows keeps an environment. Throws "Unable to access temp
-// directory" when the system's folders cannot be read.
+// values alone; a name that is empty or holds "=" left out, as no block can
+// carry it), the machine's program and data folders and the computer's name,
+// with TEMP and TMP set to `temp` and PATH to the system's folders. Nothing of
+// the user's: no USERPROFILE or APPDATA, and USERNAME only as the machine's
+// key sets it (SYSTEM). Sorted by name, as Windows keeps an environment.
+// Throws "Unable to access temp directory" when the system's folders cannot
+// be read.
 std::vector<wchar_t> MachineEnvironmentBlock(const std::wstring& temp);

@@ -34,22 +34,27 @@ bool HasOurForm(const std::wstring& name, const std::wstring& suffix)
 }
 } // namespace
 
-std::wstring NewFolderName()
+std::wstring NewUniqueName(failure::sSystemCode* error)
 {
     GUID id;
     wchar_t text[40];
-    if (FAILED(sys::CoCreateGuid(&id)) || ::StringFromGUID2(id, text, 40) == 0)
+    const HRESULT made = sys::CoCreateGuid(&id);
+    if (FAILED(made) || ::StringFromGUID2(id, text, 40) == 0)
+    {
+        if (error != nullptr)
+            *error = failure::HResult(FAILED(made) ? made : E_UNEXPECTED);
         return {};
+    }
     return kPrefix + std::wstring(text + 1, kGuidLength);
 }
 
-std::wstring NewTemporaryName()
+std::wstring NewTemporaryName(failure::sSystemCode* error)
 {
-    const std::wstring name = NewFolderName();
+    const std::wstring name = NewUniqueName(error);
     return name.empty() ? name : name + kTemporarySuffix;
 }
 
-bool IsFolderName(const std::wstring& name)
+bool IsUniqueName(const std::wstring& name)
 {
     return HasOurForm(name, L"");
 }

@@ -6,18 +6,22 @@
 // ours look like ours.
 #pragma once
 
+#include "cFailure.h"
+
 #include <string>
 
 namespace names
 {
 // "VELK-360-" and a new GUID as StringFromGUID2 writes it, without the
-// braces; empty when no GUID could be made.
-std::wstring NewFolderName();
-// NewFolderName() and ".tmp"; empty when no GUID could be made.
-std::wstring NewTemporaryName();
-// Whether `name` has the form that NewFolderName gives (hexadecimal digits in
+// braces: the name of a driver setup folder, of the report channel, and the
+// start of a temporary file's. Empty when no GUID could be made (`error`,
+// where given, then says why).
+std::wstring NewUniqueName(failure::sSystemCode* error = nullptr);
+// NewUniqueName() and ".tmp".
+std::wstring NewTemporaryName(failure::sSystemCode* error = nullptr);
+// Whether `name` has the form that NewUniqueName gives (hexadecimal digits in
 // either case).
-bool IsFolderName(const std::wstring& name);
+bool IsUniqueName(const std::wstring& name);
 // Whether `name` has the form that NewTemporaryName gives.
 bool IsTemporaryName(const std::wstring& name);
 } // namespace names

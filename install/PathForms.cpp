@@ -34,10 +34,21 @@ std::wstring FromLongPathForm(const std::wstring& path)
     return path;
 }
 
+int CompareNames(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) -
+           CSTR_EQUAL;
+}
+
 bool IsSamePath(const std::wstring& a, const std::wstring& b)
 {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return CompareNames(a, b) == 0;
+}
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
+{
+    return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
 }
 
 std::wstring FinalPathOf(HANDLE handle)

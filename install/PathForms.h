@@ -15,9 +15,15 @@ std::wstring ToLongPathForm(const std::wstring& path);
 // other form) as they are.
 std::wstring FromLongPathForm(const std::wstring& path);
 
-// Whether two paths name the same place as Windows compares names: ordinally,
-// without regard to case.
+// Names (of files, folders and environment variables) compared as Windows
+// compares them: ordinally, without regard to case; below 0, 0 or above 0 as
+// `a` sorts before, with or after `b`.
+int CompareNames(const std::wstring& a, const std::wstring& b);
+// Whether two paths name the same place as Windows compares names.
 bool IsSamePath(const std::wstring& a, const std::wstring& b);
+// `name` in the folder `folder` (a path that may end with a backslash, as a
+// drive's root does).
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 
 // The full path of the file or folder open as `handle`, as the system names
 // it through the handle: where it really is, whatever links a path to it

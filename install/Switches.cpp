@@ -1,5 +1,7 @@
 #include "Switches.h"
 
+#include "Names.h"
+
 #include <wx/arrstr.h>
 
 #include <windows.h>
@@ -11,6 +13,8 @@ namespace switches
 {
 namespace
 {
+const std::wstring kReportPrefix = L"-report=";
+
 // How many edits away from a name an argument still comes close to it.
 const size_t kCloseEdits = 2;
 
@@ -135,11 +139,23 @@ std::wstring ForDriverSetup()
     return L"-" + wxString(kInstallDriver).ToStdWstring();
 }
 
+std::wstring ForReport(const std::wstring& channel)
+{
+    return kReportPrefix + channel;
+}
+
 sCommandLine Read(const std::vector<wxString>& arguments)
 {
     sCommandLine line;
     for (const wxString& argument : arguments)
     {
+        const std::wstring text = argument.ToStdWstring();
+        if (text.compare(0, kReportPrefix.size(), kReportPrefix) == 0 &&
+            names::IsUniqueName(text.substr(kReportPrefix.size())))
+        {
+            line.reportChannel = text.substr(kReportPrefix.size());
+            continue;
+        }
         const std::vector<wxString> found = SwitchesIn(argument);
         if (found.empty())
             line.others.push_back(argument);

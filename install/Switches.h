@@ -24,6 +24,9 @@ inline const char* const kNames[] = {kInstallGlobal, kUsbDriver, kDesktopIcon, k
 std::wstring ForInstallation(bool usbDriver, bool desktopIcon);
 // The parameters of the elevated driver setup step: "-installdriver".
 std::wstring ForDriverSetup();
+// The argument that names the report channel to an elevated copy
+// (cReportChannel): "-report=" and the channel's name.
+std::wstring ForReport(const std::wstring& channel);
 
 // A command line as the installer reads it.
 struct sCommandLine
@@ -34,6 +37,9 @@ struct sCommandLine
     std::vector<wxString> others;
     // The first argument that the installer refuses to run with.
     std::optional<wxString> refused;
+    // The channel to report a failure to, for an elevated copy that the
+    // window's process started (ForReport).
+    std::optional<std::wstring> reportChannel;
 };
 
 // Reads the arguments after the program's path. An argument is a switch when

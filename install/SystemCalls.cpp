@@ -66,15 +66,19 @@ HANDLE OpenRunningFile(const wchar_t* path)
                          nullptr);
 }
 
+BOOL OpenProcessToken(DWORD access, HANDLE* token)
+{
+    return ::OpenProcessToken(::GetCurrentProcess(), access, token);
+}
+
 BOOL QueryProcessToken(TOKEN_INFORMATION_CLASS kind, void* information, DWORD size)
 {
     // Opened: the pseudo handle of the process token needs Windows 8.
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+    cHandle token;
+    if (!OpenProcessToken(TOKEN_QUERY, token.Receive()))
         return FALSE;
-    const cHandle held(token);
     DWORD returned = 0;
-    return ::GetTokenInformation(held.Get(), kind, information, size, &returned);
+    return ::GetTokenInformation(token.Get(), kind, information, size, &returned);
 }
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
@@ -132,9 +136,30 @@ BOOL GetAttributeTag(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO* info)
     return ::GetFileInformationByHandleEx(entry, FileAttributeTagInfo, info, sizeof(*info));
 }
 
-DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor)
+DWORD ReadFileSecurity(HANDLE file, SECURITY_INFORMATION what, PSID* owner, PACL* dacl,
+                       PSECURITY_DESCRIPTOR* descriptor)
 {
-    return ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                             owner, nullptr, dacl, nullptr, descriptor);
+    return ::GetSecurityInfo(file, SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr, descriptor);
+}
+
+DWORD RmStartSession(DWORD* session, DWORD flags, WCHAR* key)
+{
+    return ::RmStartSession(session, flags, key);
+}
+
+DWORD RmRegisterResources(DWORD session, UINT fileCount, LPCWSTR* files, UINT processCount,
+                          RM_UNIQUE_PROCESS* processes, UINT serviceCount, LPCWSTR* services)
+{
+    return ::RmRegisterResources(session, fileCount, files, processCount, processes, serviceCount, services);
+}
+
+DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* processes, DWORD* reasons)
+{
+    return ::RmGetList(session, needed, count, processes, reasons);
+}
+
+DWORD RmEndSession(DWORD session)
+{
+    return ::RmEndSession(session);
 }
 } // namespace sys

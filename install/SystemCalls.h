@@ -1,11 +1,13 @@
 // The Windows calls (and the thread start) of the installation whose outcomes
-// cannot be provoked for real in every test environment. The product links
-// SystemCalls.cpp, which forwards each call unchanged; the test build links a
-// replacement instead.
+// cannot be provoked for real in every test environment, or that decide what
+// the installation trusts. The product links SystemCalls.cpp, which forwards
+// each call unchanged; the test build links a replacement instead, which
+// forwards them unchanged too unless a test asks otherwise.
 #pragma once
 
 #include <windows.h>
 
+#include <restartmanager.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <winternl.h>
@@ -29,6 +31,8 @@ HRESULT SavePersistStream(IPersistStream* link, IStream* stream);
 DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length);
 // Opens the program's own file for reading, sharing only reading.
 HANDLE OpenRunningFile(const wchar_t* path);
+// OpenProcessToken of this process.
+BOOL OpenProcessToken(DWORD access, HANDLE* token);
 // GetTokenInformation of the process token.
 BOOL QueryProcessToken(TOKEN_INFORMATION_CLASS kind, void* information, DWORD size);
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
@@ -54,6 +58,14 @@ NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* att
 BOOL ListFolder(HANDLE folder, bool restart, void* buffer, DWORD size);
 // GetFileInformationByHandleEx, FileAttributeTagInfo.
 BOOL GetAttributeTag(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO* info);
-// GetSecurityInfo of a file or folder: its owner and access list.
-DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor);
+// GetSecurityInfo of a file or folder: what `what` asks for of its owner,
+// group and access list (each of `owner` and `dacl` may be null).
+DWORD ReadFileSecurity(HANDLE file, SECURITY_INFORMATION what, PSID* owner, PACL* dacl,
+                       PSECURITY_DESCRIPTOR* descriptor);
+// The Restart Manager: which programs hold a file.
+DWORD RmStartSession(DWORD* session, DWORD flags, WCHAR* key);
+DWORD RmRegisterResources(DWORD session, UINT fileCount, LPCWSTR* files, UINT processCount,
+                          RM_UNIQUE_PROCESS* processes, UINT serviceCount, LPCWSTR* services);
+DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* processes, DWORD* reasons);
+DWORD RmEndSession(DWORD session);
 } // namespace sys

@@ -1,25 +1,19 @@
-// Owns a wide string that a shell function allocated with CoTaskMemAlloc.
+// A wide string that a shell function allocated with CoTaskMemAlloc, freed once.
 #pragma once
+
+#include "cOwned.h"
 
 #include <objbase.h>
 
-class cCoTaskMemString
+struct sCoTaskMemStringTraits
 {
-public:
-    cCoTaskMemString() = default;
-    ~cCoTaskMemString() { ::CoTaskMemFree(m_text); }
-
-    cCoTaskMemString(const cCoTaskMemString&) = delete;
-    cCoTaskMemString& operator=(const cCoTaskMemString&) = delete;
-
-    const wchar_t* Get() const { return m_text; }
-    PWSTR* Receive()
+    using tValue = PWSTR;
+    static constexpr PWSTR kEmpty = nullptr;
+    static bool IsHeld(PWSTR text) { return text != nullptr; }
+    static bool Free(PWSTR text)
     {
-        ::CoTaskMemFree(m_text);
-        m_text = nullptr;
-        return &m_text;
+        ::CoTaskMemFree(text);
+        return true;
     }
-
-private:
-    PWSTR m_text = nullptr;
 };
+using cCoTaskMemString = cOwned<sCoTaskMemStringTraits>;

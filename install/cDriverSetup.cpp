@@ -7,6 +7,7 @@
 #include "FailureTexts.h"
 #include "MachineEnvironment.h"
 #include "Names.h"
+#include "PathForms.h"
 #include "SystemCalls.h"
 
 #include <zlib.h>
@@ -23,23 +24,27 @@ namespace
 const wchar_t* const kFileName = L"CDM212364_Setup.exe";
 // The driver setup program's TEMP and TMP, beside it.
 const wchar_t* const kSetupTempName = L"Temp";
+// Where the embedded image is found damaged.
+const wchar_t* const kEmbeddedImage = L"the driver setup embedded in the installer";
 
 // The system's temporary folders in the order they are used: SystemTemp in
 // the Windows folder where it exists (Windows 11), else, or where an elevated
 // installation may not make a folder in it, Temp there. Found from the
-// system, never from TEMP or TMP, which the user sets.
-std::vector<cHeldEntry> SystemTempFolders()
+// system, never from TEMP or TMP, which the user sets. Where there is none,
+// `why` says what failed last.
+std::vector<cHeldEntry> SystemTempFolders(sCause& why)
 {
     std::vector<cHeldEntry> folders;
-    wchar_t windows[MAX_PATH];
-    const UINT length = sys::GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    std::wstring windows;
+    if (!ReadWindowsFolder(windows, why))
         return folders;
-    for (const wchar_t* name : {L"\\SystemTemp", L"\\Temp"})
+    for (const wchar_t* name : {L"SystemTemp", L"Temp"})
     {
-        cHeldEntry folder = cHeldEntry::OpenFolder(std::wstring(windows, length) + name);
+        cHeldEntry folder = cHeldEntry::OpenFolder(JoinPath(windows, name));
         if (folder.IsValid())
             folders.push_back(std::move(folder));
+        else
+            why = {eOperation::kOpen, folder.Path(), folder.Error()};
     }
     return folders;
 }
@@ -57,15 +62,23 @@ cHeldEntry UserTempFolder()
 // one that existed already, which could hold a DLL) and read back through its
 // handle before anything is put into it: a volume that keeps no access lists
 // (FAT, and Wine) gives it none, and a process that is not elevated cannot
-// make Administrators its owner. Invalid when it could not be made so.
-cHeldEntry CreateAdminOnlyFolder(const cHeldEntry& parent, const std::wstring& name)
+// make Administrators its owner. Invalid when it could not be made so; `why`
+// then says what failed.
+cHeldEntry CreateAdminOnlyFolder(const cHeldEntry& parent, const std::wstring& name, sCause& why)
 {
     cLocalMemory descriptor;
     if (!MakeAdminOnlyDescriptor(descriptor))
-        return {};
-    cHeldEntry folder = parent.CreateFolderIn(name, descriptor.Get());
-    if (folder.IsValid() && !IsAdminOnly(folder.Get()))
     {
+        why = {eOperation::kMake, JoinPath(parent.Path(), name), LastError()};
+        return {};
+    }
+    cHeldEntry folder = parent.CreateFolderIn(name, descriptor.Get());
+    if (!folder.IsValid())
+        why = {eOperation::kMake, folder.Path(), folder.Error()};
+    else if (!IsAdminOnly(folder.Get()))
+    {
+        // The owner that it reads back with is not one that may own it.
+        why = {eOperation::kCheck, folder.Path(), Win32(ERROR_INVALID_OWNER)};
         const cHeldEntry::sId id = folder.Id();
         folder.Close();
         parent.RemoveFolderIn(name, id, true);
@@ -81,19 +94,18 @@ void cDriverSetup::VerifyImage()
     // a damaged copy (one flipped bit in a download) must never reach it.
     const auto begin = reinterpret_cast<std::uintptr_t>(velk_driver_setup_image);
     const auto end = reinterpret_cast<std::uintptr_t>(velk_driver_setup_image_end);
-    if (end - begin != payload::kDriverSetupImageSize)
-        throw kDataDamaged;
     const uLong crc =
         ::crc32(::crc32(0, nullptr, 0), velk_driver_setup_image, payload::kDriverSetupImageSize);
-    if (crc != payload::kDriverSetupImageCrc32)
-        throw kDataDamaged;
+    if (end - begin != payload::kDriverSetupImageSize || crc != payload::kDriverSetupImageCrc32)
+        throw cFailure(kDataDamaged, {eOperation::kCheck, kEmbeddedImage});
 }
 
 void cDriverSetup::RemoveStaleFolders(bool elevated)
 {
     std::vector<cHeldEntry> temps;
+    sCause none;
     if (elevated)
-        temps = SystemTempFolders();
+        temps = SystemTempFolders(none);
     else
         temps.push_back(UserTempFolder());
     for (const cHeldEntry& temp : temps)
@@ -101,7 +113,7 @@ void cDriverSetup::RemoveStaleFolders(bool elevated)
         {
             // A reparse point may lead anywhere, and is never followed.
             if ((listed.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-                (listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !names::IsFolderName(listed.name))
+                (listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !names::IsUniqueName(listed.name))
                 continue;
             // The folder of a copy that runs, or is about to, is held by its
             // installation without delete sharing, and does not open.
@@ -134,14 +146,18 @@ cDriverSetup::~cDriverSetup()
 
 void cDriverSetup::Make()
 {
-    std::vector<cHeldEntry> temps = SystemTempFolders();
+    sCause why;
+    std::vector<cHeldEntry> temps = SystemTempFolders(why);
     if (temps.empty())
-        throw kTempAccessFailed;
+        throw cFailure(kTempAccessFailed, why);
     for (cHeldEntry& temp : temps)
     {
-        const std::wstring name = names::NewFolderName();
-        if (!name.empty())
-            m_folder = CreateAdminOnlyFolder(temp, name);
+        sSystemCode error;
+        const std::wstring name = names::NewUniqueName(&error);
+        if (name.empty())
+            why = {eOperation::kMake, temp.Path(), error};
+        else
+            m_folder = CreateAdminOnlyFolder(temp, name, why);
         if (m_folder.IsValid())
         {
             m_systemTemp = std::move(temp);
@@ -150,10 +166,10 @@ void cDriverSetup::Make()
         }
     }
     if (!m_folder.IsValid())
-        throw kWriteTempFailed;
-    m_setupTemp = CreateAdminOnlyFolder(m_folder, kSetupTempName);
+        throw cFailure(kWriteTempFailed, why);
+    m_setupTemp = CreateAdminOnlyFolder(m_folder, kSetupTempName, why);
     if (!m_setupTemp.IsValid())
-        throw kWriteTempFailed;
+        throw cFailure(kWriteTempFailed, why);
     WriteCopy();
     HoldAndCheckCopy();
 }
@@ -163,11 +179,15 @@ void cDriverSetup::WriteCopy()
     // A part written (a full disk) goes with the folder.
     cHeldEntry file = m_folder.CreateFileIn(kFileName);
     if (!file.IsValid())
-        throw kWriteTempFailed;
+        throw cFailure(kWriteTempFailed, {eOperation::kMake, file.Path(), file.Error()});
     DWORD written = 0;
-    if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written) ||
-        written != payload::kDriverSetupImageSize || !file.Close())
-        throw kWriteTempFailed;
+    if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written))
+        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
+    // A write that ends short without an error is what a full disk gives.
+    if (written != payload::kDriverSetupImageSize)
+        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), Win32(ERROR_HANDLE_DISK_FULL)});
+    if (!file.Close())
+        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
 }
 
 // Between the write and this open the file was closed. From this open on
@@ -178,7 +198,8 @@ void cDriverSetup::HoldAndCheckCopy()
 {
     m_copy = m_folder.OpenFileIn(kFileName, GENERIC_READ, FILE_SHARE_READ);
     if (!m_copy.IsValid())
-        throw kWriteTempFailed;
+        throw cFailure(kWriteTempFailed, {eOperation::kOpen, m_copy.Path(), m_copy.Error()});
+    const cFailure damaged(kDataDamaged, {eOperation::kCheck, m_copy.Path()});
     const DWORD kChunkSize = 64 * 1024;
     const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize]);
     DWORD offset = 0;
@@ -186,16 +207,16 @@ void cDriverSetup::HoldAndCheckCopy()
     {
         DWORD read = 0;
         if (!::ReadFile(m_copy.Get(), chunk.get(), kChunkSize, &read, nullptr))
-            throw kWriteTempFailed;
+            throw cFailure(kWriteTempFailed, {eOperation::kRead, m_copy.Path(), LastError()});
         if (read == 0)
             break;
         if (read > payload::kDriverSetupImageSize - offset ||
             std::memcmp(chunk.get(), velk_driver_setup_image + offset, read) != 0)
-            throw kDataDamaged;
+            throw damaged;
         offset += read;
     }
     if (offset != payload::kDriverSetupImageSize)
-        throw kDataDamaged;
+        throw damaged;
 }
 
 void cDriverSetup::Run()
@@ -206,7 +227,10 @@ void cDriverSetup::Run()
     std::wstring commandLine = L"\"" + m_copy.Path() + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
+    // No standard handles: without this flag a program started from one with
+    // a console or redirected streams gets them all the same (Wine hands a
+    // GUI program its parent's), a deployment tool's output files among them.
+    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION started = {};
     // By name, as a process is started only by name; the name is the checked

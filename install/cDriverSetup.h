@@ -13,7 +13,7 @@ class cDriverSetup
 public:
     // Before anything is written: the embedded image must have the length
     // and the CRC-32 that the build computed. Throws "Installation data is
-    // damaged".
+    // damaged". Every failure below is a failure::cFailure with its cause.
     static void VerifyImage();
     // Folders "VELK-360-<GUID>" that killed installations left, with what is
     // in them: for an elevated process in the system's temporary folders,
@@ -36,8 +36,11 @@ public:
     cDriverSetup& operator=(const cDriverSetup&) = delete;
 
     // Starts the program, in its folder, with its own temporary folder, the
-    // machine's environment and none of the installer's handles, and waits
-    // until it has ended. Its outcome never counts, not even a failed start.
+    // machine's environment, no standard handles and none of the installer's
+    // other handles, and waits until it has ended. What the program does, and
+    // whether the system starts it at all, never counts; throws "Unable to
+    // access temp directory" when its environment cannot be built (the
+    // system's folders cannot be read), and then it is not started.
     void Run();
 
 private:

@@ -16,6 +16,11 @@ namespace
 // Deeper than any folder that an installation or a driver setup makes.
 const int kMaxTreeDepth = 32;
 
+const long kNameCollision = static_cast<long>(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION
+// An entry of the other kind than asked for, in the system's words.
+const long kNotAFolder = static_cast<long>(0xC0000103L); // STATUS_NOT_A_DIRECTORY
+const long kIsAFolder = static_cast<long>(0xC00000BAL);  // STATUS_FILE_IS_A_DIRECTORY
+
 // The handle's attributes, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOf(HANDLE handle)
 {
@@ -48,17 +53,32 @@ void ClearReadOnly(HANDLE file)
 }
 } // namespace
 
+cHeldEntry cHeldEntry::Refused(std::wstring path, const failure::sSystemCode& error)
+{
+    cHeldEntry entry;
+    entry.m_path = std::move(path);
+    entry.m_error = error;
+    return entry;
+}
+
+bool cHeldEntry::IsNameTaken() const
+{
+    return m_error == failure::NtStatus(kNameCollision);
+}
+
 cHeldEntry cHeldEntry::OpenFolder(const std::wstring& path)
 {
     cHandle handle(::CreateFileW(
         ToLongPathForm(path).c_str(),
         FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.IsValid() || !IsFolder(AttributesOf(handle.Get())))
-        return {};
+    if (!handle.IsValid())
+        return Refused(path, failure::LastError());
+    if (!IsFolder(AttributesOf(handle.Get())))
+        return Refused(path, failure::NtStatus(kNotAFolder));
     std::wstring finalPath = FinalPathOf(handle.Get());
     if (finalPath.empty())
-        return {};
+        return Refused(path, failure::LastError());
     return cHeldEntry(std::move(handle), std::move(finalPath));
 }
 
@@ -72,15 +92,10 @@ cHeldEntry cHeldEntry::OpenFileIn(const std::wstring& name, ACCESS_MASK access, 
     return OpenIn(name, access, share, FILE_OPEN, kFile, nullptr);
 }
 
-cHeldEntry cHeldEntry::CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security,
-                                      bool* taken) const
+cHeldEntry cHeldEntry::CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security) const
 {
-    long status = 0;
-    cHeldEntry folder = OpenIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, kFolder, security, &status);
-    if (taken != nullptr)
-        *taken = status == static_cast<long>(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION
-    return folder;
+    return OpenIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  FILE_CREATE, kFolder, security);
 }
 
 cHeldEntry::sId cHeldEntry::Id() const
@@ -101,22 +116,20 @@ bool cHeldEntry::RemoveFolderIn(const std::wstring& name, const sId& id, bool wi
     return withContents ? folder.RemoveTree() : folder.Remove();
 }
 
-cHeldEntry cHeldEntry::CreateFileIn(const std::wstring& name, bool* taken) const
+cHeldEntry cHeldEntry::CreateFileIn(const std::wstring& name) const
 {
-    long status = 0;
-    cHeldEntry file = OpenIn(name, GENERIC_WRITE | DELETE, 0, FILE_CREATE, kFile, nullptr, &status);
-    if (taken != nullptr)
-        *taken = status == static_cast<long>(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION
-    return file;
+    return OpenIn(name, GENERIC_WRITE | DELETE, 0, FILE_CREATE, kFile, nullptr);
 }
 
 cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG disposition,
-                              eKind kind, PSECURITY_DESCRIPTOR security, long* status) const
+                              eKind kind, PSECURITY_DESCRIPTOR security) const
 {
+    const std::wstring path = JoinPath(m_path, name);
+    if (!IsValid())
+        return Refused(path, m_error);
     // One name inside this folder, nothing that reaches past it.
-    if (!IsValid() || name.empty() || name == L"." || name == L".." ||
-        name.find_first_of(L"\\/:") != name.npos)
-        return {};
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"\\/:") != name.npos)
+        return Refused(path, failure::Win32(ERROR_INVALID_NAME));
     UNICODE_STRING text;
     text.Buffer = const_cast<wchar_t*>(name.c_str());
     text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -129,41 +142,38 @@ cHeldEntry cHeldEntry::OpenIn(const std::wstring& name, ACCESS_MASK access, DWOR
     const NTSTATUS opened = sys::NtCreateFile(
         &handle, access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, FILE_ATTRIBUTE_NORMAL, share,
         disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
-    if (status != nullptr)
-        *status = opened;
     if (opened < 0)
-        return {};
-    cHandle held(handle);
-    const bool atRoot = !m_path.empty() && m_path.back() == L'\\';
-    cHeldEntry entry(std::move(held), m_path + (atRoot ? L"" : L"\\") + name);
-    if (kind == kLink ? IsLink(AttributesOf(entry.Get())) : entry.IsWhatItsPathNames(kind == kFolder))
+        return Refused(path, failure::NtStatus(opened));
+    cHeldEntry entry(cHandle(handle), path);
+    const long refusal = kind == kLink ? (IsLink(AttributesOf(entry.Get())) ? 0 : kLinkRefused)
+                                       : entry.WhyNotWhatItsPathNames(kind == kFolder);
+    if (refusal == 0)
         return entry;
     // An entry that this call made and then refused is removed again: through
     // its handle where that may remove it, else a folder (held without the
     // right to remove it) opened anew for that.
-    if (disposition != FILE_CREATE)
-        return {};
-    if ((access & DELETE) != 0)
-    {
+    if (disposition == FILE_CREATE && (access & DELETE) != 0)
         entry.Remove();
-        return {};
-    }
-    const sId made = entry.Id();
-    entry.Close();
-    if (kind == kFolder)
+    else if (disposition == FILE_CREATE && kind == kFolder)
+    {
+        const sId made = entry.Id();
+        entry.Close();
         RemoveFolderIn(name, made, false);
-    return {};
+    }
+    return Refused(path, failure::NtStatus(refusal));
 }
 
 // Opened with FILE_OPEN_REPARSE_POINT, Windows gives a link itself, which the
 // attributes show; Wine follows a link whatever the flag says, which the path
-// comparison shows.
-bool cHeldEntry::IsWhatItsPathNames(bool folder) const
+// comparison shows. 0 when it is what its path names.
+long cHeldEntry::WhyNotWhatItsPathNames(bool folder) const
 {
     const DWORD attributes = AttributesOf(m_handle.Get());
-    if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes) || IsFolder(attributes) != folder)
-        return false;
-    return IsSamePath(FinalPathOf(m_handle.Get()), m_path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes))
+        return kLinkRefused;
+    if (IsFolder(attributes) != folder)
+        return folder ? kNotAFolder : kIsAFolder;
+    return IsSamePath(FinalPathOf(m_handle.Get()), m_path) ? 0 : kLinkRefused;
 }
 
 std::vector<cHeldEntry::sListed> cHeldEntry::List() const
@@ -207,10 +217,7 @@ long cHeldEntry::RenameTo(const cHeldEntry& folder, const std::wstring& name)
     name.copy(rename->FileName, name.size());
     const NTSTATUS status = sys::RenameEntry(m_handle.Get(), rename, static_cast<ULONG>(size));
     if (status >= 0)
-    {
-        const bool atRoot = !folder.Path().empty() && folder.Path().back() == L'\\';
-        m_path = folder.Path() + (atRoot ? L"" : L"\\") + name;
-    }
+        m_path = JoinPath(folder.Path(), name);
     return status;
 }
 

@@ -6,6 +6,7 @@
 // but to where its name says, is not opened.
 #pragma once
 
+#include "cFailure.h"
 #include "cHandle.h"
 
 #include <string>
@@ -21,6 +22,10 @@ public:
         DWORD attributes;
     };
 
+    // The status of an entry refused for being a link, or for leading
+    // elsewhere than its path says (STATUS_REPARSE_POINT_ENCOUNTERED).
+    static constexpr long kLinkRefused = static_cast<long>(0xC000050BL);
+
     cHeldEntry() = default;
     cHeldEntry(cHeldEntry&& other) noexcept = default;
     cHeldEntry& operator=(cHeldEntry&& other) noexcept = default;
@@ -31,6 +36,8 @@ public:
     // are followed: only the folder's owner can make them (an administrator,
     // for the system's folders). Path() then names where it really is.
     // Invalid when it cannot be opened or is no folder.
+    // An entry that is invalid because it could not be opened or made keeps
+    // the system's answer (Error()) and the path it was asked for (Path()).
     static cHeldEntry OpenFolder(const std::wstring& path);
 
     // An existing entry of this folder by its name, with `access` (reading
@@ -47,9 +54,8 @@ public:
     // as its working folder and list it (which a holder that may delete it
     // would refuse).
     // `security` may be null (inherited); invalid also when the name is
-    // taken (`taken` then true).
-    cHeldEntry CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security,
-                              bool* taken = nullptr) const;
+    // taken (IsNameTaken()).
+    cHeldEntry CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security) const;
     // Which file or folder this is: its volume and its index there.
     struct sId
     {
@@ -68,8 +74,8 @@ public:
     // opened for that (in use, say), is another one, or is not gone.
     bool RemoveFolderIn(const std::wstring& name, const sId& id, bool withContents) const;
     // A new file in this folder, open for writing and removal, shared with
-    // nobody; invalid also when the name is taken (`taken` then true).
-    cHeldEntry CreateFileIn(const std::wstring& name, bool* taken = nullptr) const;
+    // nobody; invalid also when the name is taken (IsNameTaken()).
+    cHeldEntry CreateFileIn(const std::wstring& name) const;
 
     // The entries of this folder, read through its handle ("." and ".."
     // left out); as far as they could be read.
@@ -79,6 +85,12 @@ public:
     HANDLE Get() const { return m_handle.Get(); }
     // The full path, as the system names it through the handle.
     const std::wstring& Path() const { return m_path; }
+    // Why an entry is invalid: the system's answer, or the code of what this
+    // class refused (kLinkRefused, or STATUS_NOT_A_DIRECTORY or
+    // STATUS_FILE_IS_A_DIRECTORY for the other kind).
+    const failure::sSystemCode& Error() const { return m_error; }
+    // Whether a create found the name taken.
+    bool IsNameTaken() const;
 
     // Gives the entry the name `name` in `folder` through its handle,
     // replacing a file of that name; the status of the rename.
@@ -99,6 +111,8 @@ public:
 
 private:
     cHeldEntry(cHandle handle, std::wstring path) : m_handle(std::move(handle)), m_path(std::move(path)) {}
+    // An entry that could not be had, and why.
+    static cHeldEntry Refused(std::wstring path, const failure::sSystemCode& error);
     // What an entry opened by name must be: a file or a folder where its
     // name says, or a link itself.
     enum eKind
@@ -108,10 +122,11 @@ private:
         kLink
     };
     cHeldEntry OpenIn(const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG disposition,
-                      eKind kind, PSECURITY_DESCRIPTOR security, long* status = nullptr) const;
-    bool IsWhatItsPathNames(bool folder) const;
+                      eKind kind, PSECURITY_DESCRIPTOR security) const;
+    long WhyNotWhatItsPathNames(bool folder) const;
     bool RemoveTree(int depth);
 
     cHandle m_handle;
     std::wstring m_path;
+    failure::sSystemCode m_error;
 };

@@ -58,10 +58,9 @@ private:
     wxWindow* m_window;
 };
 
-cInstallationThread::cInstallationThread(wxWindow* window, bool allUsers, bool usbDriver, bool desktopIcon)
+cInstallationThread::cInstallationThread(wxWindow* window, const sChoices& choices)
     : wxThread(wxTHREAD_DETACHED), m_window(std::make_shared<cWindowLink>(window)),
-      m_owner(static_cast<HWND>(window->GetHandle())), m_allUsers(allUsers), m_usbDriver(usbDriver),
-      m_desktopIcon(desktopIcon)
+      m_owner(static_cast<HWND>(window->GetHandle())), m_choices(choices)
 {
     std::shared_ptr<cWindowLink> link = m_window;
     window->Bind(wxEVT_DESTROY,
@@ -77,16 +76,18 @@ wxThread::ExitCode cInstallationThread::Entry()
 {
     try
     {
-        if (m_allUsers)
+        if (m_choices.allUsers)
             InstallElevated();
         else
             InstallInProcess();
     }
     catch (...)
     {
-        // A failure text, or anything else: the installation has failed,
-        // never succeeded.
-        g_installationError = failure::CurrentText();
+        // A failure, or anything else: the installation has failed, never
+        // succeeded.
+        const failure::cFailure failed = failure::CurrentFailure();
+        g_installationError = failed.Text();
+        g_installationCause = failed.Cause();
     }
     PostDone();
     return nullptr;
@@ -94,13 +95,13 @@ wxThread::ExitCode cInstallationThread::Entry()
 
 void cInstallationThread::InstallElevated()
 {
-    InstallInElevatedCopy(m_usbDriver, m_desktopIcon, m_owner);
+    InstallInElevatedCopy(m_choices, m_owner);
 }
 
 void cInstallationThread::InstallInProcess()
 {
     const cComApartment apartment;
-    PerformInstallation(false, m_usbDriver, m_desktopIcon, m_owner);
+    PerformInstallation({false, m_choices.usbDriver, m_choices.desktopIcon}, m_owner);
 }
 
 void cInstallationThread::PostDone()

@@ -3,6 +3,9 @@
 // and reports the outcome with one EVT_INSTALLATION_DONE to the window.
 #pragma once
 
+#include "Installation.h"
+#include "cFailure.h"
+
 #include <windows.h>
 
 #include <wx/event.h>
@@ -17,11 +20,14 @@ wxDECLARE_EVENT(EVT_INSTALLATION_DONE, wxThreadEvent);
 
 // Empty after a successful installation, else the failure text.
 extern std::string g_installationError;
+// The cause of that failure, as far as it is known; written and read as
+// g_installationError is.
+extern failure::sCause g_installationCause;
 
 class cInstallationThread : public wxThread
 {
 public:
-    cInstallationThread(wxWindow* window, bool allUsers, bool usbDriver, bool desktopIcon);
+    cInstallationThread(wxWindow* window, const sChoices& choices);
 
 protected:
     ExitCode Entry() override;
@@ -38,7 +44,5 @@ private:
     std::shared_ptr<cWindowLink> m_window;
     // The owner of the consent prompts, taken on the window's own thread.
     HWND m_owner;
-    bool m_allUsers;
-    bool m_usbDriver;
-    bool m_desktopIcon;
+    sChoices m_choices;
 };

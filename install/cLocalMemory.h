@@ -1,25 +1,15 @@
-// Owns a block that a Windows function allocated with LocalAlloc.
+// A block that a Windows function allocated with LocalAlloc, freed once.
 #pragma once
+
+#include "cOwned.h"
 
 #include <windows.h>
 
-class cLocalMemory
+struct sLocalMemoryTraits
 {
-public:
-    cLocalMemory() = default;
-    ~cLocalMemory() { ::LocalFree(m_memory); }
-
-    cLocalMemory(const cLocalMemory&) = delete;
-    cLocalMemory& operator=(const cLocalMemory&) = delete;
-
-    void* Get() const { return m_memory; }
-    void** Receive()
-    {
-        ::LocalFree(m_memory);
-        m_memory = nullptr;
-        return &m_memory;
-    }
-
-private:
-    void* m_memory = nullptr;
+    using tValue = void*;
+    static constexpr void* kEmpty = nullptr;
+    static bool IsHeld(void* memory) { return memory != nullptr; }
+    static bool Free(void* memory) { return ::LocalFree(memory) == nullptr; }
 };
+using cLocalMemory = cOwned<sLocalMemoryTraits>;

@@ -1,7 +1,11 @@
 #include "cTemporaryFile.h"
 
+#include "FileHolders.h"
 #include "Names.h"
+#include "PathForms.h"
 #include "SystemCalls.h"
+
+using failure::eOperation;
 
 namespace
 {
@@ -13,28 +17,34 @@ const DWORD kInUseRetryMs = 50;
 // read it in a listing) before giving up.
 const int kNameAttempts = 4;
 
-// Refused renames that another installation's use of the file explains:
-// Windows reports a sharing violation, Wine one of two renames at the same
-// moment as access denied.
+const long kSharingViolation = static_cast<long>(0xC0000043L); // STATUS_SHARING_VIOLATION
+
+// Refused renames that another program's use of the file explains: Windows
+// and Wine both answer a rename over a file that is open without delete
+// sharing (the installed program running, say) as access denied, Windows one
+// that is being renamed itself as a sharing violation.
 bool IsInUse(long status)
 {
-    return status == static_cast<long>(0xC0000043L) || // STATUS_SHARING_VIOLATION
-           status == static_cast<long>(0xC0000022L);   // STATUS_ACCESS_DENIED
+    return status == kSharingViolation || status == static_cast<long>(0xC0000022L); // STATUS_ACCESS_DENIED
 }
 } // namespace
 
-cTemporaryFile::cTemporaryFile(const cHeldEntry& folder) : m_folder(folder)
+cTemporaryFile::cTemporaryFile(const cHeldEntry& folder, const char* failureText)
+    : m_folder(folder), m_failureText(failureText)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
-        const std::wstring name = names::NewTemporaryName();
+        failure::sSystemCode error;
+        const std::wstring name = names::NewTemporaryName(&error);
         if (name.empty())
+            Fail(eOperation::kMake, folder.Path(), error);
+        m_file = folder.CreateFileIn(name);
+        if (m_file.IsValid())
             return;
-        bool taken = false;
-        m_file = folder.CreateFileIn(name, &taken);
-        if (!taken)
-            return;
+        if (!m_file.IsNameTaken())
+            break;
     }
+    Fail(eOperation::kMake, m_file.Path(), m_file.Error());
 }
 
 cTemporaryFile::~cTemporaryFile()
@@ -43,22 +53,45 @@ cTemporaryFile::~cTemporaryFile()
         m_file.Remove();
 }
 
-bool cTemporaryFile::Write(const void* data, DWORD size)
+void cTemporaryFile::Fail(eOperation operation, const std::wstring& object, const failure::sSystemCode& code) const
 {
-    DWORD written = 0;
-    return m_file.IsValid() && sys::WriteFile(m_file.Get(), data, size, &written) && written == size &&
-           sys::FlushFileBuffers(m_file.Get());
+    throw failure::cFailure(m_failureText, {operation, object, code});
 }
 
-bool cTemporaryFile::ReplaceInto(const std::wstring& name)
+void cTemporaryFile::Write(const void* data, DWORD size)
 {
-    if (!m_file.IsValid())
-        return false;
+    DWORD written = 0;
+    if (!sys::WriteFile(m_file.Get(), data, size, &written))
+        Fail(eOperation::kWrite, m_file.Path(), failure::LastError());
+    // A write that ends short without an error is what a full disk gives.
+    if (written != size)
+        Fail(eOperation::kWrite, m_file.Path(), failure::Win32(ERROR_HANDLE_DISK_FULL));
+}
+
+void cTemporaryFile::ReplaceInto(const std::wstring& name)
+{
+    if (!sys::FlushFileBuffers(m_file.Get()))
+        Fail(eOperation::kFlush, m_file.Path(), failure::LastError());
     long status = m_file.RenameTo(m_folder, name);
     for (int retry = 0; retry < kInUseRetries && IsInUse(status); ++retry)
     {
         ::Sleep(kInUseRetryMs);
         status = m_file.RenameTo(m_folder, name);
     }
-    return status >= 0 && m_file.Close();
+    if (status < 0)
+    {
+        failure::sCause cause{eOperation::kRename, JoinPath(m_folder.Path(), name), failure::NtStatus(status)};
+        if (IsInUse(status))
+        {
+            // Only a file that nobody else holds can be opened to be removed.
+            const cHeldEntry existing = m_folder.OpenFileIn(name, DELETE, 0);
+            const sFileHolder holder = FindFileHolder(cause.object);
+            cause.inUse = existing.Error() == failure::NtStatus(kSharingViolation) || !holder.name.empty();
+            cause.holder = holder.name;
+            cause.holderRunsIt = holder.runsIt;
+        }
+        throw failure::cFailure(m_failureText, cause);
+    }
+    if (!m_file.Close())
+        Fail(eOperation::kWrite, m_file.Path(), failure::LastError());
 }

@@ -4,6 +4,8 @@
 // the file under the final name is the old one or the whole new one, never a
 // part (a failed update, a power loss right after it). Until that rename the
 // new file is removed through its handle on every way out.
+// Every failure throws the failure text that the file was made with, with
+// its cause.
 #pragma once
 
 #include "cHeldEntry.h"
@@ -13,23 +15,28 @@
 class cTemporaryFile
 {
 public:
-    // A new file in `folder`, which must outlive it; invalid when none could
-    // be made.
-    explicit cTemporaryFile(const cHeldEntry& folder);
+    // A new file in `folder`, which must outlive it.
+    cTemporaryFile(const cHeldEntry& folder, const char* failureText);
     // Removes the file unless it took its final name.
     ~cTemporaryFile();
     cTemporaryFile(const cTemporaryFile&) = delete;
     cTemporaryFile& operator=(const cTemporaryFile&) = delete;
 
-    // Writes all of `data` and flushes it to the disk.
-    bool Write(const void* data, DWORD size);
-    // Gives the file `name` in its folder, replacing the file of that name,
-    // and lets it go. Another installation that replaces the same file at
-    // this moment (one that went on without the lock) is waited for briefly.
-    bool ReplaceInto(const std::wstring& name);
+    // Appends all of `data`.
+    void Write(const void* data, DWORD size);
+    // Flushes the file to the disk, gives it `name` in its folder, replacing
+    // the file of that name, and lets it go. Another installation that
+    // replaces the same file at this moment (one that went on without the
+    // lock) is waited for briefly. A file of that name that another program
+    // holds is reported as in use, with the program where it is known.
+    void ReplaceInto(const std::wstring& name);
 
 private:
+    [[noreturn]] void Fail(failure::eOperation operation, const std::wstring& object,
+                           const failure::sSystemCode& code) const;
+
     const cHeldEntry& m_folder;
+    const char* m_failureText;
     // Held until it has its final name.
     cHeldEntry m_file;
 };

@@ -74,32 +74,6 @@ size_t SizeOf(const std::wstring& path)
     return test::ReadAll(path).size();
 }
 
-// A registry value of the machine's shell folders, restored by the returned step.
-std::function<void()> RedirectShellFolder(const wchar_t* name, const std::wstring& path)
-{
-    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-    HKEY folders = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &folders) != ERROR_SUCCESS)
-        throw std::runtime_error("shell folders key not opened");
-    wchar_t old[1024];
-    DWORD size = sizeof(old);
-    DWORD type = REG_EXPAND_SZ;
-    const bool hadValue =
-        RegQueryValueExW(folders, name, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
-    RegSetValueExW(folders, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                   static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
-    const std::wstring oldValue = hadValue ? std::wstring(old) : std::wstring();
-    return [folders, name, hadValue, oldValue]
-    {
-        if (hadValue)
-            RegSetValueExW(folders, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(oldValue.c_str()),
-                           static_cast<DWORD>((oldValue.size() + 1) * sizeof(wchar_t)));
-        else
-            RegDeleteValueW(folders, name);
-        RegCloseKey(folders);
-    };
-}
-
 struct sCase
 {
     const char* name;
@@ -127,7 +101,7 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
     cHandle held;
     const auto offlineDesktop = [](std::vector<std::function<void()>>& undo)
     {
-        undo.push_back(RedirectShellFolder(L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
+        undo.push_back(test::RedirectShellFolder(HKEY_LOCAL_MACHINE, L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
         return kInstaller;
     };
 
@@ -394,14 +368,9 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
                 else
                 {
                     faults::Set("TokenElevation:limited");
-                    try
-                    {
-                        PerformInstallation(false, true, false);
-                    }
-                    catch (const char* text)
-                    {
-                        failure = std::string(text) + "\n";
-                    }
+                    failure = test::FailureOf([] { PerformInstallation({false, true, false}); });
+                    if (!failure.empty())
+                        failure += "\n";
                     faults::Clear();
                 }
             }
@@ -527,7 +496,7 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
         else
         {
             faults::Set("TokenElevation:limited");
-            EXPECT_NO_THROW(PerformInstallation(false, false, false));
+            EXPECT_NO_THROW(PerformInstallation({false, false, false}));
             faults::Clear();
         }
         held.Close();

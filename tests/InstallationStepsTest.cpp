@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+using test::FailureOf;
 using test::InstallPaths;
 
 namespace
@@ -29,20 +30,6 @@ const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
 // The driver folder's name when the name source is fixed by the test.
 const std::wstring kFixedFolder = test::SystemTempFolder() + L"VELK-360-12345678-9ABC-DEF0-0123-456789ABCDEF";
 
-// The failure text that `step` throws, or "" when it succeeds.
-std::string FailureOf(const std::function<void()>& step)
-{
-    try
-    {
-        step();
-    }
-    catch (const char* text)
-    {
-        return text;
-    }
-    return {};
-}
-
 // A driver setup file in the temporary folder itself, where no installation
 // writes (one of an older installer, or of anybody).
 std::wstring DriverSetupFile()
@@ -50,15 +37,17 @@ std::wstring DriverSetupFile()
     return test::TempFolder() + L"CDM212364_Setup.exe";
 }
 
+// As Windows keeps the driver setup folder's security (+security): the
+// driver setup step runs.
 class InstallationSteps : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        faults::Clear();
+        faults::Reset("+security");
         test::RemoveInstallation();
     }
-    void TearDown() override { faults::Clear(); }
+    void TearDown() override { faults::Reset(); }
 };
 
 // The folder the stand-in ran from, from the last line of its log.
@@ -81,7 +70,7 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 SCOPED_TRACE(testing::Message() << "allUsers " << allUsers << " usbDriver " << usbDriver
                                                 << " desktopIcon " << desktopIcon);
                 test::RemoveInstallation();
-                ASSERT_EQ(FailureOf([&] { PerformInstallation(allUsers, usbDriver, desktopIcon); }), "");
+                ASSERT_EQ(FailureOf([&] { PerformInstallation({allUsers, usbDriver, desktopIcon}); }), "");
 
                 const auto paths = InstallPaths(allUsers);
                 EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
@@ -118,7 +107,7 @@ TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
     test::WriteAll(paths.desktopShortcut, "not a shortcut");
     test::WriteAll(DriverSetupFile(), std::string(5000000, 'd'));
 
-    ASSERT_EQ(FailureOf([] { PerformInstallation(false, true, true); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({false, true, true}); }), "");
 
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
@@ -309,7 +298,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         if (c.prepare)
             c.prepare();
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([&] { PerformInstallation(c.allUsers, c.usbDriver, c.desktopIcon); }), c.text);
+        EXPECT_EQ(FailureOf([&] { PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon}); }), c.text);
         faults::Clear();
         held.Close();
         EXPECT_EQ(test::LeftOnDisk(c.allUsers), c.left);
@@ -416,7 +405,7 @@ TEST_F(InstallationSteps, ShortcutOrProgramFileInUseIsTriedAgainBriefly)
         SCOPED_TRACE(c.fault);
         test::RemoveInstallation();
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }), c.text);
         faults::Clear();
         EXPECT_EQ(test::Exists(paths.startMenuShortcut), c.startMenuShortcut);
     }
@@ -434,7 +423,7 @@ TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
         CreateDirectoryW(paths.programFolder.c_str(), nullptr);
         test::WriteAll(paths.programFile, "the installed version");
         faults::Set(fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }),
+        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }),
                   "Unable to write to target folder");
         faults::Clear();
         EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("the installed version"));
@@ -466,7 +455,7 @@ TEST_F(InstallationSteps, PerUserProgramFilesFallsBackToLocalAppDataPrograms)
         test::RemoveInstallation();
         test::RemoveTree(userPrograms);
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, false); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({false, false, false}); }), c.text);
         faults::Clear();
         const auto paths = InstallPaths(false);
         EXPECT_EQ(test::Exists(paths.programFile), *c.text == '\0');
@@ -574,7 +563,7 @@ sAccess AccessOf(const std::wstring& sddl)
 // is checked, as Windows would keep it.
 TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 {
-    ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({true, true, false}); }), "");
     const std::wstring folder = FolderTheDriverRanFrom();
     EXPECT_EQ(folder.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
     EXPECT_EQ(folder.size(), test::SystemTempFolder().size() + 9 + 36 + 1);
@@ -604,7 +593,7 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
     EXPECT_EQ(trustees, (std::vector<std::wstring>{L"S-1-5-18", L"S-1-5-32-544", L"S-1-3-4"}));
 
     // A second installation makes a new folder rather than reusing the first.
-    ASSERT_EQ(FailureOf([] { PerformInstallation(true, true, false); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({true, true, false}); }), "");
     EXPECT_NE(FolderTheDriverRanFrom(), folder);
 }
 
@@ -705,7 +694,7 @@ TEST_F(InstallationSteps, ProgramFolderIsNeverALink)
     const auto paths = InstallPaths(false);
     CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
     test::MakeUnixLink(paths.programFolder, test::UnixPath(victim));
-    EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, false); }),
+    EXPECT_EQ(FailureOf([] { PerformInstallation({false, false, false}); }),
               "Unable to write to target folder");
     test::RemoveUnixLink(paths.programFolder);
     EXPECT_EQ(test::FileFacts(victim + L"\\VELK-360.exe"), test::ContentFacts("precious"));
@@ -740,7 +729,7 @@ TEST_F(InstallationSteps, UsersOwnLinksAreFollowedOnlyWithTheUsersRights)
         ASSERT_TRUE(MoveFileW(programs.c_str(), aside.c_str())) << GetLastError();
         test::MakeUnixLink(programs, test::UnixPath(victim));
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, false); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({false, false, false}); }), c.text);
         faults::Clear();
         test::RemoveUnixLink(programs);
         ASSERT_TRUE(MoveFileW(aside.c_str(), programs.c_str())) << GetLastError();
@@ -750,67 +739,126 @@ TEST_F(InstallationSteps, UsersOwnLinksAreFollowedOnlyWithTheUsersRights)
 }
 
 // An installation for the current user that runs elevated writes only where
-// its user could without the elevation: each folder that it writes in (the
-// program folder's parent, and the one it is made in where Windows has no
-// per-user program files folder, the Start menu, the desktop) is checked
-// against the user's unelevated token (the linked token; the token itself
-// where it has none). The user's own registry says where these folders are:
-// a desktop pointed at the common Startup folder gets no shortcut that would
-// run at every user's logon. Wine runs one user with one token and keeps no
-// access lists, so the check's answer comes through the seam.
+// its user could without the elevation, and finds that out before it writes
+// anything: the folder that the program folder is made in (and the one that
+// folder is made in where it is missing, as in a new profile), or the program
+// folder and the program file that an update replaces, the Start menu and
+// the desktop and the shortcuts there, are each checked against the user's
+// unelevated token (the linked token; the token itself where it has none).
+// The user's own registry says where these folders are: a desktop pointed at
+// the common Startup folder, outside the user's profile, gets no shortcut that
+// would run at every user's logon. Wine runs one user with one token and keeps
+// no access lists, so the check's answer comes through the seam.
 TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
 {
     const auto paths = InstallPaths(false);
-    const std::vector<std::pair<unsigned long, std::wstring>> checked = {
-        {FILE_ADD_SUBDIRECTORY, test::KnownFolder(FOLDERID_LocalAppData)},
-        {FILE_ADD_SUBDIRECTORY, test::LocalPrograms()},
-        {FILE_ADD_FILE, test::KnownFolder(FOLDERID_Programs)},
-        {FILE_ADD_FILE, test::KnownFolder(FOLDERID_Desktop)},
+    const std::wstring localAppData = test::KnownFolder(FOLDERID_LocalAppData);
+    const std::wstring programs = test::KnownFolder(FOLDERID_Programs);
+    const std::wstring desktop = test::KnownFolder(FOLDERID_Desktop);
+    const std::wstring startup = test::KnownFolder(FOLDERID_CommonStartup);
+    const unsigned long addFolder = FILE_ADD_SUBDIRECTORY;
+    const unsigned long addFile = FILE_ADD_FILE;
+    const unsigned long replace = DELETE;
+    enum eBefore
+    {
+        kNewProfile,   // no LocalAppData\Programs yet
+        kFirstInstall, // LocalAppData\Programs, nothing of ours
+        kUpdate,       // an installation there already
     };
     const test::sLeftOnDisk installed{
         .programFolder = true, .programFile = true, .startMenuShortcut = true, .desktopShortcut = true};
+    const std::vector<std::pair<unsigned long, std::wstring>> newProfile = {
+        {addFolder, localAppData}, {addFile, programs}, {addFile, desktop}};
+    const std::vector<std::pair<unsigned long, std::wstring>> firstInstall = {
+        {addFolder, test::LocalPrograms()}, {addFile, programs}, {addFile, desktop}};
+    const std::vector<std::pair<unsigned long, std::wstring>> update = {
+        {addFile, paths.programFolder}, {replace, paths.programFile},     {addFile, programs},
+        {replace, paths.startMenuShortcut}, {addFile, desktop}, {replace, paths.desktopShortcut}};
     const struct
     {
         const char* name;
+        eBefore before;
         const char* fault;
         const char* text;
-        size_t checks;
-        bool linkedToken;
+        std::vector<std::pair<unsigned long, std::wstring>> checks;
+        bool linkedToken = true;
+        bool desktopAtStartup = false;
     } cases[] = {
-        {"every folder open to the user", "", "", 4, true},
-        {"the folder that the program folder's parent is made in closed to the user", "AccessCheck@1:denied",
-         "Unable to create target folder", 1, true},
-        {"the program folder's parent closed to the user", "AccessCheck@2:denied",
-         "Unable to create target folder", 2, true},
-        {"the Start menu closed to the user", "AccessCheck@3:denied", "Unable to create target folder", 3,
-         true},
-        {"the desktop closed to the user", "AccessCheck@4:denied", "Unable to create target folder", 4, true},
-        {"the access cannot be read", "AccessCheck@1:fails", "Unable to create target folder", 1, true},
-        {"no linked token (UAC off): the token itself is checked", "LinkedToken:none;AccessCheck@4:denied",
-         "Unable to create target folder", 4, false},
-        {"with the user's own rights nothing is checked", "TokenElevation:limited;AccessCheck:denied", "", 0,
-         false},
+        {"a new profile, every folder open to the user", kNewProfile, "", "", newProfile},
+        {"a new profile, the desktop closed to the user: not even LocalAppData\\Programs is made", kNewProfile,
+         "AccessCheck@3:denied", "Unable to create target folder", newProfile},
+        {"LocalAppData closed to the user", kNewProfile, "AccessCheck@1:denied", "Unable to create target folder",
+         {newProfile[0]}},
+        {"a first installation, every folder open", kFirstInstall, "", "", firstInstall},
+        {"the program folder's parent closed to the user", kFirstInstall, "AccessCheck@1:denied",
+         "Unable to create target folder", {firstInstall[0]}},
+        {"the Start menu closed to the user", kFirstInstall, "AccessCheck@2:denied",
+         "Unable to create target folder", {firstInstall[0], firstInstall[1]}},
+        {"the access cannot be read", kFirstInstall, "AccessCheck@1:fails", "Unable to create target folder",
+         {firstInstall[0]}},
+        {"no linked token (UAC off): the token itself is checked", kFirstInstall,
+         "LinkedToken:none;AccessCheck@3:denied", "Unable to create target folder", firstInstall, false},
+        {"the desktop pointed at the common Startup folder, closed to the user", kFirstInstall,
+         "AccessCheck@3:denied", "Unable to create target folder",
+         {firstInstall[0], firstInstall[1], {addFile, startup}}, true, true},
+        {"an update, everything open to the user", kUpdate, "", "", update},
+        {"an update into a program folder closed to the user", kUpdate, "AccessCheck@1:denied",
+         "Unable to create target folder", {update[0]}},
+        {"an update of a program file that the user could not replace", kUpdate, "AccessCheck@2:denied",
+         "Unable to create target folder", {update[0], update[1]}},
+        {"an update of a shortcut that the user could not replace", kUpdate, "AccessCheck@6:denied",
+         "Unable to create target folder", update},
+        {"with the user's own rights nothing is checked", kUpdate, "TokenElevation:limited;AccessCheck:denied", "",
+         {}, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         test::RemoveInstallation();
+        test::RemoveTree(test::LocalPrograms());
+        test::RemoveTree(startup + L"\\VELK-360.lnk");
+        if (c.before != kNewProfile)
+            CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
+        if (c.before == kUpdate)
+        {
+            CreateDirectoryW(paths.programFolder.c_str(), nullptr);
+            for (const std::wstring& file : {paths.programFile, paths.startMenuShortcut, paths.desktopShortcut})
+                test::WriteAll(file, "installed before");
+        }
+        const std::function<void()> restore =
+            c.desktopAtStartup ? test::RedirectShellFolder(HKEY_CURRENT_USER, L"Desktop", startup) : [] {};
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation(false, false, true); }), c.text);
+        const std::string failure = FailureOf([] { PerformInstallation({false, false, true}); });
         const std::vector<faults::sAccessCheck> checks = faults::AccessChecks();
         faults::Clear();
-        EXPECT_EQ(test::LeftOnDisk(false), *c.text == '\0' ? installed : test::sLeftOnDisk{});
-        ASSERT_EQ(checks.size(), c.checks);
+        restore();
+        EXPECT_EQ(failure, c.text);
+        ASSERT_EQ(checks.size(), c.checks.size());
         for (size_t i = 0; i < checks.size(); ++i)
         {
-            EXPECT_EQ(checks[i].access, checked[i].first) << i;
-            EXPECT_EQ(test::Narrow(checks[i].path), test::Narrow(ToLongPathForm(checked[i].second))) << i;
+            EXPECT_EQ(checks[i].access, c.checks[i].first) << i;
+            EXPECT_EQ(test::Narrow(checks[i].path), test::Narrow(ToLongPathForm(c.checks[i].second))) << i;
             EXPECT_EQ(checks[i].linkedToken, c.linkedToken) << i;
+        }
+        if (*c.text != '\0')
+        {
+            // Nothing written: what was there before is all there is.
+            EXPECT_EQ(test::Exists(test::LocalPrograms()), c.before != kNewProfile);
+            EXPECT_EQ(test::LeftOnDisk(false), c.before == kUpdate ? installed : test::sLeftOnDisk{});
+            EXPECT_FALSE(test::Exists(startup + L"\\VELK-360.lnk"));
+            if (c.before == kUpdate)
+            {
+                EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("installed before"));
+            }
+        }
+        else
+        {
+            EXPECT_EQ(test::LeftOnDisk(false), installed);
         }
     }
     // For all users nothing is checked: the folders are the machine's.
     faults::Set("AccessCheck:denied");
-    EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, true); }), "");
+    EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, true}); }), "");
     EXPECT_EQ(faults::AccessChecks().size(), 0u);
     faults::Clear();
     test::RemoveTree(test::LocalPrograms());
@@ -957,7 +1005,7 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
             break;
         }
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([&] { PerformInstallation(c.where != kUserTemp, false, false); }), "");
+        EXPECT_EQ(FailureOf([&] { PerformInstallation({c.where != kUserTemp, false, false}); }), "");
         faults::Clear();
         EXPECT_NE(test::Exists(entry), c.removed);
         test::RemoveTree(entry);
@@ -1001,7 +1049,7 @@ TEST_F(InstallationSteps, LinksInADriverFolderAreRemovedThemselves)
         test::WriteAll(stale + L"\\Temp\\unpacked.ini", "unpacked");
         c.make(stale + L"\\Temp\\link");
         faults::Set("GetSecurityInfo:admin;" + c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation(true, false, false); }), "");
+        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }), "");
         faults::Clear();
         EXPECT_NE(test::Exists(stale), c.removed);
         EXPECT_EQ(test::List(victim), std::vector<std::wstring>{L"precious.txt"});

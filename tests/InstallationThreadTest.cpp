@@ -48,7 +48,7 @@ sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
                      EXPECT_EQ(event.GetId(), wxID_ANY);
                  });
     outcome->window = static_cast<HWND>(window->GetHandle());
-    auto* thread = new cInstallationThread(window, allUsers, usbDriver, desktopIcon);
+    auto* thread = new cInstallationThread(window, {allUsers, usbDriver, desktopIcon});
     EXPECT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
     EXPECT_TRUE(test::PumpUntil([&] { return outcome->events > 0; }, 120000)) << "no completion event";
     test::Pump(500);
@@ -62,7 +62,7 @@ class cObservedThread : public cInstallationThread
 {
 public:
     cObservedThread(wxWindow* window, std::shared_ptr<std::atomic<bool>> ended)
-        : cInstallationThread(window, true, false, false), m_ended(std::move(ended))
+        : cInstallationThread(window, {true, false, false}), m_ended(std::move(ended))
     {
     }
 
@@ -270,15 +270,7 @@ TEST_F(InstallationThread, AllUsersNeverStartsACopyForTheDriverSetup)
 {
     const test::cElevatedChild child;
     faults::Set("TokenElevation:limited;CreateDirectory@2");
-    std::string failure;
-    try
-    {
-        PerformInstallation(true, true, false);
-    }
-    catch (const char* text)
-    {
-        failure = text;
-    }
+    const std::string failure = test::FailureOf([] { PerformInstallation({true, true, false}); });
     faults::Clear();
     EXPECT_EQ(failure, "Unable to write to temp directory");
     EXPECT_FALSE(child.Started());

@@ -26,6 +26,7 @@
 
 wxDEFINE_EVENT(EVT_INSTALLATION_DONE, wxThreadEvent);
 std::string g_installationError;
+failure::sCause g_installationCause;
 
 namespace
 {
@@ -85,7 +86,7 @@ int InstallDriverElevated()
     }
     catch (...)
     {
-        return static_cast<int>(failure::DriverStepExitCode(failure::CurrentText()));
+        return static_cast<int>(failure::DriverStepExitCode(failure::CurrentFailure().Text()));
     }
 }
 

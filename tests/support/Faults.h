@@ -1,11 +1,17 @@
 // Test control of the replaced system calls (FaultySystemCalls.cpp). A fault
 // names one call, optionally which of its calls fails (counting from 1, or
 // from that one on with "+") and a mode: "Call[@n[+]][:mode]"; several faults
-// are separated by ';'. Without a fault every call goes to Windows, but for
-// what Wine cannot do: ReadFileSecurity reports a folder that was made with a
-// security descriptor as Windows keeps it, with that descriptor.
+// are separated by ';'. Without a fault every call goes to Windows unchanged.
 // The modes "bad_alloc", "int", "empty" (an exception with an empty message)
 // and "emptytext" (an empty failure text) make the call throw instead.
+// Where Wine cannot answer as Windows does, a named mode "+name" among the
+// faults makes the calls answer so (docs/testing.md lists them):
+//   +security   a folder made with a security descriptor reads back with it,
+//               as Windows keeps it (Wine reports every file as its user's);
+//   +longpaths  the final path of an entry whose path is longer than
+//               MAX_PATH is given (Wine refuses it);
+//   +threads    the installation thread's handle is kept for
+//               WaitForLastThread.
 // A process also reads its faults from the environment variable VELK_FAULT.
 #pragma once
 
@@ -16,8 +22,14 @@
 
 namespace faults
 {
+// The faults from now on (its "+name" entries turn those modes on, besides
+// the ones already on).
 void Set(const std::string& faults);
+// No faults from now on (the modes stay).
 void Clear();
+// No faults, and exactly the modes in `modes` ("+name;+name"): for a
+// fixture's start and end.
+void Reset(const std::string& modes = "");
 // The security descriptor (as SDDL) of the last folder created with one.
 std::wstring LastFolderSecurity();
 // What the last ShellExecuteExW was asked to start, and how.
@@ -41,6 +53,9 @@ struct sProcessStart
     unsigned long flags = 0;
     // The environment block, one "NAME=value" each.
     std::vector<std::wstring> environment;
+    // The startup information's flags and standard handles.
+    unsigned long startupFlags = 0;
+    bool standardHandles = true;
     // With the mode "probe", what another program managed at that moment.
     bool copyOpenedForWriting = false;
     bool copyRenamed = false;
@@ -57,8 +72,8 @@ struct sAccessCheck
     bool linkedToken = false;
 };
 std::vector<sAccessCheck> AccessChecks();
-// Waits until the system thread of the last installation thread that was
-// started has ended (after everything it did, its event queued or dropped);
-// gives whether it did within `milliseconds`.
+// In the mode "+threads": waits until the system thread of the last
+// installation thread that was started has ended (after everything it did,
+// its event queued or dropped); gives whether it did within `milliseconds`.
 bool WaitForLastThread(unsigned long milliseconds);
 } // namespace faults

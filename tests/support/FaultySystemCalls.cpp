@@ -4,6 +4,7 @@
 #include "Faults.h"
 #include "install/AdminOnly.h"
 #include "install/SystemCalls.h"
+#include "install/cFailure.h"
 #include "install/cHandle.h"
 
 #include <aclapi.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct sState
 {
     std::mutex lock;
     std::vector<sFault> faults;
+    // The modes asked for ("+name"), in which a call answers as Windows would
+    // where Wine cannot.
+    std::set<std::string> modes;
     bool loadedEnvironment = false;
     std::wstring lastFolderSecurity;
     // The descriptors of the folders made with one, by path: what Windows keeps.
@@ -53,7 +58,7 @@ sState& State()
     return state;
 }
 
-std::vector<sFault> Parse(const std::string& text)
+std::vector<sFault> Parse(const std::string& text, std::set<std::string>& modes)
 {
     std::vector<sFault> parsed;
     size_t start = 0;
@@ -66,6 +71,11 @@ std::vector<sFault> Parse(const std::string& text)
         start = end + 1;
         if (rest.empty())
             continue;
+        if (rest[0] == '+')
+        {
+            modes.insert(rest.substr(1));
+            continue;
+        }
         sFault fault;
         const auto colon = rest.find(':');
         if (colon != std::string::npos)
@@ -86,17 +96,31 @@ std::vector<sFault> Parse(const std::string& text)
     return parsed;
 }
 
+// The faults of the environment, once, where no test set its own.
+void LoadEnvironment(sState& state)
+{
+    if (state.loadedEnvironment)
+        return;
+    state.loadedEnvironment = true;
+    if (const char* text = std::getenv("VELK_FAULT"))
+        state.faults = Parse(text, state.modes);
+}
+
+// Whether the mode `name` is on.
+bool InMode(const char* name)
+{
+    sState& state = State();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    LoadEnvironment(state);
+    return state.modes.count(name) != 0;
+}
+
 // Whether this call of `call` is to fail; gives the fault's mode.
 bool Fails(const char* call, std::string& mode)
 {
     sState& state = State();
     const std::lock_guard<std::mutex> hold(state.lock);
-    if (!state.loadedEnvironment)
-    {
-        state.loadedEnvironment = true;
-        if (const char* text = std::getenv("VELK_FAULT"))
-            state.faults = Parse(text);
-    }
+    LoadEnvironment(state);
     for (sFault& fault : state.faults)
     {
         if (fault.call != call)
@@ -114,7 +138,7 @@ bool Fails(const char* call, std::string& mode)
         if (mode == "empty") // an exception whose message is empty
             throw std::runtime_error("");
         if (mode == "emptytext") // a failure text that is empty
-            throw "";
+            throw failure::cFailure("");
         return true;
     }
     return false;
@@ -277,7 +301,7 @@ void Set(const std::string& faults)
     sState& state = State();
     const std::lock_guard<std::mutex> hold(state.lock);
     state.loadedEnvironment = true;
-    state.faults = Parse(faults);
+    state.faults = Parse(faults, state.modes);
 }
 
 void Clear()
@@ -285,6 +309,16 @@ void Clear()
     Set(std::string());
     const std::lock_guard<std::mutex> hold(State().lock);
     State().accessChecks.clear();
+}
+
+void Reset(const std::string& modes)
+{
+    {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        State().modes.clear();
+    }
+    Clear();
+    Set(modes);
 }
 
 std::wstring LastFolderSecurity()
@@ -403,12 +437,19 @@ UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)
 }
 
 // Wine names no file whose path is longer than MAX_PATH: it answers
-// ERROR_MORE_DATA whatever the buffer. Answered then as Windows does, from the
-// name that NtQueryObject gives ("\\??\\C:\\...").
+// ERROR_MORE_DATA whatever the buffer. In the mode "+longpaths" answered then
+// as Windows does, from the name that NtQueryObject gives ("\\??\\C:\\...").
+// A fault: the system cannot name the entry.
 DWORD GetFinalPathName(HANDLE handle, wchar_t* buffer, DWORD length, DWORD flags)
 {
+    std::string mode;
+    if (Fails("GetFinalPathName", mode))
+    {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
     const DWORD named = ::GetFinalPathNameByHandleW(handle, buffer, length, flags);
-    if (named != 0 || ::GetLastError() != ERROR_MORE_DATA)
+    if (named != 0 || ::GetLastError() != ERROR_MORE_DATA || !InMode("longpaths"))
         return named;
     alignas(8) unsigned char information[8192];
     ULONG size = 0;
@@ -492,6 +533,17 @@ HANDLE OpenRunningFile(const wchar_t* path)
                          nullptr);
 }
 
+BOOL OpenProcessToken(DWORD access, HANDLE* token)
+{
+    std::string mode;
+    if (Fails("OpenProcessToken", mode))
+    {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return ::OpenProcessToken(::GetCurrentProcess(), access, token);
+}
+
 // TokenElevation: Wine runs every process elevated; "TokenElevation:limited"
 // answers as Windows does for a user's process, "TokenElevation" fails.
 // TokenLinkedToken: "LinkedToken" answers that there is none, as with UAC off
@@ -511,10 +563,10 @@ BOOL QueryProcessToken(TOKEN_INFORMATION_CLASS kind, void* information, DWORD si
     }
     const bool linked = kind == TokenLinkedToken;
     const bool noLinked = linked && Fails("LinkedToken", mode);
-    HANDLE token = nullptr;
+    cHandle token;
     DWORD returned = 0;
-    const BOOL read = !noLinked && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) &&
-                      ::GetTokenInformation(cHandle(token).Get(), kind, information, size, &returned);
+    const BOOL read = !noLinked && OpenProcessToken(TOKEN_QUERY, token.Receive()) &&
+                      ::GetTokenInformation(token.Get(), kind, information, size, &returned);
     if (linked)
     {
         const std::lock_guard<std::mutex> hold(State().lock);
@@ -561,6 +613,9 @@ BOOL CreateProcessW(const wchar_t* application, wchar_t* commandLine, BOOL inher
     start.directory = directory != nullptr ? directory : L"";
     start.inheritHandles = inheritHandles != FALSE;
     start.flags = flags;
+    start.startupFlags = startup->dwFlags;
+    start.standardHandles = (startup->dwFlags & STARTF_USESTDHANDLES) == 0 || startup->hStdInput != nullptr ||
+                            startup->hStdOutput != nullptr || startup->hStdError != nullptr;
     if (environment != nullptr && (flags & CREATE_UNICODE_ENVIRONMENT) != 0)
         for (auto* entry = static_cast<const wchar_t*>(environment); *entry != L'\0';
              entry += std::wcslen(entry) + 1)
@@ -699,15 +754,15 @@ BOOL GetAttributeTag(HANDLE entry, FILE_ATTRIBUTE_TAG_INFO* info)
     return read;
 }
 
-// Without a fault, a folder made with a descriptor reports it, as Windows
-// keeps it. The modes report each folder so: "wine" as Wine does (owned by
-// the user); "admin" as made by an elevated installation (the product's own
-// descriptor); "users-write" that with an entry that lets Users write;
-// "users-wdac" that with one that lets Users change the access list; "no-dacl"
-// owned by Administrators, without an access list;
-// "user-owner" that owned by the user; "conditional" that with a
-// conditional entry that lets Users write.
-DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor)
+// In the mode "+security", a folder made with a descriptor reports it, as
+// Windows keeps it. The faults report each folder so: "admin" as made by an
+// elevated installation (the product's own descriptor); "users-write" that
+// with an entry that lets Users write; "users-wdac" that with one that lets
+// Users change the access list; "no-dacl" owned by Administrators, without
+// an access list; "user-owner" that owned by the user; "conditional" that
+// with a conditional entry that lets Users write; any other as Wine does.
+DWORD ReadFileSecurity(HANDLE file, SECURITY_INFORMATION what, PSID* owner, PACL* dacl,
+                       PSECURITY_DESCRIPTOR* descriptor)
 {
     const std::wstring product = std::wstring(kAdminOnlyOwner) + kAdminOnlyAccessList;
     std::string mode;
@@ -724,7 +779,7 @@ DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTO
         return FromText(L"O:" + UserSid() + kAdminOnlyAccessList, owner, dacl, descriptor);
     if (fails && mode == "conditional")
         return FromText(L"", owner, dacl, descriptor, kConditional);
-    if (!fails)
+    if (!fails && InMode("security"))
     {
         std::wstring made;
         {
@@ -736,15 +791,66 @@ DWORD ReadFileSecurity(HANDLE file, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTO
         if (!made.empty())
             return FromText(made, owner, dacl, descriptor);
     }
-    return ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                             owner, nullptr, dacl, nullptr, descriptor);
+    return ::GetSecurityInfo(file, SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr, descriptor);
 }
 
+DWORD RmStartSession(DWORD* session, DWORD flags, WCHAR* key)
+{
+    return ::RmStartSession(session, flags, key);
+}
+
+DWORD RmRegisterResources(DWORD session, UINT fileCount, LPCWSTR* files, UINT processCount,
+                          RM_UNIQUE_PROCESS* processes, UINT serviceCount, LPCWSTR* services)
+{
+    return ::RmRegisterResources(session, fileCount, files, processCount, processes, serviceCount, services);
+}
+
+// Wine's Restart Manager lists no process. "holder=NAME": a program of that
+// name holds the file; "process=ID": the process ID does (with its start
+// time), named "VELK-360".
+DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* processes, DWORD* reasons)
+{
+    std::string mode;
+    if (!Fails("RmGetList", mode))
+        return ::RmGetList(session, needed, count, processes, reasons);
+    *reasons = RmRebootReasonNone;
+    *needed = 1;
+    if (*count < 1)
+        return ERROR_MORE_DATA;
+    *count = 1;
+    RM_PROCESS_INFO& holder = processes[0];
+    holder = RM_PROCESS_INFO{};
+    holder.ApplicationType = RmMainWindow;
+    if (mode.rfind("process=", 0) == 0)
+    {
+        holder.Process.dwProcessId = static_cast<DWORD>(std::strtoul(mode.c_str() + 8, nullptr, 10));
+        const cHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder.Process.dwProcessId));
+        FILETIME exited, kernel, user;
+        ::GetProcessTimes(process.Get(), &holder.Process.ProcessStartTime, &exited, &kernel, &user);
+        std::wcscpy(holder.strAppName, L"VELK-360");
+    }
+    else if (mode.rfind("holder=", 0) == 0)
+    {
+        const std::wstring name = Widen(mode.substr(7));
+        name.copy(holder.strAppName, CCH_RM_MAX_APP_NAME);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD RmEndSession(DWORD session)
+{
+    return ::RmEndSession(session);
+}
+
+// In the mode "+threads" the thread's handle is kept, so that a test can wait
+// for its end (faults::WaitForLastThread).
 bool StartThread(wxThread* thread)
 {
     std::string mode;
     if (Fails("StartThread", mode))
         return false;
+    if (!InMode("threads"))
+        return thread->Run() == wxTHREAD_NO_ERROR;
     // The system thread exists, suspended, once created: opened before it
     // runs, its handle tells exactly when it has ended.
     if (thread->Create() != wxTHREAD_NO_ERROR)

@@ -17,6 +17,24 @@
 
 namespace test
 {
+failure::cFailure FailureThrownBy(const std::function<void()>& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const failure::cFailure& failure)
+    {
+        return failure;
+    }
+    return failure::cFailure("");
+}
+
+std::string FailureOf(const std::function<void()>& step)
+{
+    return FailureThrownBy(step).Text();
+}
+
 std::wstring Widen(const std::string& text)
 {
     if (text.empty())
@@ -371,6 +389,32 @@ void SetMachineVariable(const char* name, const std::string& value)
 void SetUserVariable(const char* name, const std::string& value)
 {
     SetRegistryVariable(HKEY_CURRENT_USER, L"Environment", name, value);
+}
+
+std::function<void()> RedirectShellFolder(HKEY root, const wchar_t* name, const std::wstring& path)
+{
+    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY folders = nullptr;
+    if (RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &folders, nullptr) !=
+        ERROR_SUCCESS)
+        throw std::runtime_error("shell folders key not opened");
+    wchar_t old[1024];
+    DWORD size = sizeof(old);
+    DWORD type = REG_EXPAND_SZ;
+    const bool hadValue =
+        RegQueryValueExW(folders, name, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+    RegSetValueExW(folders, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+    const std::wstring oldValue = hadValue ? std::wstring(old) : std::wstring();
+    return [folders, name, hadValue, oldValue]
+    {
+        if (hadValue)
+            RegSetValueExW(folders, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(oldValue.c_str()),
+                           static_cast<DWORD>((oldValue.size() + 1) * sizeof(wchar_t)));
+        else
+            RegDeleteValueW(folders, name);
+        RegCloseKey(folders);
+    };
 }
 
 std::wstring LocalPrograms()

@@ -1,18 +1,25 @@
 // Helpers for the tests: paths, files, shortcuts and child processes.
 #pragma once
 
+#include "install/cFailure.h"
 #include "install/cHandle.h"
 
 #include <windows.h>
 
 #include <shlobj.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace test
 {
+// The failure that `step` throws; one with an empty text when it succeeds.
+failure::cFailure FailureThrownBy(const std::function<void()>& step);
+// Its failure text alone ("" when it succeeds).
+std::string FailureOf(const std::function<void()>& step);
+
 // A path of the build machine as Wine sees it (drive Z: is the Unix root).
 std::wstring FromUnixPath(const char* path);
 std::wstring Widen(const std::string& text);
@@ -114,6 +121,11 @@ void SetEnvironment(const char* name, const std::string& value);
 // (HKCU\Environment), which it never is.
 void SetMachineVariable(const char* name, const std::string& value);
 void SetUserVariable(const char* name, const std::string& value);
+
+// A value of the shell folders under `root` (the machine's, or the user's
+// HKEY_CURRENT_USER: where the user's own registry says a folder is), restored
+// by the returned step.
+std::function<void()> RedirectShellFolder(HKEY root, const wchar_t* name, const std::wstring& path);
 
 // LocalAppData\Programs: where the installer puts per-user programs when
 // Windows has no per-user program files folder (Vista, and Wine).
