@@ -16,10 +16,22 @@ namespace
 const DWORD kModulePathLength = 1024;
 
 // The installer's own file and its folder, held from start-up until the
-// process ends; why the file is not held, where it is not.
+// process ends; why the file is not held, where it is not. Held before the
+// program's other static objects are made, so these need none of that.
 cHandle g_runningFile;
 cHandle g_runningFolder;
-sCause g_runningFileUnheld;
+eOperation g_unheldOperation = eOperation::kNone;
+sSystemCode g_unheldCode;
+
+// Why the running file is not held.
+sCause WhyNotHeld()
+{
+    wchar_t path[kModulePathLength];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, kModulePathLength);
+    return {g_unheldOperation, length > 0 && length < kModulePathLength ? std::wstring(path, length)
+                                                                         : L"the installer's own file",
+            g_unheldCode};
+}
 
 // Whether the shell reads the path as it stands. Windows' shell takes lpFile
 // as it is; Wine's expands %VARIABLES% in it whatever the mask says, so that
@@ -81,21 +93,20 @@ void HoldRunningFile()
 {
     g_runningFolder.Close();
     g_runningFile.Close();
-    g_runningFileUnheld = {};
     wchar_t path[kModulePathLength];
     // A filled buffer means the path was cut: it would name something else.
     const DWORD length = sys::GetModuleFileNameW(path, kModulePathLength);
     if (length == 0 || length >= kModulePathLength)
     {
-        g_runningFileUnheld = {eOperation::kFind, L"the installer's own file",
-                               length == 0 ? LastError() : Win32(ERROR_INSUFFICIENT_BUFFER)};
+        g_unheldOperation = eOperation::kFind;
+        g_unheldCode = length == 0 ? LastError() : Win32(ERROR_INSUFFICIENT_BUFFER);
         return;
     }
-    const std::wstring modulePath(path, length);
-    g_runningFile.Reset(sys::OpenRunningFile(ToLongPathForm(modulePath).c_str()));
+    g_runningFile.Reset(sys::OpenRunningFile(ToLongPathForm(std::wstring(path, length)).c_str()));
     if (!g_runningFile.IsValid())
     {
-        g_runningFileUnheld = {eOperation::kOpen, modulePath, LastError()};
+        g_unheldOperation = eOperation::kOpen;
+        g_unheldCode = LastError();
         return;
     }
     // The folder that holds the file now, by the path of the file's handle.
@@ -122,7 +133,7 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
 {
     // Only a held file is sure to be the file that runs.
     if (!g_runningFile.IsValid())
-        throw cFailure(kProcessNotFound, g_runningFileUnheld);
+        throw cFailure(kProcessNotFound, WhyNotHeld());
     const std::wstring ownPath = OwnPathForShell();
     const std::wstring workingFolder = SystemFolder();
     cReportChannel channel;

@@ -89,7 +89,14 @@ struct sCase
 class Deployment : public testing::Test
 {
 protected:
-    void SetUp() override { test::RemoveInstallation(); }
+    // The installers that the tests start keep a folder's security as
+    // Windows does (+security), so that their driver setup step runs.
+    void SetUp() override
+    {
+        test::SetEnvironment("VELK_FAULT", "+security");
+        test::RemoveInstallation();
+    }
+    void TearDown() override { test::SetEnvironment("VELK_FAULT", ""); }
 };
 
 TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)

@@ -103,15 +103,17 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
            infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
 }
 
+// As Windows keeps the driver setup folder's security, and names a file of a
+// long path (+security, +longpaths).
 class InstallationThread : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        faults::Clear();
+        faults::Reset("+security;+longpaths");
         test::RemoveInstallation();
     }
-    void TearDown() override { faults::Clear(); }
+    void TearDown() override { faults::Reset(); }
 };
 
 TEST_F(InstallationThread, RelaunchesElevatedWithTheChosenSwitches)

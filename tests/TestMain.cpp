@@ -9,6 +9,7 @@
 #include "install/FailureTexts.h"
 #include "install/Installation.h"
 #include "install/cInstallationThread.h"
+#include "install/cReportChannel.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,9 @@ int PlayElevatedInstaller()
     for (int i = 0; !hold.empty() && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES && i < 12000;
          ++i)
         Sleep(10);
+    const size_t report = parameters.find(L" -report=");
+    if (!Environment(L"VELK_CHILD_REPORTS").empty() && report != std::wstring::npos)
+        cReportChannel::Send(parameters.substr(report + 9), test::ReportedFailure());
     return _wtoi(Environment(L"VELK_CHILD_EXIT").c_str());
 }
 

@@ -18,7 +18,14 @@ const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
 class Unattended : public testing::Test
 {
 protected:
-    void SetUp() override { test::RemoveInstallation(); }
+    // The installers that the tests start keep a folder's security as
+    // Windows does (+security), so that their driver setup step runs.
+    void SetUp() override
+    {
+        test::SetEnvironment("VELK_FAULT", "+security");
+        test::RemoveInstallation();
+    }
+    void TearDown() override { test::SetEnvironment("VELK_FAULT", ""); }
 };
 
 TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)

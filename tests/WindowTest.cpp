@@ -90,7 +90,7 @@ class Window : public testing::Test
 protected:
     void SetUp() override
     {
-        faults::Clear();
+        faults::Reset();
         test::RemoveInstallation();
         g_installationError.clear();
         m_frame = new cFrame();
@@ -106,7 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        faults::Clear();
+        faults::Reset();
         if (m_frame != nullptr)
             delete m_frame;
     }
@@ -292,6 +292,7 @@ TEST_F(Window, ThreadThatCannotStartEndsInExit)
 TEST_F(Window, ForcedCloseWhileInstallingIsSafe)
 {
     const test::cElevatedChild child(0, true);
+    faults::Set("+threads");
 
     test::ReleaseLeftButton(m_parts.allUsers);
     Press(m_parts.button);

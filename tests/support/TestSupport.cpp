@@ -288,10 +288,15 @@ sExit Run(const std::wstring& program, const std::wstring& arguments, const sRun
 {
     const std::wstring outputPath = TempFolder() + L"velk-child-output.txt";
     cHandle outputFile(options.output != nullptr ? OutputFile(outputPath) : nullptr);
-    SetEnvironment("VELK_FAULT", options.fault);
+    // The faults of the test's own environment (its modes, say), and those
+    // of this run.
+    char base[1024] = "";
+    const DWORD baseLength = GetEnvironmentVariableA("VELK_FAULT", base, sizeof(base));
+    const std::string faults = std::string(base, baseLength < sizeof(base) ? baseLength : 0);
+    SetEnvironment("VELK_FAULT", faults + (faults.empty() || options.fault.empty() ? "" : ";") + options.fault);
     const cHandle process(StartProcess(program, arguments, options.detached, outputFile.Get()));
     const DWORD error = GetLastError();
-    SetEnvironment("VELK_FAULT", "");
+    SetEnvironment("VELK_FAULT", faults);
     if (!process.IsValid())
         throw std::runtime_error("cannot start " + Narrow(program) + ": error " + std::to_string(error));
     const sExit exit = WaitOrEnd(process, options.timeoutMs);
@@ -692,18 +697,29 @@ std::wstring ChildRelease()
 }
 } // namespace
 
-cElevatedChild::cElevatedChild(int exitCode, bool held)
+failure::cFailure ReportedFailure()
+{
+    failure::sCause cause(failure::eOperation::kRename, L"C:\\Program Files\\VELK-360\\VELK-360.exe",
+                          failure::NtStatus(static_cast<long>(0xC0000022L)));
+    cause.inUse = true;
+    cause.holder = L"VELK-360";
+    cause.holderRunsIt = true;
+    return failure::cFailure("Unable to write to target folder", cause);
+}
+
+cElevatedChild::cElevatedChild(int exitCode, bool held, bool reports)
 {
     Forget();
     RemoveTree(ChildRelease());
     SetEnvironment("VELK_CHILD_RECORD", Narrow(ChildRecord()));
     SetEnvironment("VELK_CHILD_HOLD", held ? Narrow(ChildRelease()) : "");
     SetEnvironment("VELK_CHILD_EXIT", std::to_string(exitCode));
+    SetEnvironment("VELK_CHILD_REPORTS", reports ? "1" : "");
 }
 
 cElevatedChild::~cElevatedChild()
 {
-    for (const char* name : {"VELK_CHILD_RECORD", "VELK_CHILD_HOLD", "VELK_CHILD_EXIT"})
+    for (const char* name : {"VELK_CHILD_RECORD", "VELK_CHILD_HOLD", "VELK_CHILD_EXIT", "VELK_CHILD_REPORTS"})
         SetEnvironment(name, "");
 }
 
@@ -712,12 +728,28 @@ bool cElevatedChild::Started() const
     return Exists(ChildRecord());
 }
 
+namespace
+{
+const std::string kReportArgument = " -report=";
+} // namespace
+
 std::string cElevatedChild::Parameters() const
 {
     if (!Started())
         return "<not started>";
     const auto text = ReadAll(ChildRecord());
-    return std::string(text.begin(), text.end());
+    const std::string parameters(text.begin(), text.end());
+    return parameters.substr(0, parameters.find(kReportArgument));
+}
+
+std::wstring cElevatedChild::ReportChannel() const
+{
+    if (!Started())
+        return {};
+    const auto text = ReadAll(ChildRecord());
+    const std::string parameters(text.begin(), text.end());
+    const size_t at = parameters.find(kReportArgument);
+    return at == std::string::npos ? std::wstring() : Widen(parameters.substr(at + kReportArgument.size()));
 }
 
 std::wstring cElevatedChild::Program() const

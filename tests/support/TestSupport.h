@@ -79,7 +79,9 @@ const DWORD kRunLimitMs = 60000;
 
 struct sRunOptions
 {
-    std::string fault = "";        // VELK_FAULT for the program (FaultySystemCalls.cpp)
+    // VELK_FAULT for the program (FaultySystemCalls.cpp), after that of this
+    // process's environment.
+    std::string fault = "";
     DWORD timeoutMs = kRunLimitMs; // after which the program is ended
     // Started as from the desktop: without a console and standard handles.
     bool detached = false;
@@ -222,20 +224,29 @@ void PrintTo(const sLeftOnDisk& left, std::ostream* out);
 // Removes what an earlier installation left, for a clean start.
 void RemoveInstallation();
 
+// What the elevated installer as the test program plays it reports, when it
+// reports.
+failure::cFailure ReportedFailure();
+
 // The elevated installer as the test program plays it (TestMain.cpp): set up
 // for the copies that an installation starts while this object lives. Each
-// records its parameters, waits until Release when `held`, and exits with
-// `exitCode`.
+// records its parameters, waits until Release when `held`, reports
+// ReportedFailure() to the channel that its command line names when
+// `reports`, and exits with `exitCode`.
 class cElevatedChild
 {
 public:
-    explicit cElevatedChild(int exitCode = 0, bool held = false);
+    explicit cElevatedChild(int exitCode = 0, bool held = false, bool reports = false);
     ~cElevatedChild();
     cElevatedChild(const cElevatedChild&) = delete;
     cElevatedChild& operator=(const cElevatedChild&) = delete;
 
     bool Started() const;
-    std::string Parameters() const; // "<not started>" before a start
+    // Its parameters without the report channel's argument; "<not started>"
+    // before a start.
+    std::string Parameters() const;
+    // The name of the report channel that its command line named, or "".
+    std::wstring ReportChannel() const;
     std::wstring Program() const;   // the path it ran from as it saw it
     void Release() const;
     void Forget() const; // for the next start
