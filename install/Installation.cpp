@@ -259,7 +259,7 @@ void WriteApplicationFile(const cHeldEntry& folder, const std::wstring& name, co
     wxLogNull noLog;
     wxMemoryInputStream compressed(image, static_cast<size_t>(imageSize));
     wxZlibInputStream inflated(compressed, wxZLIB_GZIP);
-    cTemporaryFile file(folder, kWriteTargetFailed);
+    cTemporaryFile file(folder, name, kWriteTargetFailed);
     const std::unique_ptr<char[]> piece(new char[kPieceSize]);
     size_t total = 0;
     for (;;)
@@ -277,15 +277,15 @@ void WriteApplicationFile(const cHeldEntry& folder, const std::wstring& name, co
     // ended there cleanly, with every byte, is the application.
     if (total != payload::kApplicationSize || inflated.GetLastError() != wxSTREAM_EOF)
         throw damaged;
-    file.ReplaceInto(name);
+    file.ReplaceIt();
 }
 
 void CreateShortcut(const cHeldEntry& folder, const std::wstring& target, const std::wstring& name)
 {
     const std::vector<char> bytes = ShortcutBytes(target, JoinPath(folder.Path(), name));
-    cTemporaryFile file(folder, kCreateLinkFailed);
+    cTemporaryFile file(folder, name, kCreateLinkFailed);
     file.Write(bytes.data(), static_cast<DWORD>(bytes.size()));
-    file.ReplaceInto(name);
+    file.ReplaceIt();
 }
 
 void PerformInstallation(const sChoices& choices, HWND owner)

@@ -29,22 +29,22 @@ bool IsInUse(long status)
 }
 } // namespace
 
-cTemporaryFile::cTemporaryFile(const cHeldEntry& folder, const char* failureText)
-    : m_folder(folder), m_failureText(failureText)
+cTemporaryFile::cTemporaryFile(const cHeldEntry& folder, std::wstring name, const char* failureText)
+    : m_folder(folder), m_name(std::move(name)), m_failureText(failureText)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
         failure::sSystemCode error;
-        const std::wstring name = names::NewTemporaryName(&error);
-        if (name.empty())
-            Fail(eOperation::kMake, folder.Path(), error);
-        m_file = folder.CreateFileIn(name);
+        const std::wstring temporary = names::NewTemporaryName(&error);
+        if (temporary.empty())
+            Fail(eOperation::kMake, error);
+        m_file = folder.CreateFileIn(temporary);
         if (m_file.IsValid())
             return;
         if (!m_file.IsNameTaken())
             break;
     }
-    Fail(eOperation::kMake, m_file.Path(), m_file.Error());
+    Fail(eOperation::kMake, m_file.Error());
 }
 
 cTemporaryFile::~cTemporaryFile()
@@ -53,38 +53,40 @@ cTemporaryFile::~cTemporaryFile()
         m_file.Remove();
 }
 
-void cTemporaryFile::Fail(eOperation operation, const std::wstring& object, const failure::sSystemCode& code) const
+// Every failure is told of the file that this one is to replace, which is
+// what a person knows; the temporary file is gone with the failure.
+void cTemporaryFile::Fail(eOperation operation, const failure::sSystemCode& code) const
 {
-    throw failure::cFailure(m_failureText, {operation, object, code});
+    throw failure::cFailure(m_failureText, {operation, JoinPath(m_folder.Path(), m_name), code});
 }
 
 void cTemporaryFile::Write(const void* data, DWORD size)
 {
     DWORD written = 0;
     if (!sys::WriteFile(m_file.Get(), data, size, &written))
-        Fail(eOperation::kWrite, m_file.Path(), failure::LastError());
+        Fail(eOperation::kWrite, failure::LastError());
     // A write that ends short without an error is what a full disk gives.
     if (written != size)
-        Fail(eOperation::kWrite, m_file.Path(), failure::Win32(ERROR_HANDLE_DISK_FULL));
+        Fail(eOperation::kWrite, failure::Win32(ERROR_HANDLE_DISK_FULL));
 }
 
-void cTemporaryFile::ReplaceInto(const std::wstring& name)
+void cTemporaryFile::ReplaceIt()
 {
     if (!sys::FlushFileBuffers(m_file.Get()))
-        Fail(eOperation::kFlush, m_file.Path(), failure::LastError());
-    long status = m_file.RenameTo(m_folder, name);
+        Fail(eOperation::kFlush, failure::LastError());
+    long status = m_file.RenameTo(m_folder, m_name);
     for (int retry = 0; retry < kInUseRetries && IsInUse(status); ++retry)
     {
         ::Sleep(kInUseRetryMs);
-        status = m_file.RenameTo(m_folder, name);
+        status = m_file.RenameTo(m_folder, m_name);
     }
     if (status < 0)
     {
-        failure::sCause cause{eOperation::kRename, JoinPath(m_folder.Path(), name), failure::NtStatus(status)};
+        failure::sCause cause(eOperation::kRename, JoinPath(m_folder.Path(), m_name), failure::NtStatus(status));
         if (IsInUse(status))
         {
             // Only a file that nobody else holds can be opened to be removed.
-            const cHeldEntry existing = m_folder.OpenFileIn(name, DELETE, 0);
+            const cHeldEntry existing = m_folder.OpenFileIn(m_name, DELETE, 0);
             const sFileHolder holder = FindFileHolder(cause.object);
             cause.inUse = existing.Error() == failure::NtStatus(kSharingViolation) || !holder.name.empty();
             cause.holder = holder.name;
@@ -93,5 +95,5 @@ void cTemporaryFile::ReplaceInto(const std::wstring& name)
         throw failure::cFailure(m_failureText, cause);
     }
     if (!m_file.Close())
-        Fail(eOperation::kWrite, m_file.Path(), failure::LastError());
+        Fail(eOperation::kWrite, failure::LastError());
 }

@@ -5,7 +5,7 @@
 // part (a failed update, a power loss right after it). Until that rename the
 // new file is removed through its handle on every way out.
 // Every failure throws the failure text that the file was made with, with
-// its cause.
+// its cause, on the file that it replaces.
 #pragma once
 
 #include "cHeldEntry.h"
@@ -15,8 +15,9 @@
 class cTemporaryFile
 {
 public:
-    // A new file in `folder`, which must outlive it.
-    cTemporaryFile(const cHeldEntry& folder, const char* failureText);
+    // A new file in `folder` (which must outlive it) that is to become the
+    // file `name` there.
+    cTemporaryFile(const cHeldEntry& folder, std::wstring name, const char* failureText);
     // Removes the file unless it took its final name.
     ~cTemporaryFile();
     cTemporaryFile(const cTemporaryFile&) = delete;
@@ -24,18 +25,18 @@ public:
 
     // Appends all of `data`.
     void Write(const void* data, DWORD size);
-    // Flushes the file to the disk, gives it `name` in its folder, replacing
-    // the file of that name, and lets it go. Another installation that
+    // Flushes the file to the disk, gives it its name, replacing the file of
+    // that name, and lets it go. Another installation that
     // replaces the same file at this moment (one that went on without the
     // lock) is waited for briefly. A file of that name that another program
     // holds is reported as in use, with the program where it is known.
-    void ReplaceInto(const std::wstring& name);
+    void ReplaceIt();
 
 private:
-    [[noreturn]] void Fail(failure::eOperation operation, const std::wstring& object,
-                           const failure::sSystemCode& code) const;
+    [[noreturn]] void Fail(failure::eOperation operation, const failure::sSystemCode& code) const;
 
     const cHeldEntry& m_folder;
+    const std::wstring m_name;
     const char* m_failureText;
     // Held until it has its final name.
     cHeldEntry m_file;

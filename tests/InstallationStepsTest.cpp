@@ -1,6 +1,7 @@
 // The installation steps, run in this process under Wine, with the real file
 // system and shell, and with the replaced system calls where Wine cannot fail.
 #include "install/Installation.h"
+#include "install/FailureTexts.h"
 #include "install/PathForms.h"
 #include "install/cHandle.h"
 #include "install/cHeldEntry.h"
@@ -20,6 +21,10 @@
 #include <string>
 #include <vector>
 
+using failure::eOperation;
+using failure::HResult;
+using failure::NtStatus;
+using failure::Win32;
 using test::FailureOf;
 using test::InstallPaths;
 
@@ -27,6 +32,9 @@ namespace
 {
 const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
+const long kAccessDenied = static_cast<long>(0xC0000022L);  // STATUS_ACCESS_DENIED
+const long kNameCollision = static_cast<long>(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION
+const long kNotAFolder = static_cast<long>(0xC0000103L);    // STATUS_NOT_A_DIRECTORY
 // The driver folder's name when the name source is fixed by the test.
 const std::wstring kFixedFolder = test::SystemTempFolder() + L"VELK-360-12345678-9ABC-DEF0-0123-456789ABCDEF";
 
@@ -134,10 +142,19 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         bool usbDriver = false;
         bool desktopIcon = true;
         const char* text;
+        // The cause: what was done, on what (the start of its path), the
+        // system's code, and whether another program holds the file.
+        eOperation operation;
+        std::wstring object;
+        failure::sSystemCode code = {};
+        bool inUse = false;
         test::sLeftOnDisk left = {};
     };
     const auto allUsers = InstallPaths(true);
     const std::wstring userPrograms = test::LocalPrograms();
+    const std::wstring startMenuShortcut = test::KnownFolder(FOLDERID_CommonPrograms) + L"\\VELK-360.lnk";
+    const std::wstring systemTemp = test::SystemTempFolder().substr(0, test::SystemTempFolder().size() - 1);
+    const std::wstring driverFolder = test::SystemTempFolder() + L"VELK-360-";
     cHandle held;
     const test::sLeftOnDisk program{.programFolder = true, .programFile = true};
     const test::sLeftOnDisk startMenu{.programFolder = true, .programFile = true, .startMenuShortcut = true};
@@ -147,23 +164,23 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         {.name = "program files folder unknown",
          .fault = "GetKnownFolderPath@1",
          .usbDriver = true,
-         .text = "Unable to create target folder"},
+         .text = "Unable to create target folder", .operation = eOperation::kFind, .object = L"known folder ProgramFiles", .code = HResult(E_FAIL)},
         {.name = "start menu folder unknown",
          .fault = "GetKnownFolderPath@2",
          .usbDriver = true,
-         .text = "Unable to create target folder"},
+         .text = "Unable to create target folder", .operation = eOperation::kFind, .object = L"known folder CommonPrograms", .code = HResult(E_FAIL)},
         {.name = "desktop folder unknown, the desktop icon asked for",
          .fault = "GetKnownFolderPath@3",
-         .text = "Unable to create target folder"},
+         .text = "Unable to create target folder", .operation = eOperation::kFind, .object = L"known folder PublicDesktop", .code = HResult(E_FAIL)},
         {.name = "a file where the program folder's parent must be",
          .prepare = [&] { test::WriteAll(userPrograms, "in the way"); },
          .allUsers = false,
-         .text = "Unable to create target folder"},
+         .text = "Unable to create target folder", .operation = eOperation::kOpen, .object = userPrograms, .code = NtStatus(kNotAFolder)},
         // The folder's creation answers that the name exists; the program
         // file then cannot be written.
         {.name = "a file where the program folder must be",
          .prepare = [&] { test::WriteAll(allUsers.programFolder, "in the way"); },
-         .text = "Unable to write to target folder",
+         .text = "Unable to write to target folder", .operation = eOperation::kOpen, .object = allUsers.programFolder, .code = NtStatus(kNotAFolder),
          .left = {.programFolder = true}},
         // As the shortcut's save there would fail; found before anything is
         // written.
@@ -174,7 +191,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
              held.Reset(CreateFileW(test::KnownFolder(FOLDERID_CommonPrograms).c_str(), GENERIC_READ, 0,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
          },
-         .text = "Unable to create link"},
+         .text = "Unable to create link", .operation = eOperation::kOpen, .object = test::KnownFolder(FOLDERID_CommonPrograms), .code = Win32(ERROR_SHARING_VIOLATION)},
         {.name = "the installed program is running",
          .prepare =
              [&]
@@ -184,68 +201,68 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
              held.Reset(CreateFileW(allUsers.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                     nullptr));
          },
-         .text = "Unable to write to target folder",
+         .text = "Unable to write to target folder", .operation = eOperation::kRename, .object = allUsers.programFile, .code = NtStatus(kAccessDenied), .inUse = true,
          .left = program},
         {.name = "a program folder that existed before, empty, stays after a failure",
          .fault = "WriteFile@1",
          .prepare = [&] { CreateDirectoryW(allUsers.programFolder.c_str(), nullptr); },
-         .text = "Unable to write to target folder",
+         .text = "Unable to write to target folder", .operation = eOperation::kWrite, .object = allUsers.programFile, .code = Win32(ERROR_DISK_FULL),
          .left = {.programFolder = true}},
         {.name = "the disk fills while the program is written",
          .fault = "WriteFile@1:short",
-         .text = "Unable to write to target folder"},
+         .text = "Unable to write to target folder", .operation = eOperation::kWrite, .object = allUsers.programFile, .code = Win32(ERROR_HANDLE_DISK_FULL)},
         {.name = "the program cannot be written at all",
          .fault = "WriteFile@1",
          .allUsers = false,
-         .text = "Unable to write to target folder"},
+         .text = "Unable to write to target folder", .operation = eOperation::kWrite, .object = userPrograms + L"\\VELK-360\\VELK-360.exe", .code = Win32(ERROR_DISK_FULL)},
         {.name = "the program cannot be flushed to the disk",
          .fault = "FlushFileBuffers",
-         .text = "Unable to write to target folder"},
+         .text = "Unable to write to target folder", .operation = eOperation::kFlush, .object = allUsers.programFile, .code = Win32(ERROR_IO_DEVICE)},
         {.name = "no shell link object",
          .fault = "CoCreateInstance@1",
-         .text = "Unable to create link",
+         .text = "Unable to create link", .operation = eOperation::kSaveShortcut, .object = startMenuShortcut, .code = HResult(REGDB_E_CLASSNOTREG),
          .left = program},
         {.name = "the link has no IPersistStream",
          .fault = "QueryInterface@1",
-         .text = "Unable to create link",
+         .text = "Unable to create link", .operation = eOperation::kSaveShortcut, .object = startMenuShortcut, .code = HResult(E_NOINTERFACE),
          .left = program},
         {.name = "the desktop shortcut cannot be saved",
          .fault = "Save@2",
-         .text = "Unable to create link",
+         .text = "Unable to create link", .operation = eOperation::kSaveShortcut, .object = allUsers.desktopShortcut, .code = HResult(STG_E_MEDIUMFULL),
          .left = startMenu},
         {.name = "no Windows folder, so no system temporary folder",
          .fault = "GetWindowsDirectory",
          .usbDriver = true,
-         .text = "Unable to access temp directory",
+         .text = "Unable to access temp directory", .operation = eOperation::kFind, .object = L"the Windows folder", .code = Win32(ERROR_PATH_NOT_FOUND),
          .left = shortcuts},
         {.name = "a Windows folder whose path does not fit",
          .fault = "GetWindowsDirectory:long",
          .usbDriver = true,
-         .text = "Unable to access temp directory",
+         .text = "Unable to access temp directory", .operation = eOperation::kFind, .object = L"the Windows folder", .code = Win32(ERROR_INSUFFICIENT_BUFFER),
          .left = shortcuts},
         {.name = "other bytes than the embedded ones found in the copy: it never runs",
          .fault = "WriteFile@4:other",
          .usbDriver = true,
-         .text = "Installation data is damaged",
+         .text = "Installation data is damaged", .operation = eOperation::kCheck, .object = driverFolder,
          .left = shortcuts},
         {.name = "no unpredictable name for the program's temporary file",
          .fault = "CoCreateGuid",
-         .text = "Unable to write to target folder"},
+         .text = "Unable to write to target folder", .operation = eOperation::kMake, .object = allUsers.programFile, .code = HResult(E_FAIL)},
         {.name = "no unpredictable name for a shortcut's temporary file",
          .fault = "CoCreateGuid@2",
-         .text = "Unable to create link",
+         .text = "Unable to create link", .operation = eOperation::kMake, .object = startMenuShortcut, .code = HResult(E_FAIL),
          .left = program},
         {.name = "no unpredictable name for the driver folder",
          .fault = "CoCreateGuid@3+",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory",
+         .text = "Unable to write to temp directory", .operation = eOperation::kMake, .object = systemTemp, .code = HResult(E_FAIL),
          .left = startMenu},
         {.name = "the driver folder cannot be made",
          .fault = "CreateDirectory@2",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory",
+         .text = "Unable to write to temp directory", .operation = eOperation::kMake, .object = driverFolder, .code = NtStatus(kAccessDenied),
          .left = startMenu},
         {.name = "the driver folder's name is taken, a DLL planted in it: the folder found there stays",
          .fault = "CoCreateGuid:fixed",
@@ -257,37 +274,37 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          },
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory",
+         .text = "Unable to write to temp directory", .operation = eOperation::kMake, .object = kFixedFolder, .code = NtStatus(kNameCollision),
          .left = {.programFolder = true, .programFile = true, .startMenuShortcut = true, .driverFolders = 1}},
         {.name = "the disk fills while the driver setup is written: the part and its folder are removed",
          .fault = "WriteFile@3:short",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory",
+         .text = "Unable to write to temp directory", .operation = eOperation::kWrite, .object = driverFolder, .code = Win32(ERROR_HANDLE_DISK_FULL),
          .left = startMenu},
         {.name = "a copy that comes out shorter than the image, its write reported whole: it never runs",
          .fault = "WriteFile@3:lying",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Installation data is damaged",
+         .text = "Installation data is damaged", .operation = eOperation::kCheck, .object = driverFolder,
          .left = startMenu},
         {.name = "the driver folder reads back as Wine keeps it, owned by the user: nothing is written in it",
          .fault = "GetSecurityInfo:wine",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory",
+         .text = "Unable to write to temp directory", .operation = eOperation::kCheck, .object = driverFolder, .code = Win32(ERROR_INVALID_OWNER),
          .left = startMenu},
         {.name = "the driver folder's own temporary folder reads back owned by the user",
          .fault = "GetSecurityInfo@2:user-owner",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory",
+         .text = "Unable to write to temp directory", .operation = eOperation::kCheck, .object = driverFolder, .code = Win32(ERROR_INVALID_OWNER),
          .left = startMenu},
         {.name = "the driver setup cannot be written at all",
          .fault = "WriteFile@3",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory",
+         .text = "Unable to write to temp directory", .operation = eOperation::kWrite, .object = driverFolder, .code = Win32(ERROR_DISK_FULL),
          .left = startMenu},
     };
     for (const auto& c : cases)
@@ -298,8 +315,16 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         if (c.prepare)
             c.prepare();
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([&] { PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon}); }), c.text);
+        const failure::cFailure failed =
+            test::FailureThrownBy([&] { PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon}); });
         faults::Clear();
+        EXPECT_EQ(failed.Text(), c.text);
+        const failure::sCause& cause = failed.Cause();
+        EXPECT_EQ(cause.operation, c.operation);
+        EXPECT_EQ(cause.object.rfind(c.object, 0), 0u) << test::Narrow(cause.object);
+        EXPECT_EQ(cause.code.kind, c.code.kind);
+        EXPECT_EQ(cause.code.value, c.code.value) << std::hex << cause.code.value;
+        EXPECT_EQ(cause.inUse, c.inUse);
         held.Close();
         EXPECT_EQ(test::LeftOnDisk(c.allUsers), c.left);
     }

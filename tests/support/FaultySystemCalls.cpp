@@ -431,6 +431,7 @@ UINT GetSystemWindowsDirectoryW(wchar_t* buffer, UINT length)
             std::wmemset(buffer, L'x', length);
             return length + 100;
         }
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
     return ::GetSystemWindowsDirectoryW(buffer, length);
