@@ -73,7 +73,7 @@ bool cApp::OnInit()
     {
         // Nobody may be there to see a window: it would wait for ever, or an
         // installation would go on without what was asked for.
-        WriteFailureLine(std::string("Invalid switch: ") + line.refused->utf8_str().data());
+        WriteFailureLine("Invalid switch: " + EscapedForLine(line.refused->ToStdWstring()));
         ::ExitProcess(1);
     }
     std::vector<wxString> recognised{argv[0]};

@@ -1,4 +1,5 @@
 // The built installer in its unattended mode, started as a separate process.
+#include "app/FailureLine.h"
 #include "install/Switches.h"
 #include "install/cHandle.h"
 #include "support/TestSupport.h"
@@ -160,6 +161,7 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
         {{L"/S"}, L"/S", ""},
         {{L"/quiet"}, L"/quiet", ""},
         {{L"/?"}, L"/?", ""},
+        {{L""}, L"", ""},
         {{L"-desktopicon", L"/S"}, L"/S", "-desktopicon"},
         {{L"-installdriver", L"/S"}, L"/S", "-installdriver"},
         // Beside -installglobal: what comes close to a switch name.
@@ -200,16 +202,20 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
     const struct
     {
         const wchar_t* arguments;
-        const wchar_t* refused;
+        std::string shown; // the argument in the line
     } cases[] = {
-        {L"\u2013installglobal", L"\u2013installglobal"},
-        {L"-instalglobal -desktopicon", L"-instalglobal"},
-        {L"/S", L"/S"},
-        {L"\"/installglobal \u2013desktopicon\"", L"/installglobal \u2013desktopicon"},
-        {L"\"-installglobal\"\"", L"-installglobal\""}, // quoting gone wrong
-        {L"-installglobal -usbdrivr", L"-usbdrivr"},
+        {L"\u2013installglobal", test::Narrow(L"\u2013installglobal")},
+        {L"-instalglobal -desktopicon", "-instalglobal"},
+        {L"/S", "/S"},
+        {L"\"/installglobal \u2013desktopicon\"", test::Narrow(L"/installglobal \u2013desktopicon")},
+        {L"\"-installglobal\"\"", "-installglobal\\\""}, // quoting gone wrong
+        {L"-installglobal -usbdrivr", "-usbdrivr"},
         {L"-installglobal /\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E",
-         L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E"},
+         test::Narrow(L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E")},
+        // What would hide the argument, or write over the line.
+        {L"\"\"", "\"\""},
+        {L"\xD800", "\\uD800"},
+        {L"-installglobal \"-usbdriver\u202E\u200B\"", "-usbdriver\\u202E\\u200B"},
     };
     for (const auto& c : cases)
     {
@@ -219,8 +225,44 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
         EXPECT_EQ(
             test::Run(kInstaller, c.arguments, {.timeoutMs = 20000, .detached = true, .output = &output}),
             test::Exited(1));
-        EXPECT_EQ(output, "Invalid switch: " + test::Narrow(c.refused) + "\n");
+        EXPECT_EQ(output, "Invalid switch: " + c.shown + "\n");
         EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{});
+    }
+}
+
+// Outside text as it may stand in a line, character by character: UTF-8, with
+// what could end the line, hide or reorder what follows, or not be written in
+// UTF-8 escaped, and an empty text shown.
+TEST_F(Unattended, OutsideTextIsEscapedForALine)
+{
+    const struct
+    {
+        std::wstring text;
+        std::string line;
+    } cases[] = {
+        {L"", "\"\""},
+        {L"/S", "/S"},
+        {L"C:\\logs\\setup.log", "C:\\\\logs\\\\setup.log"},
+        {L"say \"\"", "say \\\"\\\""},
+        {L"\u00E9 \u0434 \u00A0\u20AC", "\xC3\xA9 \xD0\xB4 \xC2\xA0\xE2\x82\xAC"},
+        {L"\U0001F600", "\xF0\x9F\x98\x80"},
+        {std::wstring(L"a\0b", 3), "a\\u0000b"},
+        {L"\r\n\t\x1B[2K\x7F", "\\u000D\\u000A\\u0009\\u001B[2K\\u007F"},
+        {L"\x80\x85\x9F", "\\u0080\\u0085\\u009F"},
+        {L"\u202Egol.exe", "\\u202Egol.exe"},
+        {L"\u200B\u200E\u2066\u00AD\uFEFF", "\\u200B\\u200E\\u2066\\u00AD\\uFEFF"},
+        {L"\u2028\u2029", "\\u2028\\u2029"},
+        {L"\U000E0041", "\\uDB40\\uDC41"}, // a tag character, a format character beyond the BMP
+        {L"\xD800", "\\uD800"},
+        {L"a\xDC00"
+         L"b\xDBFF",
+         "a\\uDC00b\\uDBFF"},
+        {L"\xDC00\xD800", "\\uDC00\\uD800"}, // a low before a high is no pair
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
+        EXPECT_EQ(EscapedForLine(c.text), c.line);
     }
 }
 
