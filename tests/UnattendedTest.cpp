@@ -107,15 +107,22 @@ TEST_F(Unattended, ReplacesAnEarlierInstallation)
 // prefix that only looks like ours, as a document, a web page or a tool that
 // doubles the prefix writes it; a typo; other letters; another installer's
 // switches). With -installglobal an argument is refused when it comes close
-// to a switch name: its compatibility forms folded and in lower case, its
-// ASCII letters (or those of one of its blank-separated parts) begin with a
-// name or lie within two edits of one; other arguments are ignored.
+// to a switch name: its letters (lookalikes of other scripts read as the
+// letters they look like, compatibility forms folded, in lower case, every
+// other character left out) contain a name, or a run within two edits of one;
+// other arguments are ignored.
 TEST_F(Unattended, OneRuleReadsEveryCommandLine)
 {
     const wchar_t* const kFullWidthInstallGlobal =
         L"\uFF0F\uFF49\uFF4E\uFF53\uFF54\uFF41\uFF4C\uFF4C\uFF47\uFF4C\uFF4F\uFF42\uFF41\uFF4C";
     const wchar_t* const kFullWidthDesktopIcon =
         L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E";
+    const std::wstring unpaired = std::wstring(L"\xD800") + kFullWidthDesktopIcon;
+    const wchar_t* const kUnpairedFullWidthDesktopIcon = unpaired.c_str();
+    // Five Cyrillic letters: ie, o, er, es, o.
+    const wchar_t* const kCyrillicDesktopIcon = L"-d\u0435skt\u043E\u0440i\u0441\u043En";
+    // Three Greek capitals: iota, nu, iota.
+    const wchar_t* const kGreekInstallDriver = L"/\u0399\u039DSTALLDR\u0399VER";
     const struct
     {
         std::vector<const wchar_t*> arguments;
@@ -125,8 +132,17 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
         {{}, nullptr, ""},
         {{L"-usbdriver", L"/DesktopIcon"}, nullptr, "-usbdriver /desktopicon"},
         {{L"/installglobal /usbdriver /desktopicon"}, nullptr, "/installglobal /usbdriver /desktopicon"},
-        {{L"-installglobal", L"/S", L"/quiet", L"/norestart"}, nullptr, "-installglobal"},
         {{L"-installglobal", L"-unknown", L"-desktopicon"}, nullptr, "-installglobal -desktopicon"},
+        // What deployment tools add, and names that come no closer than
+        // three edits: ignored beside -installglobal.
+        {{L"-installglobal", L"/S", L"/quiet", L"/norestart", L"/passive"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/SUPPRESSMSGBOXES"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/l*v", L"C:\\logs\\setup.log"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/log=C:\\logs\\setup.log"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/log=C:\\drivers\\usb.log"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L""}, nullptr, "-installglobal"},
+        // Much shorter than a name: more than two letters from it.
+        {{L"-installglobal", L"-desktop"}, nullptr, "-installglobal"},
         // Lookalike prefixes, alone or beside real switches.
         {{L"\u2013installglobal"}, L"\u2013installglobal", ""},   // en dash
         {{L"\u2014installglobal"}, L"\u2014installglobal", ""},   // em dash
@@ -169,9 +185,25 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
         {{L"/installglobal", L"/deskopicon"}, L"/deskopicon", "/installglobal"},
         {{L"-installglobal", L"-\u0456nstallglobal"}, L"-\u0456nstallglobal", "-installglobal"},
         {{L"-installglobal", kFullWidthDesktopIcon}, kFullWidthDesktopIcon, "-installglobal"},
+        {{L"-installglobal", kUnpairedFullWidthDesktopIcon}, kUnpairedFullWidthDesktopIcon, "-installglobal"},
         {{L"-installglobal", L"-usbdriver=1"}, L"-usbdriver=1", "-installglobal"},
         {{L"-installglobal", L"--desktopicon"}, L"--desktopicon", "-installglobal"},
-        {{L"-installglobal", L"please /usbdrivr"}, L"please /usbdrivr", "-installglobal"}, // in a part
+        {{L"-installglobal", L"please /usbdrivr"}, L"please /usbdrivr", "-installglobal"},
+        {{L"-installglobal", L"-usbdrvr"}, L"-usbdrvr", "-installglobal"},   // two left out
+        {{L"-installglobal", L"-usbdirvr"}, L"-usbdirvr", "-installglobal"}, // two swapped, one left out
+        {{L"-installglobal", L"-usbdriver:yes"}, L"-usbdriver:yes", "-installglobal"}, // a name, then more
+        {{L"-installglobal", L"-createdesktopicon"}, L"-createdesktopicon", "-installglobal"}, // more, a name
+        {{L"-installglobal", L"-with-desktop-icon"}, L"-with-desktop-icon", "-installglobal"},
+        {{L"-installglobal", L"-createdesktopicn"}, L"-createdesktopicn", "-installglobal"},
+        {{L"-installglobal", L"/TASKS=desktopicon"}, L"/TASKS=desktopicon", "-installglobal"},
+        {{L"-installglobal", L"/COMPONENTS=usbdriver,desktopicon"},
+         L"/COMPONENTS=usbdriver,desktopicon",
+         "-installglobal"},
+        {{L"-installglobal", kCyrillicDesktopIcon}, kCyrillicDesktopIcon, "-installglobal"},
+        {{L"-installglobal", kGreekInstallDriver}, kGreekInstallDriver, "-installglobal"},
+        // File names that hold a name, or nearly ("sdriver"): refused too.
+        {{L"-installglobal", L"/log=usbdriver.log"}, L"/log=usbdriver.log", "-installglobal"},
+        {{L"-installglobal", L"/log=C:\\logs\\driver.log"}, L"/log=C:\\logs\\driver.log", "-installglobal"},
     };
     for (const auto& c : cases)
     {
@@ -212,6 +244,8 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
         {L"-installglobal -usbdrivr", "-usbdrivr"},
         {L"-installglobal /\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E",
          test::Narrow(L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E")},
+        {L"-installglobal -d\u0435skt\u043E\u0440i\u0441\u043En -usbdriver",
+         test::Narrow(L"-d\u0435skt\u043E\u0440i\u0441\u043En")},
         // What would hide the argument, or write over the line.
         {L"\"\"", "\"\""},
         {L"\xD800", "\\uD800"},
