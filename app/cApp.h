@@ -7,6 +7,7 @@
 class cApp : public wxApp
 {
 public:
+    cApp();
     bool OnInit() override;
 };
 

@@ -77,16 +77,43 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
     }
 }
 
-// Started without a console or standard handles, as from the desktop or a
-// deployment tool, an unknown argument must not be reported in a message box:
-// nobody is there to close it, and the installation would wait for ever.
-TEST_F(Unattended, UnknownArgumentWithoutConsoleDoesNotWait)
+// Beside -installglobal, each argument that the installer ignores (what
+// deployment tools add) is reported as one line on the standard error stream,
+// in UTF-8 and escaped as the failure line is, and never in a message box:
+// started as from a deployment tool, without a console and with or without
+// standard handles, nobody would be there to close one, and the installation
+// would wait for ever.
+TEST_F(Unattended, IgnoredArgumentsAreReportedOnStandardErrorNeverInABox)
 {
     const auto paths = test::InstallPaths(true);
-    ASSERT_EQ(test::Run(kInstaller, L"-installglobal -unknown -desktopicon", {.detached = true}),
-              test::Exited(0));
-    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
-    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+    for (const bool withHandles : {false, true})
+    {
+        SCOPED_TRACE(withHandles ? "standard handles to files" : "no standard handles");
+        test::RemoveInstallation();
+        std::string output;
+        std::string errors;
+        ASSERT_EQ(test::Run(kInstaller,
+                            L"-installglobal /S /quiet /norestart /passive /SUPPRESSMSGBOXES -desktopicon "
+                            L"/l*v C:\\Users\\J\u00FCrgen\\setup.log \"\"",
+                            {.detached = true,
+                             .output = withHandles ? &output : nullptr,
+                             .errors = withHandles ? &errors : nullptr}),
+                  test::Exited(0));
+        EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
+        EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+        EXPECT_EQ(output, "");
+        if (withHandles)
+        {
+            EXPECT_EQ(errors, "Ignored argument: /S\n"
+                              "Ignored argument: /quiet\n"
+                              "Ignored argument: /norestart\n"
+                              "Ignored argument: /passive\n"
+                              "Ignored argument: /SUPPRESSMSGBOXES\n"
+                              "Ignored argument: /l*v\n"
+                              "Ignored argument: C:\\\\Users\\\\J\xC3\xBCrgen\\\\setup.log\n"
+                              "Ignored argument: \"\"\n");
+        }
+    }
 }
 
 TEST_F(Unattended, ReplacesAnEarlierInstallation)
