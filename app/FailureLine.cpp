@@ -8,29 +8,15 @@
 
 namespace
 {
-const char* const kOperations[] = {"",     "find",   "open", "make",          "write", "flush",
+const char* const kOperations[] = {"",       "find", "open",  "make",          "write", "flush",
                                    "rename", "read", "check", "make shortcut", "start", "elevate"};
-static_assert(sizeof(kOperations) / sizeof(kOperations[0]) == static_cast<size_t>(failure::eOperation::kCount));
+static_assert(sizeof(kOperations) / sizeof(kOperations[0]) ==
+              static_cast<size_t>(failure::eOperation::kCount));
 
-std::string Utf8(const std::wstring& text)
-{
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], size, nullptr,
-                              nullptr);
-    return utf8;
-}
-
-// A name in quotes, escaped as the window escapes it and with its backslashes
-// doubled, so that the line reads back exactly.
+// A name in double quotes, escaped, so that the line reads back exactly.
 std::string Quoted(const std::wstring& name)
 {
-    std::wstring doubled;
-    for (const wchar_t c : name)
-        doubled += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
-    return "\"" + Utf8(failure::Shown(doubled, static_cast<size_t>(-1))) + "\"";
+    return name.empty() ? EscapedForLine(name) : "\"" + EscapedForLine(name) + "\"";
 }
 
 std::string CodeForLine(const failure::sSystemCode& code)
@@ -42,7 +28,8 @@ std::string CodeForLine(const failure::sSystemCode& code)
         std::snprintf(text, sizeof(text), "Win32 error %lu", static_cast<unsigned long>(code.value));
         break;
     case failure::eCode::kNtStatus:
-        std::snprintf(text, sizeof(text), "NTSTATUS 0x%08lX (Win32 error %lu)", static_cast<unsigned long>(code.value),
+        std::snprintf(text, sizeof(text), "NTSTATUS 0x%08lX (Win32 error %lu)",
+                      static_cast<unsigned long>(code.value),
                       static_cast<unsigned long>(failure::AsWin32(code)));
         break;
     case failure::eCode::kHResult:
@@ -83,7 +70,7 @@ std::string CauseLine(const failure::sCause& cause)
         line += ": " + CodeForLine(cause.code);
         const std::wstring message = failure::SystemMessage(cause.code);
         if (!message.empty())
-            line += ": " + Utf8(failure::Shown(message, static_cast<size_t>(-1)));
+            line += ": " + EscapedForLine(message);
     }
     if (cause.inUse)
         line += "; in use by another program";

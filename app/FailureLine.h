@@ -3,6 +3,7 @@
 // and its cause as one line on the standard error stream.
 #pragma once
 
+#include "install/OutsideText.h"
 #include "install/cFailure.h"
 
 #include <string>
@@ -10,8 +11,8 @@
 void WriteFailureLine(const std::string& text);
 // "cause: ", what was being done, on what, the system's code and its
 // message, and the program that holds the file where one is known; every
-// name escaped, so that none can write a line of its own. Nothing for a
-// failure whose cause is not known.
+// name escaped (EscapedForLine), so that none can write a line of its own.
+// Nothing for a failure whose cause is not known.
 void WriteCauseLine(const failure::sCause& cause);
 // That line's text (without its line end).
 std::string CauseLine(const failure::sCause& cause);

@@ -11,6 +11,7 @@
 #include "install/cReportChannel.h"
 
 #include <wx/cmdline.h>
+#include <wx/msgout.h>
 
 #include <functional>
 #include <optional>
@@ -58,16 +59,23 @@ void AddSwitches(wxCmdLineParser& parser)
     ::ExitProcess(0);
 }
 
-// Parses the command line with the switches in the case they are declared in.
-void Parse(wxCmdLineParser& parser, std::vector<wxString> arguments)
+// Reports an argument that the installer ignores, through the library's
+// message output (standard error), as one line.
+void ReportIgnored(const wxString& argument)
 {
-    std::vector<wxChar*> pointers;
-    for (wxString& argument : arguments)
-        pointers.push_back(const_cast<wxChar*>(argument.wc_str()));
-    parser.SetCmdLine(static_cast<int>(pointers.size()), pointers.data());
-    parser.Parse(false);
+    wxMessageOutput::Get()->Output("Ignored argument: " +
+                                   wxString::FromUTF8(EscapedForLine(argument.ToStdWstring())));
 }
 } // namespace
+
+cApp::cApp()
+{
+    // Before anything can report. Where the library is built with message
+    // boxes, its own message output shows one whenever no console is
+    // attached, standard error redirected or not, and an unattended run would
+    // wait for ever for somebody to close it. In UTF-8, as the failure line.
+    delete wxMessageOutput::Set(new wxMessageOutputStderr(stderr, wxConvUTF8));
+}
 
 bool cApp::OnInit()
 {
@@ -81,29 +89,32 @@ bool cApp::OnInit()
     {
         // Nobody may be there to see a window: it would wait for ever, or an
         // installation would go on without what was asked for.
-        WriteFailureLine(std::string("Invalid switch: ") + line.refused->utf8_str().data());
+        WriteFailureLine("Invalid switch: " + EscapedForLine(line.refused->ToStdWstring()));
         ::ExitProcess(1);
     }
+    for (const wxString& other : line.others)
+        ReportIgnored(other);
+    // The parser reads the switches that the rule found, and nothing else:
+    // what it would make of the other arguments ("--" ends its switches) does
+    // not count.
     std::vector<wxString> recognised{argv[0]};
     recognised.insert(recognised.end(), line.switches.begin(), line.switches.end());
-    std::vector<wxString> arguments = recognised;
-    arguments.insert(arguments.end(), line.others.begin(), line.others.end());
-    wxCmdLineParser parser;
+    std::vector<wxChar*> pointers;
+    for (wxString& argument : recognised)
+        pointers.push_back(const_cast<wxChar*>(argument.wc_str()));
+    wxCmdLineParser parser(static_cast<int>(pointers.size()), pointers.data());
     AddSwitches(parser);
-    Parse(parser, arguments);
-    // The parser reports an argument that it does not know (an ignored one,
-    // on the standard error stream) and fails the parse: the switches are
-    // read again from the recognised arguments alone, so that what the parser
-    // found does not depend on how it fails.
-    if (recognised.size() != arguments.size())
-        Parse(parser, recognised);
+    parser.Parse(false);
 
     if (parser.Found(switches::kInstallGlobal))
     {
         const bool usbDriver = parser.Found(switches::kUsbDriver);
         const bool desktopIcon = parser.Found(switches::kDesktopIcon);
-        RunUnattended([=] { PerformInstallation({true, usbDriver, desktopIcon}); },
-                      [](const std::string&) { return 1; }, line.reportChannel);
+        RunUnattended(
+            [=] {
+                PerformInstallation({true, usbDriver, desktopIcon});
+            },
+            [](const std::string&) { return 1; }, line.reportChannel);
     }
     // Started elevated by an installation for the current user, which
     // reports the failure that the exit code names.

@@ -1,5 +1,5 @@
-// The application: chooses between the unattended mode (-installglobal) and
-// the installer window.
+// The application: chooses between the unattended modes (-installglobal, and
+// -installdriver, the driver setup step alone) and the installer window.
 #pragma once
 
 #include <wx/app.h>
@@ -7,6 +7,7 @@
 class cApp : public wxApp
 {
 public:
+    cApp();
     bool OnInit() override;
 };
 

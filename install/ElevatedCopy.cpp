@@ -28,8 +28,9 @@ sCause WhyNotHeld()
 {
     wchar_t path[kModulePathLength];
     const DWORD length = ::GetModuleFileNameW(nullptr, path, kModulePathLength);
-    return {g_unheldOperation, length > 0 && length < kModulePathLength ? std::wstring(path, length)
-                                                                         : L"the installer's own file",
+    return {g_unheldOperation,
+            length > 0 && length < kModulePathLength ? std::wstring(path, length)
+                                                     : L"the installer's own file",
             g_unheldCode};
 }
 
@@ -113,9 +114,9 @@ void HoldRunningFile()
     const std::wstring held = FinalPathOf(g_runningFile.Get());
     const size_t end = held.find_last_of(L'\\');
     if (end != std::wstring::npos)
-        g_runningFolder.Reset(::CreateFileW(ToLongPathForm(held.substr(0, end == 2 ? 3 : end)).c_str(),
-                                            FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        g_runningFolder.Reset(::CreateFileW(
+            ToLongPathForm(held.substr(0, end == 2 ? 3 : end)).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 namespace
@@ -178,8 +179,8 @@ cFailure CopyFailed(const char* text, const sCopyOutcome& outcome)
 {
     if (outcome.reported)
         return cFailure(text, outcome.reported->Cause());
-    return cFailure(text, {eOperation::kElevate, FinalPathOf(g_runningFile.Get()),
-                           {eCode::kExitCode, outcome.exitCode}});
+    return cFailure(
+        text, {eOperation::kElevate, FinalPathOf(g_runningFile.Get()), {eCode::kExitCode, outcome.exitCode}});
 }
 } // namespace
 
@@ -197,7 +198,8 @@ void InstallInElevatedCopy(const sChoices& choices, HWND owner)
 void InstallDriverInElevatedCopy(HWND owner)
 {
     sCause notStarted;
-    const std::optional<sCopyOutcome> outcome = RunElevatedCopy(switches::ForDriverSetup(), owner, notStarted);
+    const std::optional<sCopyOutcome> outcome =
+        RunElevatedCopy(switches::ForDriverSetup(), owner, notStarted);
     if (outcome && outcome->exitCode != 0)
         throw CopyFailed(DriverStepFailure(outcome->exitCode), *outcome);
 }

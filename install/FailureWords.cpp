@@ -1,6 +1,7 @@
 #include "FailureWords.h"
 
 #include "FailureTexts.h"
+#include "OutsideText.h"
 #include "cHeldEntry.h"
 
 #include <cwchar>
@@ -17,13 +18,13 @@ enum class eKind
     kHeldByProgram, // a program that the Restart Manager names holds the file
     kInUse,         // some program holds the file
     kDiskFull,
-    kDenied,        // the system refused access
-    kUserMayNot,    // the user could not write there without the elevation
-    kNotAFolder,    // something that is no folder has the folder's name
-    kLink,          // a link, or a path that leads elsewhere
-    kDeclined,      // the consent prompt was declined
-    kNotAdminOnly,  // the driver setup's folder could not be made admin-only
-    kNoReport,      // the elevated copy failed and said no more
+    kDenied,       // the system refused access
+    kUserMayNot,   // the user could not write there without the elevation
+    kNotAFolder,   // something that is no folder has the folder's name
+    kLink,         // a link, or a path that leads elsewhere
+    kDeclined,     // the consent prompt was declined
+    kNotAdminOnly, // the driver setup's folder could not be made admin-only
+    kNoReport,     // the elevated copy failed and said no more
 };
 
 // One row: for a failure text (null: any) and a kind of cause, the words.
@@ -38,10 +39,12 @@ struct sWords
 
 const sWords kWords[] = {
     {kDataDamaged, eKind::kAny,
-     L"The installer file is damaged, so nothing was installed. Download the installer again and start the new "
+     L"The installer file is damaged, so nothing was installed. Download the installer again and start the "
+     L"new "
      L"copy."},
     {nullptr, eKind::kRunning, L"VELK-360 is still running. Close it, then start the installer again."},
-    {nullptr, eKind::kHeldByProgram, L"\"{holder}\" is using {name}. Close it, then start the installer again."},
+    {nullptr, eKind::kHeldByProgram,
+     L"\"{holder}\" is using {name}. Close it, then start the installer again."},
     {nullptr, eKind::kInUse,
      L"{name} is in use by another program, most likely VELK-360 itself. Close VELK-360 and any program that "
      L"may use the file, then start the installer again."},
@@ -76,22 +79,6 @@ const sWords kWords[] = {
 // The last resort: the system's message with the name.
 const wchar_t* const kOtherWords = L"{message} ({path})";
 const wchar_t* const kNoMessage = L"Windows answered with code {code} ({path}).";
-
-bool IsControlOrFormat(wchar_t c)
-{
-    WORD type = 0;
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029)
-        return true;
-    return ::GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_CNTRL) != 0;
-}
-
-bool IsFormat(wchar_t c)
-{
-    // The format characters that can reorder or hide text: bidirectional
-    // controls, zero-width characters and the byte-order mark.
-    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
-           c == 0xFEFF || c == 0x00AD || c == 0x061C || c == 0x180E;
-}
 
 eKind KindOf(const cFailure& failure)
 {
@@ -143,9 +130,9 @@ std::wstring Filled(const wchar_t* words, const cFailure& failure)
 {
     const sCause& cause = failure.Cause();
     const std::pair<const wchar_t*, std::wstring> fields[] = {
-        {L"{path}", Shown(cause.object)},
-        {L"{name}", Shown(LastPart(cause.object))},
-        {L"{holder}", Shown(cause.holder, 60)},
+        {L"{path}", EscapedForPerson(cause.object)},
+        {L"{name}", EscapedForPerson(LastPart(cause.object))},
+        {L"{holder}", EscapedForPerson(cause.holder, 60)},
         {L"{message}", SystemMessage(cause.code)},
         {L"{code}", CodeInWords(cause.code)},
     };
@@ -187,50 +174,13 @@ std::wstring SystemMessage(const sSystemCode& code)
     if (code.kind == eCode::kNone || code.kind == eCode::kExitCode || id == 0)
         return {};
     wchar_t message[512];
-    const DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                         nullptr, id, 0, message, 512, nullptr);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                              FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                          nullptr, id, 0, message, 512, nullptr);
     std::wstring text(message, length);
     while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n'))
         text.pop_back();
     return text;
 }
 
-std::wstring Shown(const std::wstring& whole, size_t longest)
-{
-    std::wstring name = whole;
-    if (name.size() > longest && longest > 3)
-    {
-        // Cut between characters, never inside a surrogate pair.
-        size_t head = (longest - 3) / 2;
-        size_t tail = name.size() - (longest - 3 - head);
-        if (head > 0 && name[head - 1] >= 0xD800 && name[head - 1] <= 0xDBFF)
-            --head;
-        if (tail < name.size() && name[tail] >= 0xDC00 && name[tail] <= 0xDFFF)
-            ++tail;
-        name = name.substr(0, head) + L"..." + name.substr(tail);
-    }
-    std::wstring shown;
-    for (size_t i = 0; i < name.size(); ++i)
-    {
-        const wchar_t c = name[i];
-        const bool high = c >= 0xD800 && c <= 0xDBFF;
-        const bool low = c >= 0xDC00 && c <= 0xDFFF;
-        if (high && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
-        {
-            shown += c;
-            shown += name[++i];
-            continue;
-        }
-        if (high || low || IsControlOrFormat(c) || IsFormat(c))
-        {
-            wchar_t escape[8];
-            std::swprintf(escape, 8, L"\\u%04X", static_cast<unsigned>(c));
-            shown += escape;
-        }
-        else
-            shown += c;
-    }
-    return shown;
-}
 } // namespace failure

@@ -18,10 +18,4 @@ std::wstring WordsFor(const cFailure& failure);
 // The system's own message for a code, on one line; empty where the system
 // has none.
 std::wstring SystemMessage(const sSystemCode& code);
-
-// A name from outside (a file, a program, an argument) as it may be shown:
-// line breaks, control and format characters, separators and unpaired
-// surrogates as \uXXXX escapes, everything else as it is; at most
-// `longest` characters, cut in the middle.
-std::wstring Shown(const std::wstring& name, size_t longest = 200);
 } // namespace failure

@@ -74,7 +74,8 @@ public:
         if (!plan.MissingProgramParent().empty())
         {
             bool made = false;
-            m_madeParent = OpenOrMakeFolderIn(*m_parent, plan.MissingProgramParent(), made, kCreateFolderFailed);
+            m_madeParent =
+                OpenOrMakeFolderIn(*m_parent, plan.MissingProgramParent(), made, kCreateFolderFailed);
             if (!made)
                 plan.CheckFoundParent(m_madeParent);
             m_parent = &m_madeParent;
@@ -82,7 +83,8 @@ public:
         bool made = false;
         // As the program folder's creation answers that it exists, and its
         // file cannot be written.
-        m_folder = OpenOrMakeFolderIn(*m_parent, cInstallationPlan::kProgramFolderName, made, kWriteTargetFailed);
+        m_folder =
+            OpenOrMakeFolderIn(*m_parent, cInstallationPlan::kProgramFolderName, made, kWriteTargetFailed);
         if (made)
             m_made = m_folder.Id();
         else
@@ -160,10 +162,10 @@ struct sKnownFolderName
     const wchar_t* name;
 };
 const sKnownFolderName kKnownFolderNames[] = {
-    {&FOLDERID_ProgramFiles, L"ProgramFiles"},   {&FOLDERID_UserProgramFiles, L"UserProgramFiles"},
-    {&FOLDERID_LocalAppData, L"LocalAppData"},   {&FOLDERID_CommonPrograms, L"CommonPrograms"},
-    {&FOLDERID_Programs, L"Programs"},           {&FOLDERID_PublicDesktop, L"PublicDesktop"},
-    {&FOLDERID_Desktop, L"Desktop"},             {&FOLDERID_Profile, L"Profile"},
+    {&FOLDERID_ProgramFiles, L"ProgramFiles"}, {&FOLDERID_UserProgramFiles, L"UserProgramFiles"},
+    {&FOLDERID_LocalAppData, L"LocalAppData"}, {&FOLDERID_CommonPrograms, L"CommonPrograms"},
+    {&FOLDERID_Programs, L"Programs"},         {&FOLDERID_PublicDesktop, L"PublicDesktop"},
+    {&FOLDERID_Desktop, L"Desktop"},           {&FOLDERID_Profile, L"Profile"},
 };
 
 // Whether the driver setup step runs in this process: where it is elevated,

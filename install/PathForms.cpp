@@ -36,8 +36,8 @@ std::wstring FromLongPathForm(const std::wstring& path)
 
 int CompareNames(const std::wstring& a, const std::wstring& b)
 {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) -
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) -
            CSTR_EQUAL;
 }
 

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace switches
 {
@@ -51,31 +50,85 @@ std::vector<wxString> SwitchesIn(const wxString& argument)
     return found;
 }
 
+// Letters of other scripts and forms that look like the ASCII letters of the
+// switch names, with the letters they can be taken for: Cyrillic, Greek and
+// Armenian letters, Latin small capitals and dotless forms. Written after
+// Unicode's confusables data (confusables.txt of UTS #39, "Unicode Security
+// Mechanisms"); a few that only look alike in common fonts are here too
+// (Cyrillic ve, pe and te as b, n and t), as refusing them costs nothing.
+const struct
+{
+    wchar_t lookalike;
+    char letter;
+} kLookalikes[] = {
+    {L'\u0131', 'i'}, {L'\u0185', 'b'}, {L'\u0196', 'l'}, {L'\u01C0', 'l'}, {L'\u0237', 'j'},
+    {L'\u0251', 'a'}, {L'\u0261', 'g'}, {L'\u0262', 'g'}, {L'\u0269', 'i'}, {L'\u026A', 'i'},
+    {L'\u0274', 'n'}, {L'\u0280', 'r'}, {L'\u028B', 'u'}, {L'\u0299', 'b'}, {L'\u029F', 'l'},
+    {L'\u0391', 'a'}, {L'\u0392', 'b'}, {L'\u0395', 'e'}, {L'\u0396', 'z'}, {L'\u0397', 'h'},
+    {L'\u0399', 'i'}, {L'\u039A', 'k'}, {L'\u039C', 'm'}, {L'\u039D', 'n'}, {L'\u039F', 'o'},
+    {L'\u03A1', 'p'}, {L'\u03A4', 't'}, {L'\u03A5', 'y'}, {L'\u03A7', 'x'}, {L'\u03B1', 'a'},
+    {L'\u03B3', 'y'}, {L'\u03B5', 'e'}, {L'\u03B9', 'i'}, {L'\u03BA', 'k'}, {L'\u03BD', 'v'},
+    {L'\u03BF', 'o'}, {L'\u03C1', 'p'}, {L'\u03C2', 'c'}, {L'\u03C3', 'o'}, {L'\u03C4', 't'},
+    {L'\u03C5', 'u'}, {L'\u03C7', 'x'}, {L'\u03F2', 'c'}, {L'\u03F3', 'j'}, {L'\u03F9', 'c'},
+    {L'\u0405', 's'}, {L'\u0406', 'i'}, {L'\u0408', 'j'}, {L'\u0410', 'a'}, {L'\u0412', 'b'},
+    {L'\u0415', 'e'}, {L'\u041A', 'k'}, {L'\u041C', 'm'}, {L'\u041D', 'h'}, {L'\u041E', 'o'},
+    {L'\u0420', 'p'}, {L'\u0421', 'c'}, {L'\u0422', 't'}, {L'\u0423', 'y'}, {L'\u0425', 'x'},
+    {L'\u042C', 'b'}, {L'\u0430', 'a'}, {L'\u0432', 'b'}, {L'\u0433', 'r'}, {L'\u0435', 'e'},
+    {L'\u043A', 'k'}, {L'\u043C', 'm'}, {L'\u043D', 'h'}, {L'\u043E', 'o'}, {L'\u043F', 'n'},
+    {L'\u0440', 'p'}, {L'\u0441', 'c'}, {L'\u0442', 't'}, {L'\u0443', 'y'}, {L'\u0445', 'x'},
+    {L'\u044C', 'b'}, {L'\u0455', 's'}, {L'\u0456', 'i'}, {L'\u0458', 'j'}, {L'\u0461', 'w'},
+    {L'\u0474', 'v'}, {L'\u0475', 'v'}, {L'\u04AE', 'y'}, {L'\u04AF', 'y'}, {L'\u04BA', 'h'},
+    {L'\u04BB', 'h'}, {L'\u04BD', 'e'}, {L'\u04C0', 'i'}, {L'\u04CF', 'l'}, {L'\u0500', 'd'},
+    {L'\u0501', 'd'}, {L'\u050C', 'g'}, {L'\u050D', 'g'}, {L'\u051A', 'q'}, {L'\u051B', 'q'},
+    {L'\u051C', 'w'}, {L'\u051D', 'w'}, {L'\u0566', 'q'}, {L'\u0570', 'h'}, {L'\u0578', 'n'},
+    {L'\u057D', 'u'}, {L'\u0581', 'g'}, {L'\u0585', 'o'}, {L'\u1D00', 'a'}, {L'\u1D04', 'c'},
+    {L'\u1D05', 'd'}, {L'\u1D07', 'e'}, {L'\u1D0B', 'k'}, {L'\u1D0F', 'o'}, {L'\u1D18', 'p'},
+    {L'\u1D1B', 't'}, {L'\u1D1C', 'u'}, {L'\u1D20', 'v'}, {L'\uA731', 's'},
+};
+
+// The text with each lookalike replaced by its ASCII letter.
+std::wstring WithLookalikesReplaced(std::wstring text)
+{
+    for (wchar_t& c : text)
+        for (const auto& entry : kLookalikes)
+            if (c == entry.lookalike)
+                c = static_cast<wchar_t>(entry.letter);
+    return text;
+}
+
 // A text's compatibility decomposition (NFKD): a full-width letter as its
-// ASCII letter, a dotted capital I as I and a combining dot. The text as it
-// is where it cannot be decomposed (an unpaired surrogate).
+// ASCII letter, a dotted capital I as I and a combining dot, an accented
+// letter as the letter and its accent. Character by character, so that one
+// that cannot be decomposed (an unpaired surrogate) stays as it is and leaves
+// the others decomposed all the same.
 std::wstring Decomposed(const std::wstring& text)
 {
-    if (text.empty())
-        return text;
-    const int length = static_cast<int>(text.size());
-    const int estimate = ::NormalizeString(NormalizationKD, text.c_str(), length, nullptr, 0);
-    if (estimate <= 0)
-        return text;
-    std::wstring decomposed(static_cast<size_t>(estimate), L'\0');
-    const int written = ::NormalizeString(NormalizationKD, text.c_str(), length, &decomposed[0], estimate);
-    if (written <= 0)
-        return text;
-    decomposed.resize(static_cast<size_t>(written));
+    std::wstring decomposed;
+    for (size_t i = 0; i < text.size();)
+    {
+        const size_t length =
+            IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1]) ? 2 : 1;
+        // No character decomposes into more than 18.
+        wchar_t buffer[32];
+        const int written =
+            ::NormalizeString(NormalizationKD, &text[i], static_cast<int>(length), buffer, 32);
+        if (written > 0)
+            decomposed.append(buffer, static_cast<size_t>(written));
+        else
+            decomposed.append(text, i, length);
+        i += length;
+    }
     return decomposed;
 }
 
-// The ASCII letters of a text once decomposed, in lower case; everything else
-// left out.
+// The letters that a text shows, as ASCII letters in lower case: its
+// lookalikes replaced, decomposed, and its lookalikes replaced again (a
+// decomposition can give one, and one can decompose into something else:
+// the lunate sigma "\u03F9" into a sigma); everything else left out.
 std::string Letters(const wxString& text)
 {
     std::string letters;
-    for (const wchar_t c : Decomposed(text.ToStdWstring()))
+    for (const wchar_t c : WithLookalikesReplaced(Decomposed(WithLookalikesReplaced(text.ToStdWstring()))))
     {
         if (c >= L'A' && c <= L'Z')
             letters += static_cast<char>(c - L'A' + L'a');
@@ -85,40 +138,40 @@ std::string Letters(const wxString& text)
     return letters;
 }
 
-// The edits (a letter added, left out or changed, or two neighbours swapped)
-// that turn `a` into `b`.
-size_t EditDistance(const std::string& a, const std::string& b)
+// The fewest edits (a letter added, left out or changed, or two neighbours
+// swapped) that turn `name` into a run of `letters`, one that may begin and end
+// anywhere in them: 0 when they contain the name. A run can be at most two
+// letters shorter than the name to be within two edits of it, so letters much
+// shorter than a name are never close to it.
+size_t EditsToARun(const std::string& name, const std::string& letters)
 {
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
-    for (size_t i = 1; i <= a.size(); ++i)
-        for (size_t j = 1; j <= b.size(); ++j)
+    // edits[i][j]: the fewest that turn the name's first i letters into a run
+    // of letters that ends before letters[j]. The first row is 0 throughout:
+    // a run may begin anywhere.
+    std::vector<std::vector<size_t>> edits(name.size() + 1, std::vector<size_t>(letters.size() + 1, 0));
+    for (size_t i = 0; i <= name.size(); ++i)
+        edits[i][0] = i;
+    for (size_t i = 1; i <= name.size(); ++i)
+        for (size_t j = 1; j <= letters.size(); ++j)
         {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            edits[i][j] = std::min({edits[i - 1][j] + 1, edits[i][j - 1] + 1,
+                                    edits[i - 1][j - 1] + (name[i - 1] != letters[j - 1])});
+            if (i > 1 && j > 1 && name[i - 1] == letters[j - 2] && name[i - 2] == letters[j - 1])
+                edits[i][j] = std::min(edits[i][j], edits[i - 2][j - 2] + 1);
         }
-    return d[a.size()][b.size()];
+    // The run may end anywhere.
+    return *std::min_element(edits[name.size()].begin(), edits[name.size()].end());
 }
 
-bool ComesCloseToAName(const wxString& text)
-{
-    const std::string letters = Letters(text);
-    for (const char* name : kNames)
-        if (letters.compare(0, std::strlen(name), name) == 0 || EditDistance(letters, name) <= kCloseEdits)
-            return true;
-    return false;
-}
-
+// Whether an argument's letters contain a switch name, or come within two
+// edits of containing one. Every part of an argument (what blanks, "=", ",",
+// ":" or ";" separate) has its letters in one run of the argument's, so this
+// also finds a name in any of its parts.
 bool ComesClose(const wxString& argument)
 {
-    if (ComesCloseToAName(argument))
-        return true;
-    for (const wxString& part : wxSplit(argument, ' ', '\0'))
-        if (ComesCloseToAName(part))
+    const std::string letters = Letters(argument);
+    for (const char* name : kNames)
+        if (EditsToARun(name, letters) <= kCloseEdits)
             return true;
     return false;
 }

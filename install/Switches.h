@@ -33,7 +33,7 @@ struct sCommandLine
 {
     // The switches, each as declared with "-" or "/" in front.
     std::vector<wxString> switches;
-    // The arguments that are none of them.
+    // The arguments that are none of them: ignored, unless one is refused.
     std::vector<wxString> others;
     // The first argument that the installer refuses to run with.
     std::optional<wxString> refused;
@@ -48,10 +48,12 @@ struct sCommandLine
 // whole parameter text ("/installglobal /usbdriver"). Any other argument is
 // refused where no person can be waiting for the window: without
 // -installglobal (a deployment that meant a switch would wait for ever), and
-// with it when it comes close to a switch name (a typo would install without
-// what was asked for): with its compatibility forms folded (full-width
-// letters, a dotted capital I) and in lower case, its ASCII letters, or those
-// of one of its blank-separated parts, begin with a name or are within two
-// edits of one (a letter added, left out, changed, or two swapped).
+// with it when it comes close to a switch name (a typo, or a name inside
+// other text, would install without what was asked for): its letters, with
+// lookalikes of other scripts read as the ASCII letters they look like and
+// its compatibility forms folded (full-width letters, a dotted capital I, an
+// accent), in lower case and every other character left out, contain a name
+// or a run of letters within two edits of one (a letter added, left out,
+// changed, or two neighbours swapped). The others are ignored.
 sCommandLine Read(const std::vector<wxString>& arguments);
 } // namespace switches

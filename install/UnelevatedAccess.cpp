@@ -31,9 +31,9 @@ bool UnelevatedUserMay(HANDLE entry, ACCESS_MASK access, failure::sSystemCode& w
         return false;
     }
     cLocalMemory descriptor;
-    const DWORD read =
-        sys::ReadFileSecurity(entry, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, descriptor.Receive());
+    const DWORD read = sys::ReadFileSecurity(
+        entry, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+        nullptr, descriptor.Receive());
     if (read != ERROR_SUCCESS)
     {
         why = failure::Win32(read);
@@ -46,7 +46,8 @@ bool UnelevatedUserMay(HANDLE entry, ACCESS_MASK access, failure::sSystemCode& w
     DWORD grantedAccess = 0;
     BOOL granted = FALSE;
     if (!sys::AccessCheck(entry, descriptor.Get(), token.Get(), access, &mapping,
-                          reinterpret_cast<PRIVILEGE_SET*>(privileges), &privilegesSize, &grantedAccess, &granted))
+                          reinterpret_cast<PRIVILEGE_SET*>(privileges), &privilegesSize, &grantedAccess,
+                          &granted))
     {
         why = failure::LastError();
         return false;

@@ -97,7 +97,10 @@ struct sCause
 class cFailure
 {
 public:
-    explicit cFailure(std::string text, sCause cause = {}) : m_text(std::move(text)), m_cause(std::move(cause)) {}
+    explicit cFailure(std::string text, sCause cause = {})
+        : m_text(std::move(text)), m_cause(std::move(cause))
+    {
+    }
 
     const std::string& Text() const { return m_text; }
     const sCause& Cause() const { return m_cause; }

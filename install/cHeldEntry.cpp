@@ -94,8 +94,8 @@ cHeldEntry cHeldEntry::OpenFileIn(const std::wstring& name, ACCESS_MASK access, 
 
 cHeldEntry cHeldEntry::CreateFolderIn(const std::wstring& name, PSECURITY_DESCRIPTOR security) const
 {
-    return OpenIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  FILE_CREATE, kFolder, security);
+    return OpenIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, kFolder, security);
 }
 
 cHeldEntry::sId cHeldEntry::Id() const

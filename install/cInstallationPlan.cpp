@@ -37,8 +37,8 @@ std::wstring UserProgramFilesFolder(bool& inLocalAppData)
     if (SUCCEEDED(result))
         return path;
     if (result != E_INVALIDARG && result != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-        throw cFailure(kCreateFolderFailed, {eOperation::kFind, KnownFolderName(FOLDERID_UserProgramFiles),
-                                             HResult(result)});
+        throw cFailure(kCreateFolderFailed,
+                       {eOperation::kFind, KnownFolderName(FOLDERID_UserProgramFiles), HResult(result)});
     return GetKnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
 }
 } // namespace
@@ -53,7 +53,8 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
     const std::wstring programFiles =
         choices.allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : UserProgramFilesFolder(inLocalAppData);
     m_programFile = JoinPath(JoinPath(programFiles, kProgramFolderName), kProgramFileName);
-    const std::wstring startMenu = GetKnownFolder(choices.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
+    const std::wstring startMenu =
+        GetKnownFolder(choices.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
     const std::wstring desktop =
         choices.desktopIcon ? GetKnownFolder(choices.allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop)
                             : std::wstring();
@@ -70,7 +71,8 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
     m_programParent = HoldKnownFolder(programFiles, kCreateFolderFailed, inLocalAppData ? &missing : nullptr);
     if (missing)
     {
-        m_programParent = HoldKnownFolder(programFiles.substr(0, programFiles.rfind(L'\\')), kCreateFolderFailed);
+        m_programParent =
+            HoldKnownFolder(programFiles.substr(0, programFiles.rfind(L'\\')), kCreateFolderFailed);
         m_missingParent = programFiles.substr(programFiles.rfind(L'\\') + 1);
         CheckUnelevated(m_programParent, FILE_ADD_SUBDIRECTORY, kCreateFolderFailed);
     }
@@ -92,8 +94,9 @@ void cInstallationPlan::HoldProgramFolder()
 {
     // Shared with other installations that use it at the same time, which
     // may also remove it when it is empty.
-    m_programFolder = m_programParent.OpenFolderIn(kProgramFolderName, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    m_programFolder =
+        m_programParent.OpenFolderIn(kProgramFolderName, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (m_programFolder.IsValid())
     {
         CheckFoundFolder(m_programFolder);
@@ -103,7 +106,8 @@ void cInstallationPlan::HoldProgramFolder()
     // folder must be: as its creation would answer that it exists, and the
     // program file could not be written.
     if (!(m_programFolder.Error() == NtStatus(kNameNotFound)))
-        throw cFailure(kWriteTargetFailed, {eOperation::kOpen, m_programFolder.Path(), m_programFolder.Error()});
+        throw cFailure(kWriteTargetFailed,
+                       {eOperation::kOpen, m_programFolder.Path(), m_programFolder.Error()});
     CheckUnelevated(m_programParent, FILE_ADD_SUBDIRECTORY, kCreateFolderFailed);
 }
 

@@ -80,17 +80,16 @@ cReportChannel::cReportChannel()
 {
     m_name = names::NewUniqueName();
     cLocalMemory descriptor;
-    if (m_name.empty() ||
-        !::ConvertStringSecurityDescriptorToSecurityDescriptorW(kWriters, SDDL_REVISION_1, descriptor.Receive(),
-                                                                nullptr))
+    if (m_name.empty() || !::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                              kWriters, SDDL_REVISION_1, descriptor.Receive(), nullptr))
         return;
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
     // The first instance, so that nobody who guessed the name made it before;
     // the only one, so that nobody can make a second one beside it.
-    m_pipe.Reset(::CreateNamedPipeW(PipePath(m_name).c_str(),
-                                    PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
-                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                    1, 0, static_cast<DWORD>(kMaxRecord), 0, &attributes));
+    m_pipe.Reset(::CreateNamedPipeW(
+        PipePath(m_name).c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+        static_cast<DWORD>(kMaxRecord), 0, &attributes));
     m_connected = NewEvent();
     if (!m_connected.IsValid())
         m_pipe.Close();
@@ -150,8 +149,8 @@ std::optional<cFailure> cReportChannel::TakeFrom(HANDLE process, DWORD processId
         OVERLAPPED read = {};
         read.hEvent = done.Get();
         DWORD size = 0;
-        bool complete = done.IsValid() &&
-                        ::ReadFile(m_pipe.Get(), record.data(), static_cast<DWORD>(record.size()), &size, &read);
+        bool complete = done.IsValid() && ::ReadFile(m_pipe.Get(), record.data(),
+                                                     static_cast<DWORD>(record.size()), &size, &read);
         if (!complete && done.IsValid() && ::GetLastError() == ERROR_IO_PENDING)
         {
             const HANDLE waits[] = {done.Get(), process};
@@ -201,8 +200,9 @@ std::vector<char> cReportChannel::Encode(const cFailure& failure)
     const std::wstring holder = cause.holder.substr(0, kMaxHolder);
     std::vector<char> record(kMagic, kMagic + sizeof(kMagic));
     for (const std::uint32_t value :
-         {kVersion, text, static_cast<std::uint32_t>(cause.operation), static_cast<std::uint32_t>(cause.code.kind),
-          cause.code.value, (cause.inUse ? kInUse : 0) | (cause.holderRunsIt ? kHolderRunsIt : 0),
+         {kVersion, text, static_cast<std::uint32_t>(cause.operation),
+          static_cast<std::uint32_t>(cause.code.kind), cause.code.value,
+          (cause.inUse ? kInUse : 0) | (cause.holderRunsIt ? kHolderRunsIt : 0),
           static_cast<std::uint32_t>(object.size()), static_cast<std::uint32_t>(holder.size())})
         Put(record, value);
     Put(record, object);

@@ -82,7 +82,8 @@ void cTemporaryFile::ReplaceIt()
     }
     if (status < 0)
     {
-        failure::sCause cause(eOperation::kRename, JoinPath(m_folder.Path(), m_name), failure::NtStatus(status));
+        failure::sCause cause(eOperation::kRename, JoinPath(m_folder.Path(), m_name),
+                              failure::NtStatus(status));
         if (IsInUse(status))
         {
             // Only a file that nobody else holds can be opened to be removed.

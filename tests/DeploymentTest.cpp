@@ -108,7 +108,8 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
     cHandle held;
     const auto offlineDesktop = [](std::vector<std::function<void()>>& undo)
     {
-        undo.push_back(test::RedirectShellFolder(HKEY_LOCAL_MACHINE, L"Common Desktop", L"\\\\fileserver.invalid\\users$\\Desktop"));
+        undo.push_back(test::RedirectShellFolder(HKEY_LOCAL_MACHINE, L"Common Desktop",
+                                                 L"\\\\fileserver.invalid\\users$\\Desktop"));
         return kInstaller;
     };
 
@@ -177,6 +178,12 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
          L"-installglobal=1 -desktopicon",
          1,
          "Invalid switch: -installglobal=1\n",
+         {}},
+        {"another installer's way of asking for the desktop icon: refused, nothing installed",
+         [](auto&) { return kInstaller; },
+         L"-installglobal /TASKS=desktopicon",
+         1,
+         "Invalid switch: /TASKS=desktopicon\n",
          {}},
         {"a switch with other characters, without -installglobal: refused, no window",
          [](auto&) { return kInstaller; },

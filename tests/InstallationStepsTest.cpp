@@ -1,7 +1,7 @@
 // The installation steps, run in this process under Wine, with the real file
 // system and shell, and with the replaced system calls where Wine cannot fail.
-#include "install/Installation.h"
 #include "install/FailureTexts.h"
+#include "install/Installation.h"
 #include "install/PathForms.h"
 #include "install/cHandle.h"
 #include "install/cHeldEntry.h"
@@ -164,23 +164,38 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         {.name = "program files folder unknown",
          .fault = "GetKnownFolderPath@1",
          .usbDriver = true,
-         .text = "Unable to create target folder", .operation = eOperation::kFind, .object = L"known folder ProgramFiles", .code = HResult(E_FAIL)},
+         .text = "Unable to create target folder",
+         .operation = eOperation::kFind,
+         .object = L"known folder ProgramFiles",
+         .code = HResult(E_FAIL)},
         {.name = "start menu folder unknown",
          .fault = "GetKnownFolderPath@2",
          .usbDriver = true,
-         .text = "Unable to create target folder", .operation = eOperation::kFind, .object = L"known folder CommonPrograms", .code = HResult(E_FAIL)},
+         .text = "Unable to create target folder",
+         .operation = eOperation::kFind,
+         .object = L"known folder CommonPrograms",
+         .code = HResult(E_FAIL)},
         {.name = "desktop folder unknown, the desktop icon asked for",
          .fault = "GetKnownFolderPath@3",
-         .text = "Unable to create target folder", .operation = eOperation::kFind, .object = L"known folder PublicDesktop", .code = HResult(E_FAIL)},
+         .text = "Unable to create target folder",
+         .operation = eOperation::kFind,
+         .object = L"known folder PublicDesktop",
+         .code = HResult(E_FAIL)},
         {.name = "a file where the program folder's parent must be",
          .prepare = [&] { test::WriteAll(userPrograms, "in the way"); },
          .allUsers = false,
-         .text = "Unable to create target folder", .operation = eOperation::kOpen, .object = userPrograms, .code = NtStatus(kNotAFolder)},
+         .text = "Unable to create target folder",
+         .operation = eOperation::kOpen,
+         .object = userPrograms,
+         .code = NtStatus(kNotAFolder)},
         // The folder's creation answers that the name exists; the program
         // file then cannot be written.
         {.name = "a file where the program folder must be",
          .prepare = [&] { test::WriteAll(allUsers.programFolder, "in the way"); },
-         .text = "Unable to write to target folder", .operation = eOperation::kOpen, .object = allUsers.programFolder, .code = NtStatus(kNotAFolder),
+         .text = "Unable to write to target folder",
+         .operation = eOperation::kOpen,
+         .object = allUsers.programFolder,
+         .code = NtStatus(kNotAFolder),
          .left = {.programFolder = true}},
         // As the shortcut's save there would fail; found before anything is
         // written.
@@ -191,7 +206,10 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
              held.Reset(CreateFileW(test::KnownFolder(FOLDERID_CommonPrograms).c_str(), GENERIC_READ, 0,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
          },
-         .text = "Unable to create link", .operation = eOperation::kOpen, .object = test::KnownFolder(FOLDERID_CommonPrograms), .code = Win32(ERROR_SHARING_VIOLATION)},
+         .text = "Unable to create link",
+         .operation = eOperation::kOpen,
+         .object = test::KnownFolder(FOLDERID_CommonPrograms),
+         .code = Win32(ERROR_SHARING_VIOLATION)},
         {.name = "the installed program is running",
          .prepare =
              [&]
@@ -201,68 +219,113 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
              held.Reset(CreateFileW(allUsers.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                     nullptr));
          },
-         .text = "Unable to write to target folder", .operation = eOperation::kRename, .object = allUsers.programFile, .code = NtStatus(kAccessDenied), .inUse = true,
+         .text = "Unable to write to target folder",
+         .operation = eOperation::kRename,
+         .object = allUsers.programFile,
+         .code = NtStatus(kAccessDenied),
+         .inUse = true,
          .left = program},
         {.name = "a program folder that existed before, empty, stays after a failure",
          .fault = "WriteFile@1",
          .prepare = [&] { CreateDirectoryW(allUsers.programFolder.c_str(), nullptr); },
-         .text = "Unable to write to target folder", .operation = eOperation::kWrite, .object = allUsers.programFile, .code = Win32(ERROR_DISK_FULL),
+         .text = "Unable to write to target folder",
+         .operation = eOperation::kWrite,
+         .object = allUsers.programFile,
+         .code = Win32(ERROR_DISK_FULL),
          .left = {.programFolder = true}},
         {.name = "the disk fills while the program is written",
          .fault = "WriteFile@1:short",
-         .text = "Unable to write to target folder", .operation = eOperation::kWrite, .object = allUsers.programFile, .code = Win32(ERROR_HANDLE_DISK_FULL)},
+         .text = "Unable to write to target folder",
+         .operation = eOperation::kWrite,
+         .object = allUsers.programFile,
+         .code = Win32(ERROR_HANDLE_DISK_FULL)},
         {.name = "the program cannot be written at all",
          .fault = "WriteFile@1",
          .allUsers = false,
-         .text = "Unable to write to target folder", .operation = eOperation::kWrite, .object = userPrograms + L"\\VELK-360\\VELK-360.exe", .code = Win32(ERROR_DISK_FULL)},
+         .text = "Unable to write to target folder",
+         .operation = eOperation::kWrite,
+         .object = userPrograms + L"\\VELK-360\\VELK-360.exe",
+         .code = Win32(ERROR_DISK_FULL)},
         {.name = "the program cannot be flushed to the disk",
          .fault = "FlushFileBuffers",
-         .text = "Unable to write to target folder", .operation = eOperation::kFlush, .object = allUsers.programFile, .code = Win32(ERROR_IO_DEVICE)},
+         .text = "Unable to write to target folder",
+         .operation = eOperation::kFlush,
+         .object = allUsers.programFile,
+         .code = Win32(ERROR_IO_DEVICE)},
         {.name = "no shell link object",
          .fault = "CoCreateInstance@1",
-         .text = "Unable to create link", .operation = eOperation::kSaveShortcut, .object = startMenuShortcut, .code = HResult(REGDB_E_CLASSNOTREG),
+         .text = "Unable to create link",
+         .operation = eOperation::kSaveShortcut,
+         .object = startMenuShortcut,
+         .code = HResult(REGDB_E_CLASSNOTREG),
          .left = program},
         {.name = "the link has no IPersistStream",
          .fault = "QueryInterface@1",
-         .text = "Unable to create link", .operation = eOperation::kSaveShortcut, .object = startMenuShortcut, .code = HResult(E_NOINTERFACE),
+         .text = "Unable to create link",
+         .operation = eOperation::kSaveShortcut,
+         .object = startMenuShortcut,
+         .code = HResult(E_NOINTERFACE),
          .left = program},
         {.name = "the desktop shortcut cannot be saved",
          .fault = "Save@2",
-         .text = "Unable to create link", .operation = eOperation::kSaveShortcut, .object = allUsers.desktopShortcut, .code = HResult(STG_E_MEDIUMFULL),
+         .text = "Unable to create link",
+         .operation = eOperation::kSaveShortcut,
+         .object = allUsers.desktopShortcut,
+         .code = HResult(STG_E_MEDIUMFULL),
          .left = startMenu},
         {.name = "no Windows folder, so no system temporary folder",
          .fault = "GetWindowsDirectory",
          .usbDriver = true,
-         .text = "Unable to access temp directory", .operation = eOperation::kFind, .object = L"the Windows folder", .code = Win32(ERROR_PATH_NOT_FOUND),
+         .text = "Unable to access temp directory",
+         .operation = eOperation::kFind,
+         .object = L"the Windows folder",
+         .code = Win32(ERROR_PATH_NOT_FOUND),
          .left = shortcuts},
         {.name = "a Windows folder whose path does not fit",
          .fault = "GetWindowsDirectory:long",
          .usbDriver = true,
-         .text = "Unable to access temp directory", .operation = eOperation::kFind, .object = L"the Windows folder", .code = Win32(ERROR_INSUFFICIENT_BUFFER),
+         .text = "Unable to access temp directory",
+         .operation = eOperation::kFind,
+         .object = L"the Windows folder",
+         .code = Win32(ERROR_INSUFFICIENT_BUFFER),
          .left = shortcuts},
         {.name = "other bytes than the embedded ones found in the copy: it never runs",
          .fault = "WriteFile@4:other",
          .usbDriver = true,
-         .text = "Installation data is damaged", .operation = eOperation::kCheck, .object = driverFolder,
+         .text = "Installation data is damaged",
+         .operation = eOperation::kCheck,
+         .object = driverFolder,
          .left = shortcuts},
         {.name = "no unpredictable name for the program's temporary file",
          .fault = "CoCreateGuid",
-         .text = "Unable to write to target folder", .operation = eOperation::kMake, .object = allUsers.programFile, .code = HResult(E_FAIL)},
+         .text = "Unable to write to target folder",
+         .operation = eOperation::kMake,
+         .object = allUsers.programFile,
+         .code = HResult(E_FAIL)},
         {.name = "no unpredictable name for a shortcut's temporary file",
          .fault = "CoCreateGuid@2",
-         .text = "Unable to create link", .operation = eOperation::kMake, .object = startMenuShortcut, .code = HResult(E_FAIL),
+         .text = "Unable to create link",
+         .operation = eOperation::kMake,
+         .object = startMenuShortcut,
+         .code = HResult(E_FAIL),
          .left = program},
         {.name = "no unpredictable name for the driver folder",
          .fault = "CoCreateGuid@3+",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory", .operation = eOperation::kMake, .object = systemTemp, .code = HResult(E_FAIL),
+         .text = "Unable to write to temp directory",
+         .operation = eOperation::kMake,
+         .object = systemTemp,
+         .code = HResult(E_FAIL),
          .left = startMenu},
         {.name = "the driver folder cannot be made",
          .fault = "CreateDirectory@2",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory", .operation = eOperation::kMake, .object = driverFolder, .code = NtStatus(kAccessDenied),
+         .text = "Unable to write to temp directory",
+         .operation = eOperation::kMake,
+         .object = driverFolder,
+         .code = NtStatus(kAccessDenied),
          .left = startMenu},
         {.name = "the driver folder's name is taken, a DLL planted in it: the folder found there stays",
          .fault = "CoCreateGuid:fixed",
@@ -274,37 +337,54 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          },
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory", .operation = eOperation::kMake, .object = kFixedFolder, .code = NtStatus(kNameCollision),
+         .text = "Unable to write to temp directory",
+         .operation = eOperation::kMake,
+         .object = kFixedFolder,
+         .code = NtStatus(kNameCollision),
          .left = {.programFolder = true, .programFile = true, .startMenuShortcut = true, .driverFolders = 1}},
         {.name = "the disk fills while the driver setup is written: the part and its folder are removed",
          .fault = "WriteFile@3:short",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory", .operation = eOperation::kWrite, .object = driverFolder, .code = Win32(ERROR_HANDLE_DISK_FULL),
+         .text = "Unable to write to temp directory",
+         .operation = eOperation::kWrite,
+         .object = driverFolder,
+         .code = Win32(ERROR_HANDLE_DISK_FULL),
          .left = startMenu},
         {.name = "a copy that comes out shorter than the image, its write reported whole: it never runs",
          .fault = "WriteFile@3:lying",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Installation data is damaged", .operation = eOperation::kCheck, .object = driverFolder,
+         .text = "Installation data is damaged",
+         .operation = eOperation::kCheck,
+         .object = driverFolder,
          .left = startMenu},
         {.name = "the driver folder reads back as Wine keeps it, owned by the user: nothing is written in it",
          .fault = "GetSecurityInfo:wine",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory", .operation = eOperation::kCheck, .object = driverFolder, .code = Win32(ERROR_INVALID_OWNER),
+         .text = "Unable to write to temp directory",
+         .operation = eOperation::kCheck,
+         .object = driverFolder,
+         .code = Win32(ERROR_INVALID_OWNER),
          .left = startMenu},
         {.name = "the driver folder's own temporary folder reads back owned by the user",
          .fault = "GetSecurityInfo@2:user-owner",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory", .operation = eOperation::kCheck, .object = driverFolder, .code = Win32(ERROR_INVALID_OWNER),
+         .text = "Unable to write to temp directory",
+         .operation = eOperation::kCheck,
+         .object = driverFolder,
+         .code = Win32(ERROR_INVALID_OWNER),
          .left = startMenu},
         {.name = "the driver setup cannot be written at all",
          .fault = "WriteFile@3",
          .usbDriver = true,
          .desktopIcon = false,
-         .text = "Unable to write to temp directory", .operation = eOperation::kWrite, .object = driverFolder, .code = Win32(ERROR_DISK_FULL),
+         .text = "Unable to write to temp directory",
+         .operation = eOperation::kWrite,
+         .object = driverFolder,
+         .code = Win32(ERROR_DISK_FULL),
          .left = startMenu},
     };
     for (const auto& c : cases)
@@ -315,8 +395,10 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         if (c.prepare)
             c.prepare();
         faults::Set(c.fault);
-        const failure::cFailure failed =
-            test::FailureThrownBy([&] { PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon}); });
+        const failure::cFailure failed = test::FailureThrownBy(
+            [&] {
+                PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon});
+            });
         faults::Clear();
         EXPECT_EQ(failed.Text(), c.text);
         const failure::sCause& cause = failed.Cause();
@@ -448,7 +530,10 @@ TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
         CreateDirectoryW(paths.programFolder.c_str(), nullptr);
         test::WriteAll(paths.programFile, "the installed version");
         faults::Set(fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }),
+        EXPECT_EQ(FailureOf(
+                      [] {
+                          PerformInstallation({true, false, false});
+                      }),
                   "Unable to write to target folder");
         faults::Clear();
         EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("the installed version"));
@@ -719,7 +804,10 @@ TEST_F(InstallationSteps, ProgramFolderIsNeverALink)
     const auto paths = InstallPaths(false);
     CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
     test::MakeUnixLink(paths.programFolder, test::UnixPath(victim));
-    EXPECT_EQ(FailureOf([] { PerformInstallation({false, false, false}); }),
+    EXPECT_EQ(FailureOf(
+                  [] {
+                      PerformInstallation({false, false, false});
+                  }),
               "Unable to write to target folder");
     test::RemoveUnixLink(paths.programFolder);
     EXPECT_EQ(test::FileFacts(victim + L"\\VELK-360.exe"), test::ContentFacts("precious"));
@@ -797,8 +885,8 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
     const std::vector<std::pair<unsigned long, std::wstring>> firstInstall = {
         {addFolder, test::LocalPrograms()}, {addFile, programs}, {addFile, desktop}};
     const std::vector<std::pair<unsigned long, std::wstring>> update = {
-        {addFile, paths.programFolder}, {replace, paths.programFile},     {addFile, programs},
-        {replace, paths.startMenuShortcut}, {addFile, desktop}, {replace, paths.desktopShortcut}};
+        {addFile, paths.programFolder},     {replace, paths.programFile}, {addFile, programs},
+        {replace, paths.startMenuShortcut}, {addFile, desktop},           {replace, paths.desktopShortcut}};
     const struct
     {
         const char* name;
@@ -810,31 +898,57 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
         bool desktopAtStartup = false;
     } cases[] = {
         {"a new profile, every folder open to the user", kNewProfile, "", "", newProfile},
-        {"a new profile, the desktop closed to the user: not even LocalAppData\\Programs is made", kNewProfile,
-         "AccessCheck@3:denied", "Unable to create target folder", newProfile},
-        {"LocalAppData closed to the user", kNewProfile, "AccessCheck@1:denied", "Unable to create target folder",
+        {"a new profile, the desktop closed to the user: not even LocalAppData\\Programs is made",
+         kNewProfile, "AccessCheck@3:denied", "Unable to create target folder", newProfile},
+        {"LocalAppData closed to the user",
+         kNewProfile,
+         "AccessCheck@1:denied",
+         "Unable to create target folder",
          {newProfile[0]}},
         {"a first installation, every folder open", kFirstInstall, "", "", firstInstall},
-        {"the program folder's parent closed to the user", kFirstInstall, "AccessCheck@1:denied",
-         "Unable to create target folder", {firstInstall[0]}},
-        {"the Start menu closed to the user", kFirstInstall, "AccessCheck@2:denied",
-         "Unable to create target folder", {firstInstall[0], firstInstall[1]}},
-        {"the access cannot be read", kFirstInstall, "AccessCheck@1:fails", "Unable to create target folder",
+        {"the program folder's parent closed to the user",
+         kFirstInstall,
+         "AccessCheck@1:denied",
+         "Unable to create target folder",
+         {firstInstall[0]}},
+        {"the Start menu closed to the user",
+         kFirstInstall,
+         "AccessCheck@2:denied",
+         "Unable to create target folder",
+         {firstInstall[0], firstInstall[1]}},
+        {"the access cannot be read",
+         kFirstInstall,
+         "AccessCheck@1:fails",
+         "Unable to create target folder",
          {firstInstall[0]}},
         {"no linked token (UAC off): the token itself is checked", kFirstInstall,
          "LinkedToken:none;AccessCheck@3:denied", "Unable to create target folder", firstInstall, false},
-        {"the desktop pointed at the common Startup folder, closed to the user", kFirstInstall,
-         "AccessCheck@3:denied", "Unable to create target folder",
-         {firstInstall[0], firstInstall[1], {addFile, startup}}, true, true},
+        {"the desktop pointed at the common Startup folder, closed to the user",
+         kFirstInstall,
+         "AccessCheck@3:denied",
+         "Unable to create target folder",
+         {firstInstall[0], firstInstall[1], {addFile, startup}},
+         true,
+         true},
         {"an update, everything open to the user", kUpdate, "", "", update},
-        {"an update into a program folder closed to the user", kUpdate, "AccessCheck@1:denied",
-         "Unable to create target folder", {update[0]}},
-        {"an update of a program file that the user could not replace", kUpdate, "AccessCheck@2:denied",
-         "Unable to create target folder", {update[0], update[1]}},
+        {"an update into a program folder closed to the user",
+         kUpdate,
+         "AccessCheck@1:denied",
+         "Unable to create target folder",
+         {update[0]}},
+        {"an update of a program file that the user could not replace",
+         kUpdate,
+         "AccessCheck@2:denied",
+         "Unable to create target folder",
+         {update[0], update[1]}},
         {"an update of a shortcut that the user could not replace", kUpdate, "AccessCheck@6:denied",
          "Unable to create target folder", update},
-        {"with the user's own rights nothing is checked", kUpdate, "TokenElevation:limited;AccessCheck:denied", "",
-         {}, false},
+        {"with the user's own rights nothing is checked",
+         kUpdate,
+         "TokenElevation:limited;AccessCheck:denied",
+         "",
+         {},
+         false},
     };
     for (const auto& c : cases)
     {
@@ -847,7 +961,8 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
         if (c.before == kUpdate)
         {
             CreateDirectoryW(paths.programFolder.c_str(), nullptr);
-            for (const std::wstring& file : {paths.programFile, paths.startMenuShortcut, paths.desktopShortcut})
+            for (const std::wstring& file :
+                 {paths.programFile, paths.startMenuShortcut, paths.desktopShortcut})
                 test::WriteAll(file, "installed before");
         }
         const std::function<void()> restore =

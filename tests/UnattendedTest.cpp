@@ -1,4 +1,5 @@
 // The built installer in its unattended mode, started as a separate process.
+#include "app/FailureLine.h"
 #include "install/Switches.h"
 #include "install/cHandle.h"
 #include "support/TestSupport.h"
@@ -83,16 +84,43 @@ TEST_F(Unattended, InstallsForAllUsersAsTheSwitchesAsk)
     }
 }
 
-// Started without a console or standard handles, as from the desktop or a
-// deployment tool, an unknown argument must not be reported in a message box:
-// nobody is there to close it, and the installation would wait for ever.
-TEST_F(Unattended, UnknownArgumentWithoutConsoleDoesNotWait)
+// Beside -installglobal, each argument that the installer ignores (what
+// deployment tools add) is reported as one line on the standard error stream,
+// in UTF-8 and escaped as the failure line is, and never in a message box:
+// started as from a deployment tool, without a console and with or without
+// standard handles, nobody would be there to close one, and the installation
+// would wait for ever.
+TEST_F(Unattended, IgnoredArgumentsAreReportedOnStandardErrorNeverInABox)
 {
     const auto paths = test::InstallPaths(true);
-    ASSERT_EQ(test::Run(kInstaller, L"-installglobal -unknown -desktopicon", {.detached = true}),
-              test::Exited(0));
-    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
-    EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+    for (const bool withHandles : {false, true})
+    {
+        SCOPED_TRACE(withHandles ? "standard handles to files" : "no standard handles");
+        test::RemoveInstallation();
+        std::string output;
+        std::string errors;
+        ASSERT_EQ(test::Run(kInstaller,
+                            L"-installglobal /S /quiet /norestart /passive /SUPPRESSMSGBOXES -desktopicon "
+                            L"/l*v C:\\Users\\J\u00FCrgen\\setup.log \"\"",
+                            {.detached = true,
+                             .output = withHandles ? &output : nullptr,
+                             .errors = withHandles ? &errors : nullptr}),
+                  test::Exited(0));
+        EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
+        EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
+        EXPECT_EQ(output, "");
+        if (withHandles)
+        {
+            EXPECT_EQ(errors, "Ignored argument: /S\n"
+                              "Ignored argument: /quiet\n"
+                              "Ignored argument: /norestart\n"
+                              "Ignored argument: /passive\n"
+                              "Ignored argument: /SUPPRESSMSGBOXES\n"
+                              "Ignored argument: /l*v\n"
+                              "Ignored argument: C:\\\\Users\\\\J\xC3\xBCrgen\\\\setup.log\n"
+                              "Ignored argument: \"\"\n");
+        }
+    }
 }
 
 TEST_F(Unattended, ReplacesAnEarlierInstallation)
@@ -113,15 +141,22 @@ TEST_F(Unattended, ReplacesAnEarlierInstallation)
 // prefix that only looks like ours, as a document, a web page or a tool that
 // doubles the prefix writes it; a typo; other letters; another installer's
 // switches). With -installglobal an argument is refused when it comes close
-// to a switch name: its compatibility forms folded and in lower case, its
-// ASCII letters (or those of one of its blank-separated parts) begin with a
-// name or lie within two edits of one; other arguments are ignored.
+// to a switch name: its letters (lookalikes of other scripts read as the
+// letters they look like, compatibility forms folded, in lower case, every
+// other character left out) contain a name, or a run within two edits of one;
+// other arguments are ignored.
 TEST_F(Unattended, OneRuleReadsEveryCommandLine)
 {
     const wchar_t* const kFullWidthInstallGlobal =
         L"\uFF0F\uFF49\uFF4E\uFF53\uFF54\uFF41\uFF4C\uFF4C\uFF47\uFF4C\uFF4F\uFF42\uFF41\uFF4C";
     const wchar_t* const kFullWidthDesktopIcon =
         L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E";
+    const std::wstring unpaired = std::wstring(L"\xD800") + kFullWidthDesktopIcon;
+    const wchar_t* const kUnpairedFullWidthDesktopIcon = unpaired.c_str();
+    // Five Cyrillic letters: ie, o, er, es, o.
+    const wchar_t* const kCyrillicDesktopIcon = L"-d\u0435skt\u043E\u0440i\u0441\u043En";
+    // Three Greek capitals: iota, nu, iota.
+    const wchar_t* const kGreekInstallDriver = L"/\u0399\u039DSTALLDR\u0399VER";
     const struct
     {
         std::vector<const wchar_t*> arguments;
@@ -131,8 +166,17 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
         {{}, nullptr, ""},
         {{L"-usbdriver", L"/DesktopIcon"}, nullptr, "-usbdriver /desktopicon"},
         {{L"/installglobal /usbdriver /desktopicon"}, nullptr, "/installglobal /usbdriver /desktopicon"},
-        {{L"-installglobal", L"/S", L"/quiet", L"/norestart"}, nullptr, "-installglobal"},
         {{L"-installglobal", L"-unknown", L"-desktopicon"}, nullptr, "-installglobal -desktopicon"},
+        // What deployment tools add, and names that come no closer than
+        // three edits: ignored beside -installglobal.
+        {{L"-installglobal", L"/S", L"/quiet", L"/norestart", L"/passive"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/SUPPRESSMSGBOXES"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/l*v", L"C:\\logs\\setup.log"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/log=C:\\logs\\setup.log"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/log=C:\\drivers\\usb.log"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L""}, nullptr, "-installglobal"},
+        // Much shorter than a name: more than two letters from it.
+        {{L"-installglobal", L"-desktop"}, nullptr, "-installglobal"},
         // Lookalike prefixes, alone or beside real switches.
         {{L"\u2013installglobal"}, L"\u2013installglobal", ""},   // en dash
         {{L"\u2014installglobal"}, L"\u2014installglobal", ""},   // em dash
@@ -167,6 +211,7 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
         {{L"/S"}, L"/S", ""},
         {{L"/quiet"}, L"/quiet", ""},
         {{L"/?"}, L"/?", ""},
+        {{L""}, L"", ""},
         {{L"-desktopicon", L"/S"}, L"/S", "-desktopicon"},
         {{L"-installdriver", L"/S"}, L"/S", "-installdriver"},
         // Beside -installglobal: what comes close to a switch name.
@@ -174,9 +219,25 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
         {{L"/installglobal", L"/deskopicon"}, L"/deskopicon", "/installglobal"},
         {{L"-installglobal", L"-\u0456nstallglobal"}, L"-\u0456nstallglobal", "-installglobal"},
         {{L"-installglobal", kFullWidthDesktopIcon}, kFullWidthDesktopIcon, "-installglobal"},
+        {{L"-installglobal", kUnpairedFullWidthDesktopIcon}, kUnpairedFullWidthDesktopIcon, "-installglobal"},
         {{L"-installglobal", L"-usbdriver=1"}, L"-usbdriver=1", "-installglobal"},
         {{L"-installglobal", L"--desktopicon"}, L"--desktopicon", "-installglobal"},
-        {{L"-installglobal", L"please /usbdrivr"}, L"please /usbdrivr", "-installglobal"}, // in a part
+        {{L"-installglobal", L"please /usbdrivr"}, L"please /usbdrivr", "-installglobal"},
+        {{L"-installglobal", L"-usbdrvr"}, L"-usbdrvr", "-installglobal"},   // two left out
+        {{L"-installglobal", L"-usbdirvr"}, L"-usbdirvr", "-installglobal"}, // two swapped, one left out
+        {{L"-installglobal", L"-usbdriver:yes"}, L"-usbdriver:yes", "-installglobal"}, // a name, then more
+        {{L"-installglobal", L"-createdesktopicon"}, L"-createdesktopicon", "-installglobal"}, // more, a name
+        {{L"-installglobal", L"-with-desktop-icon"}, L"-with-desktop-icon", "-installglobal"},
+        {{L"-installglobal", L"-createdesktopicn"}, L"-createdesktopicn", "-installglobal"},
+        {{L"-installglobal", L"/TASKS=desktopicon"}, L"/TASKS=desktopicon", "-installglobal"},
+        {{L"-installglobal", L"/COMPONENTS=usbdriver,desktopicon"},
+         L"/COMPONENTS=usbdriver,desktopicon",
+         "-installglobal"},
+        {{L"-installglobal", kCyrillicDesktopIcon}, kCyrillicDesktopIcon, "-installglobal"},
+        {{L"-installglobal", kGreekInstallDriver}, kGreekInstallDriver, "-installglobal"},
+        // File names that hold a name, or nearly ("sdriver"): refused too.
+        {{L"-installglobal", L"/log=usbdriver.log"}, L"/log=usbdriver.log", "-installglobal"},
+        {{L"-installglobal", L"/log=C:\\logs\\driver.log"}, L"/log=C:\\logs\\driver.log", "-installglobal"},
     };
     for (const auto& c : cases)
     {
@@ -207,16 +268,22 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
     const struct
     {
         const wchar_t* arguments;
-        const wchar_t* refused;
+        std::string shown; // the argument in the line
     } cases[] = {
-        {L"\u2013installglobal", L"\u2013installglobal"},
-        {L"-instalglobal -desktopicon", L"-instalglobal"},
-        {L"/S", L"/S"},
-        {L"\"/installglobal \u2013desktopicon\"", L"/installglobal \u2013desktopicon"},
-        {L"\"-installglobal\"\"", L"-installglobal\""}, // quoting gone wrong
-        {L"-installglobal -usbdrivr", L"-usbdrivr"},
+        {L"\u2013installglobal", test::Narrow(L"\u2013installglobal")},
+        {L"-instalglobal -desktopicon", "-instalglobal"},
+        {L"/S", "/S"},
+        {L"\"/installglobal \u2013desktopicon\"", test::Narrow(L"/installglobal \u2013desktopicon")},
+        {L"\"-installglobal\"\"", "-installglobal\\\""}, // quoting gone wrong
+        {L"-installglobal -usbdrivr", "-usbdrivr"},
         {L"-installglobal /\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E",
-         L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E"},
+         test::Narrow(L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E")},
+        {L"-installglobal -d\u0435skt\u043E\u0440i\u0441\u043En -usbdriver",
+         test::Narrow(L"-d\u0435skt\u043E\u0440i\u0441\u043En")},
+        // What would hide the argument, or write over the line.
+        {L"\"\"", "\"\""},
+        {L"\xD800", "\\uD800"},
+        {L"-installglobal \"-usbdriver\u202E\u200B\"", "-usbdriver\\u202E\\u200B"},
     };
     for (const auto& c : cases)
     {
@@ -226,8 +293,44 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
         EXPECT_EQ(
             test::Run(kInstaller, c.arguments, {.timeoutMs = 20000, .detached = true, .output = &output}),
             test::Exited(1));
-        EXPECT_EQ(output, "Invalid switch: " + test::Narrow(c.refused) + "\n");
+        EXPECT_EQ(output, "Invalid switch: " + c.shown + "\n");
         EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{});
+    }
+}
+
+// Outside text as it may stand in a line, character by character: UTF-8, with
+// what could end the line, hide or reorder what follows, or not be written in
+// UTF-8 escaped, and an empty text shown.
+TEST_F(Unattended, OutsideTextIsEscapedForALine)
+{
+    const struct
+    {
+        std::wstring text;
+        std::string line;
+    } cases[] = {
+        {L"", "\"\""},
+        {L"/S", "/S"},
+        {L"C:\\logs\\setup.log", "C:\\\\logs\\\\setup.log"},
+        {L"say \"\"", "say \\\"\\\""},
+        {L"\u00E9 \u0434 \u00A0\u20AC", "\xC3\xA9 \xD0\xB4 \xC2\xA0\xE2\x82\xAC"},
+        {L"\U0001F600", "\xF0\x9F\x98\x80"},
+        {std::wstring(L"a\0b", 3), "a\\u0000b"},
+        {L"\r\n\t\x1B[2K\x7F", "\\u000D\\u000A\\u0009\\u001B[2K\\u007F"},
+        {L"\x80\x85\x9F", "\\u0080\\u0085\\u009F"},
+        {L"\u202Egol.exe", "\\u202Egol.exe"},
+        {L"\u200B\u200E\u2066\u00AD\uFEFF", "\\u200B\\u200E\\u2066\\u00AD\\uFEFF"},
+        {L"\u2028\u2029", "\\u2028\\u2029"},
+        {L"\U000E0041", "\\uDB40\\uDC41"}, // a tag character, a format character beyond the BMP
+        {L"\xD800", "\\uD800"},
+        {L"a\xDC00"
+         L"b\xDBFF",
+         "a\\uDC00b\\uDBFF"},
+        {L"\xDC00\xD800", "\\uDC00\\uD800"}, // a low before a high is no pair
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
+        EXPECT_EQ(EscapedForLine(c.text), c.line);
     }
 }
 

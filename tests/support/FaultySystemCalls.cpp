@@ -825,7 +825,8 @@ DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* proce
     if (mode.rfind("process=", 0) == 0)
     {
         holder.Process.dwProcessId = static_cast<DWORD>(std::strtoul(mode.c_str() + 8, nullptr, 10));
-        const cHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder.Process.dwProcessId));
+        const cHandle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder.Process.dwProcessId));
         FILETIME exited, kernel, user;
         ::GetProcessTimes(process.Get(), &holder.Process.ProcessStartTime, &exited, &kernel, &user);
         std::wcscpy(holder.strAppName, L"VELK-360");

@@ -243,19 +243,22 @@ HANDLE OutputFile(const std::wstring& path)
 }
 
 // Starts a program; gives its process handle, or null when it did not start.
-HANDLE StartProcess(const std::wstring& program, const std::wstring& arguments, bool detached, HANDLE output)
+HANDLE StartProcess(const std::wstring& program, const std::wstring& arguments, bool detached, HANDLE output,
+                    HANDLE errors = nullptr)
 {
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    if (detached || output != nullptr)
+    if (detached || output != nullptr || errors != nullptr)
     {
         startup.dwFlags = STARTF_USESTDHANDLES; // the others null
         startup.hStdOutput = output;
+        startup.hStdError = errors;
     }
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, output != nullptr,
-                        detached ? DETACHED_PROCESS : 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
+                        output != nullptr || errors != nullptr, detached ? DETACHED_PROCESS : 0, nullptr,
+                        nullptr, &startup, &process))
         return nullptr;
     CloseHandle(process.hThread);
     return process.hProcess;
@@ -274,6 +277,17 @@ sExit WaitOrEnd(const cHandle& process, DWORD timeoutMs)
     GetExitCodeProcess(process.Get(), &code);
     return Exited(code);
 }
+
+// What a program wrote into a file, line ends as "\n"; the file removed.
+std::string TakeOutput(const std::wstring& path)
+{
+    std::string text;
+    for (char c : ReadAll(path))
+        if (c != '\r')
+            text += c;
+    DeleteFileW(path.c_str());
+    return text;
+}
 } // namespace
 
 void PrintTo(const sExit& exit, std::ostream* out)
@@ -287,28 +301,29 @@ void PrintTo(const sExit& exit, std::ostream* out)
 sExit Run(const std::wstring& program, const std::wstring& arguments, const sRunOptions& options)
 {
     const std::wstring outputPath = TempFolder() + L"velk-child-output.txt";
+    const std::wstring errorsPath = TempFolder() + L"velk-child-errors.txt";
     cHandle outputFile(options.output != nullptr ? OutputFile(outputPath) : nullptr);
+    cHandle errorsFile(options.errors != nullptr ? OutputFile(errorsPath) : nullptr);
     // The faults of the test's own environment (its modes, say), and those
     // of this run.
     char base[1024] = "";
     const DWORD baseLength = GetEnvironmentVariableA("VELK_FAULT", base, sizeof(base));
     const std::string faults = std::string(base, baseLength < sizeof(base) ? baseLength : 0);
-    SetEnvironment("VELK_FAULT", faults + (faults.empty() || options.fault.empty() ? "" : ";") + options.fault);
-    const cHandle process(StartProcess(program, arguments, options.detached, outputFile.Get()));
+    SetEnvironment("VELK_FAULT",
+                   faults + (faults.empty() || options.fault.empty() ? "" : ";") + options.fault);
+    const cHandle process(
+        StartProcess(program, arguments, options.detached, outputFile.Get(), errorsFile.Get()));
     const DWORD error = GetLastError();
     SetEnvironment("VELK_FAULT", faults);
     if (!process.IsValid())
         throw std::runtime_error("cannot start " + Narrow(program) + ": error " + std::to_string(error));
     const sExit exit = WaitOrEnd(process, options.timeoutMs);
+    outputFile.Close();
+    errorsFile.Close();
     if (options.output != nullptr)
-    {
-        outputFile.Close();
-        options.output->clear();
-        for (char c : ReadAll(outputPath))
-            if (c != '\r')
-                *options.output += c;
-        DeleteFileW(outputPath.c_str());
-    }
+        *options.output = TakeOutput(outputPath);
+    if (options.errors != nullptr)
+        *options.errors = TakeOutput(errorsPath);
     return exit;
 }
 
@@ -400,8 +415,8 @@ std::function<void()> RedirectShellFolder(HKEY root, const wchar_t* name, const 
 {
     const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
     HKEY folders = nullptr;
-    if (RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &folders, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &folders,
+                        nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("shell folders key not opened");
     wchar_t old[1024];
     DWORD size = sizeof(old);

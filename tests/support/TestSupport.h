@@ -85,8 +85,10 @@ struct sRunOptions
     DWORD timeoutMs = kRunLimitMs; // after which the program is ended
     // Started as from the desktop: without a console and standard handles.
     bool detached = false;
-    // Receives what the program wrote to its standard output (line ends as "\n").
+    // Receive what the program wrote to its standard output and its standard
+    // error stream (line ends as "\n").
     std::string* output = nullptr;
+    std::string* errors = nullptr;
 };
 
 // Runs a program with a command line and waits for it.
@@ -247,7 +249,7 @@ public:
     std::string Parameters() const;
     // The name of the report channel that its command line named, or "".
     std::wstring ReportChannel() const;
-    std::wstring Program() const;   // the path it ran from as it saw it
+    std::wstring Program() const; // the path it ran from as it saw it
     void Release() const;
     void Forget() const; // for the next start
 };

@@ -1,0 +1,146 @@
+#include "OutsideText.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace
+{
+// The format characters (general category Cf of Unicode 15's character
+// database), the line separator and the paragraph separator.
+bool IsFormatOrSeparator(char32_t c)
+{
+    static const struct
+    {
+        char32_t first, last;
+    } kRanges[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto& range : kRanges)
+        if (c >= range.first && c <= range.last)
+            return true;
+    return false;
+}
+
+void AppendUnit(std::string& line, wchar_t unit)
+{
+    char escape[7];
+    std::snprintf(escape, sizeof(escape), "\\u%04X", static_cast<unsigned>(unit));
+    line += escape;
+}
+
+void AppendUtf8(std::string& line, char32_t c)
+{
+    if (c < 0x80)
+        line += static_cast<char>(c);
+    else if (c < 0x800)
+    {
+        line += static_cast<char>(0xC0 | (c >> 6));
+        line += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        line += static_cast<char>(0xE0 | (c >> 12));
+        line += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        line += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        line += static_cast<char>(0xF0 | (c >> 18));
+        line += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        line += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        line += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+} // namespace
+
+bool IsShownAsEscape(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || IsFormatOrSeparator(c);
+}
+
+std::string EscapedForLine(const std::wstring& text)
+{
+    if (text.empty())
+        return "\"\"";
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const wchar_t unit = text[i];
+        if (IS_HIGH_SURROGATE(unit) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1]))
+        {
+            const char32_t c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                               (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            if (IsShownAsEscape(c))
+            {
+                AppendUnit(line, unit);
+                AppendUnit(line, text[i + 1]);
+            }
+            else
+                AppendUtf8(line, c);
+            ++i;
+        }
+        else if (IS_HIGH_SURROGATE(unit) || IS_LOW_SURROGATE(unit) || IsShownAsEscape(unit))
+            AppendUnit(line, unit);
+        else if (unit == L'\\' || unit == L'"')
+        {
+            line += '\\';
+            line += static_cast<char>(unit);
+        }
+        else
+            AppendUtf8(line, unit);
+    }
+    return line;
+}
+
+std::wstring EscapedForPerson(const std::wstring& whole, size_t longest)
+{
+    std::wstring text = whole;
+    if (text.size() > longest && longest > 3)
+    {
+        size_t head = (longest - 3) / 2;
+        size_t tail = text.size() - (longest - 3 - head);
+        if (head > 0 && IS_HIGH_SURROGATE(text[head - 1]))
+            --head;
+        if (tail < text.size() && IS_LOW_SURROGATE(text[tail]))
+            ++tail;
+        text = text.substr(0, head) + L"..." + text.substr(tail);
+    }
+    std::wstring shown;
+    const auto escape = [&shown](wchar_t unit)
+    {
+        wchar_t escaped[7];
+        std::swprintf(escaped, 7, L"\\u%04X", static_cast<unsigned>(unit));
+        shown += escaped;
+    };
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const wchar_t unit = text[i];
+        if (IS_HIGH_SURROGATE(unit) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1]))
+        {
+            const char32_t c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                               (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            if (IsShownAsEscape(c))
+            {
+                escape(unit);
+                escape(text[i + 1]);
+            }
+            else
+            {
+                shown += unit;
+                shown += text[i + 1];
+            }
+            ++i;
+        }
+        else if (IS_HIGH_SURROGATE(unit) || IS_LOW_SURROGATE(unit) || IsShownAsEscape(unit))
+            escape(unit);
+        else
+            shown += unit;
+    }
+    return shown;
+}

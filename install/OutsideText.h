@@ -1,0 +1,25 @@
+// Text from outside (an argument, a file, folder or program name, a record of
+// the elevated copy) as it may be shown: every character that could end a
+// line, hide or reorder what follows, or not be written at all is shown as
+// an escape, so that no such text can write a line of its own or pass for
+// another.
+#pragma once
+
+#include <string>
+
+// Whether the character `c` is shown as an escape: control characters (C0,
+// DEL, C1), format characters (bidirectional controls, zero-width
+// characters: general category Cf of Unicode 15), and the line and paragraph
+// separators. Unpaired surrogates always are.
+bool IsShownAsEscape(char32_t c);
+
+// `text` in UTF-8 for a line: each UTF-16 unit of a character shown as an
+// escape as \uXXXX; a backslash and a double quote with a backslash in
+// front, so that an empty text, written as "", cannot be mistaken for any
+// other.
+std::string EscapedForLine(const std::wstring& text);
+
+// `text` for a person in the window: the same escapes, backslashes as they
+// are (a path reads as a path), and at most `longest` characters of it, cut
+// in the middle between two characters.
+std::wstring EscapedForPerson(const std::wstring& text, size_t longest = 200);
