@@ -10,6 +10,7 @@
 #include "install/ElevatedCopy.h"
 #include "install/Installation.h"
 #include "install/cHandle.h"
+#include "install/cReportChannel.h"
 #include "support/EventPump.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
@@ -20,6 +21,7 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -29,6 +31,7 @@ struct sOutcome
     int events = 0;
     bool onMainThread = true;
     std::string error; // g_installationError as the handler read it
+    failure::sCause cause; // g_installationCause as the handler read it
     HWND window = nullptr;
 };
 
@@ -37,6 +40,7 @@ struct sOutcome
 sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
 {
     g_installationError.clear();
+    g_installationCause = {};
     auto outcome = std::make_shared<sOutcome>();
     auto* window = new wxFrame(nullptr, wxID_ANY, "target");
     window->Bind(EVT_INSTALLATION_DONE,
@@ -45,6 +49,7 @@ sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
                      ++outcome->events;
                      outcome->onMainThread = outcome->onMainThread && wxThread::IsMain();
                      outcome->error = g_installationError;
+                     outcome->cause = g_installationCause;
                      EXPECT_EQ(event.GetId(), wxID_ANY);
                  });
     outcome->window = static_cast<HWND>(window->GetHandle());
@@ -143,8 +148,14 @@ TEST_F(InstallationThread, RelaunchesElevatedWithTheChosenSwitches)
     }
 }
 
-TEST_F(InstallationThread, ElevatedFailuresGiveTheirTexts)
+// Each failure of the re-launch with its text and its cause; a copy that
+// failed hands its own failure and cause back through the report channel,
+// which the window's process shows as the cause of "Installation process
+// failed" (its exit code is all that is known where it reported nothing).
+TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
 {
+    using failure::eOperation;
+    const failure::sCause reported = test::ReportedFailure().Cause();
     const struct
     {
         const char* name;
@@ -152,22 +163,37 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTexts)
         const char* fault;
         bool childRuns;
         const char* text;
+        eOperation operation;
+        failure::sSystemCode code = {};
+        bool reports = false;
     } cases[] = {
-        {"elevated process exits with 1", 1, "", true, "Installation process failed"},
-        {"elevated process exits with 7", 7, "", true, "Installation process failed"},
-        {"user declines the prompt", 0, "ShellExecuteEx", false, "Unable to switch to admin rights"},
+        {"elevated process fails and reports why", 1, "", true, "Installation process failed", reported.operation,
+         reported.code, true},
+        {"elevated process exits with 1, saying nothing", 1, "", true, "Installation process failed",
+         eOperation::kElevate, {failure::eCode::kExitCode, 1}},
+        {"elevated process exits with 7", 7, "", true, "Installation process failed", eOperation::kElevate,
+         {failure::eCode::kExitCode, 7}},
+        {"user declines the prompt", 0, "ShellExecuteEx", false, "Unable to switch to admin rights",
+         eOperation::kElevate, failure::Win32(ERROR_CANCELLED)},
         {"started without a process handle", 0, "ShellExecuteEx:nohandle", false,
-         "Unable to switch to admin rights"},
-        {"exit code unreadable", 0, "GetExitCodeProcess", true, "Unable to switch to admin rights"},
-        {"own path unknown", 0, "GetModuleFileName", false, "Unable to find installation process"},
-        {"own path cut short", 0, "GetModuleFileName:cut", false, "Unable to find installation process"},
+         "Unable to switch to admin rights", eOperation::kElevate, failure::Win32(ERROR_INVALID_HANDLE)},
+        {"exit code unreadable", 0, "GetExitCodeProcess", true, "Unable to switch to admin rights",
+         eOperation::kElevate, failure::Win32(ERROR_ACCESS_DENIED)},
+        {"own path unknown", 0, "GetModuleFileName", false, "Unable to find installation process",
+         eOperation::kFind, failure::Win32(ERROR_FILE_NOT_FOUND)},
+        {"own path cut short", 0, "GetModuleFileName:cut", false, "Unable to find installation process",
+         eOperation::kFind, failure::Win32(ERROR_INSUFFICIENT_BUFFER)},
         {"own file not held since the start (another program had it open for writing)", 0, "OpenRunningFile",
-         false, "Unable to find installation process"},
+         false, "Unable to find installation process", eOperation::kOpen, failure::Win32(ERROR_SHARING_VIOLATION)},
+        // Held, but the system cannot name the held file (its folder was
+        // named once at the start, by the first call).
+        {"own file held but not named", 0, "GetFinalPathName@2", false, "Unable to find installation process",
+         eOperation::kOpen, failure::Win32(ERROR_ACCESS_DENIED)},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const test::cElevatedChild child(c.exitCode);
+        const test::cElevatedChild child(c.exitCode, false, c.reports);
         faults::Set(c.fault);
         HoldRunningFile();
         const sOutcome outcome = Install(true, true, true);
@@ -177,6 +203,44 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTexts)
         EXPECT_EQ(outcome.events, 1);
         EXPECT_TRUE(outcome.onMainThread);
         EXPECT_EQ(outcome.error, c.text);
+        EXPECT_EQ(outcome.cause.operation, c.operation);
+        EXPECT_EQ(outcome.cause.code, c.code) << std::hex << outcome.cause.code.value;
+        EXPECT_EQ(outcome.cause.reported != nullptr, c.reports);
+        if (c.reports)
+        {
+            EXPECT_STREQ(outcome.cause.reported, "Unable to write to target folder");
+            EXPECT_EQ(outcome.cause.object, reported.object);
+            EXPECT_EQ(outcome.cause.holder, reported.holder);
+            EXPECT_TRUE(outcome.cause.inUse && outcome.cause.holderRunsIt);
+        }
+    }
+}
+
+// The channel takes its record only from the copy that this process started:
+// another program that connects first, and writes a failure of its own, is
+// let go unheard, and the copy's own record comes through after it.
+TEST_F(InstallationThread, OnlyTheStartedCopyIsHeard)
+{
+    for (const bool childReports : {true, false})
+    {
+        SCOPED_TRACE(childReports ? "the copy reports" : "the copy reports nothing");
+        const test::cElevatedChild child(1, true, childReports);
+        // Another program of the user's, while the copy waits.
+        std::thread other(
+            [&]
+            {
+                for (int i = 0; i < 6000 && !child.Started(); ++i)
+                    Sleep(10);
+                const failure::sCause forged(failure::eOperation::kWrite, L"C:\\forged.txt",
+                                             failure::Win32(ERROR_DISK_FULL));
+                cReportChannel::Send(child.ReportChannel(), failure::cFailure("Unable to create link", forged));
+                child.Release();
+            });
+        const sOutcome outcome = Install(true, false, false);
+        other.join();
+        EXPECT_EQ(outcome.error, "Installation process failed");
+        EXPECT_NE(outcome.cause.object, L"C:\\forged.txt");
+        EXPECT_EQ(outcome.cause.reported != nullptr, childReports);
     }
 }
 

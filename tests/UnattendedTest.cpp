@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -385,41 +386,66 @@ TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
 {
     const auto paths = test::InstallPaths(true);
     // The driver setup step alone tells by its exit code which failure it was.
+    // Standard error carries the cause (its start here); a failure that is
+    // none of the installation's has none.
     const struct
     {
         const char* fault;
         const wchar_t* arguments;
         const char* output;
+        const char* errors;
         DWORD exitCode = 1;
     } cases[] = {
-        {"GetKnownFolderPath@1", L"-installglobal", "Unable to create target folder\n"},
-        {"GetKnownFolderPath@3", L"-installglobal -desktopicon", "Unable to create target folder\n"},
-        {"WriteFile@1:short", L"-installglobal", "Unable to write to target folder\n"},
-        {"Rename", L"-installglobal", "Unable to write to target folder\n"},
-        {"CoCreateInstance", L"-installglobal", "Unable to create link\n"},
-        {"QueryInterface@2", L"-installglobal -desktopicon", "Unable to create link\n"},
-        {"Save@1", L"-installglobal", "Unable to create link\n"},
-        {"GetWindowsDirectory", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
-        {"GetWindowsDirectory:long", L"-installglobal -usbdriver", "Unable to access temp directory\n"},
-        {"WriteFile@3", L"-installglobal -usbdriver", "Unable to write to temp directory\n"},
-        {"GetWindowsDirectory", L"-installdriver", "Unable to access temp directory\n", 2},
-        {"CreateDirectory", L"-installdriver", "Unable to write to temp directory\n", 3},
-        {"GetSecurityInfo:user-owner", L"-installdriver", "Unable to write to temp directory\n", 3},
-        {"WriteFile@1:other", L"-installdriver", "Installation data is damaged\n", 4},
-        {"WriteFile@1:bad_alloc", L"-installdriver", "std::bad_alloc\n", 1},
-        {"WriteFile@1:bad_alloc", L"-installglobal", "std::bad_alloc\n"},
-        {"WriteFile@1:int", L"-installglobal", "Installation failed unexpectedly\n"},
-        {"WriteFile@1:empty", L"-installglobal", "Installation failed unexpectedly\n"},
+        {"GetKnownFolderPath@1", L"-installglobal", "Unable to create target folder\n",
+         "cause: find \"known folder ProgramFiles\": HRESULT 0x80004005"},
+        {"GetKnownFolderPath@3", L"-installglobal -desktopicon", "Unable to create target folder\n",
+         "cause: find \"known folder PublicDesktop\": HRESULT 0x80004005"},
+        {"WriteFile@1:short", L"-installglobal", "Unable to write to target folder\n",
+         "cause: write \"C:\\\\Program Files\\\\VELK-360\\\\VELK-360.exe\": Win32 error 39"},
+        {"Rename", L"-installglobal", "Unable to write to target folder\n",
+         "cause: rename \"C:\\\\Program Files\\\\VELK-360\\\\VELK-360.exe\": NTSTATUS 0xC000007F (Win32 error 112)"},
+        {"CoCreateInstance", L"-installglobal", "Unable to create link\n", "cause: make shortcut \"C:\\\\"},
+        {"QueryInterface@2", L"-installglobal -desktopicon", "Unable to create link\n",
+         "cause: make shortcut \"C:\\\\users\\\\Public\\\\Desktop\\\\VELK-360.lnk\": HRESULT 0x80004002"},
+        {"Save@1", L"-installglobal", "Unable to create link\n", "cause: make shortcut"},
+        {"GetWindowsDirectory", L"-installglobal -usbdriver", "Unable to access temp directory\n",
+         "cause: find \"the Windows folder\": Win32 error 3"},
+        {"GetWindowsDirectory:long", L"-installglobal -usbdriver", "Unable to access temp directory\n",
+         "cause: find \"the Windows folder\": Win32 error 122"},
+        {"WriteFile@3", L"-installglobal -usbdriver", "Unable to write to temp directory\n",
+         "cause: write \"C:\\\\windows\\\\temp\\\\VELK-360-"},
+        {"GetWindowsDirectory", L"-installdriver", "Unable to access temp directory\n",
+         "cause: find \"the Windows folder\"", 2},
+        // Only the driver setup's environment cannot be built (the Windows
+        // folder read a third time, after the clean-up and the folder): the
+        // program is not started with the installer's own environment, or
+        // any other.
+        {"GetWindowsDirectory@3", L"-installdriver", "Unable to access temp directory\n",
+         "cause: find \"the Windows folder\"", 2},
+        {"CreateDirectory", L"-installdriver", "Unable to write to temp directory\n",
+         "cause: make \"C:\\\\windows\\\\temp\\\\VELK-360-", 3},
+        {"GetSecurityInfo:user-owner", L"-installdriver", "Unable to write to temp directory\n",
+         "cause: check \"C:\\\\windows\\\\temp\\\\VELK-360-", 3},
+        {"WriteFile@1:other", L"-installdriver", "Installation data is damaged\n",
+         "cause: check \"C:\\\\windows\\\\temp\\\\VELK-360-", 4},
+        {"WriteFile@1:bad_alloc", L"-installdriver", "std::bad_alloc\n", "", 1},
+        {"WriteFile@1:bad_alloc", L"-installglobal", "std::bad_alloc\n", ""},
+        {"WriteFile@1:int", L"-installglobal", "Installation failed unexpectedly\n", ""},
+        {"WriteFile@1:empty", L"-installglobal", "Installation failed unexpectedly\n", ""},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.fault << " " << test::Narrow(c.arguments));
         test::RemoveInstallation();
         std::string output;
-        EXPECT_EQ(
-            test::Run(kFaultyInstaller, c.arguments, {.fault = c.fault, .detached = true, .output = &output}),
-            test::Exited(c.exitCode));
+        std::string errors;
+        EXPECT_EQ(test::Run(kFaultyInstaller, c.arguments,
+                            {.fault = c.fault, .detached = true, .output = &output, .errors = &errors}),
+                  test::Exited(c.exitCode));
         EXPECT_EQ(output, c.output);
+        EXPECT_EQ(errors.rfind(c.errors, 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), *c.errors != '\0' ? 1 : 0) << errors;
+        EXPECT_EQ(test::DriverRuns(), 0);
     }
     // Without a fault the same build installs.
     test::RemoveInstallation();
@@ -437,10 +463,20 @@ TEST_F(Unattended, ARunningApplicationFailsTheInstallation)
         CreateFileW(paths.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(running.IsValid());
     std::string output;
-    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon", {.detached = true, .output = &output}),
+    std::string errors;
+    EXPECT_EQ(test::Run(kInstaller, L"-installglobal -desktopicon",
+                        {.detached = true, .output = &output, .errors = &errors}),
               test::Exited(1));
     running.Close();
     EXPECT_EQ(output, "Unable to write to target folder\n");
+    // Windows and Wine both refuse a rename over a file that is open as
+    // access denied; the file is held, and the line says so.
+    EXPECT_EQ(errors.rfind("cause: rename \"C:\\\\Program Files\\\\VELK-360\\\\VELK-360.exe\": "
+                           "NTSTATUS 0xC0000022 (Win32 error 5): ",
+                           0),
+              0u)
+        << errors;
+    EXPECT_NE(errors.find("; in use by another program\n"), std::string::npos) << errors;
     EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("running"));
     EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
 }

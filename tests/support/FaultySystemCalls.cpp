@@ -517,6 +517,7 @@ DWORD GetModuleFileNameW(wchar_t* buffer, DWORD length)
             buffer[length / 2 < real ? length / 2 : real] = L'\0';
             return length;
         }
+        ::SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     }
     return ::GetModuleFileNameW(nullptr, buffer, length);
