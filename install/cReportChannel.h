@@ -20,8 +20,8 @@ class cReportChannel
 public:
     // The longest file or folder and program name that a record carries;
     // longer ones are cut.
-    static const size_t kMaxObject = 1024;
-    static const size_t kMaxHolder = 256;
+    static constexpr size_t kMaxObject = 1024;
+    static constexpr size_t kMaxHolder = 256;
 
     // Makes the pipe; IsOpen() false where it could not be made (the copy is
     // then started without one, and its failure comes without a cause).

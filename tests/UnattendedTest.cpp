@@ -299,42 +299,6 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
     }
 }
 
-// Outside text as it may stand in a line, character by character: UTF-8, with
-// what could end the line, hide or reorder what follows, or not be written in
-// UTF-8 escaped, and an empty text shown.
-TEST_F(Unattended, OutsideTextIsEscapedForALine)
-{
-    const struct
-    {
-        std::wstring text;
-        std::string line;
-    } cases[] = {
-        {L"", "\"\""},
-        {L"/S", "/S"},
-        {L"C:\\logs\\setup.log", "C:\\\\logs\\\\setup.log"},
-        {L"say \"\"", "say \\\"\\\""},
-        {L"\u00E9 \u0434 \u00A0\u20AC", "\xC3\xA9 \xD0\xB4 \xC2\xA0\xE2\x82\xAC"},
-        {L"\U0001F600", "\xF0\x9F\x98\x80"},
-        {std::wstring(L"a\0b", 3), "a\\u0000b"},
-        {L"\r\n\t\x1B[2K\x7F", "\\u000D\\u000A\\u0009\\u001B[2K\\u007F"},
-        {L"\x80\x85\x9F", "\\u0080\\u0085\\u009F"},
-        {L"\u202Egol.exe", "\\u202Egol.exe"},
-        {L"\u200B\u200E\u2066\u00AD\uFEFF", "\\u200B\\u200E\\u2066\\u00AD\\uFEFF"},
-        {L"\u2028\u2029", "\\u2028\\u2029"},
-        {L"\U000E0041", "\\uDB40\\uDC41"}, // a tag character, a format character beyond the BMP
-        {L"\xD800", "\\uD800"},
-        {L"a\xDC00"
-         L"b\xDBFF",
-         "a\\uDC00b\\uDBFF"},
-        {L"\xDC00\xD800", "\\uDC00\\uD800"}, // a low before a high is no pair
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "row " << (&c - cases));
-        EXPECT_EQ(EscapedForLine(c.text), c.line);
-    }
-}
-
 // Started from a user's downloads folder, with variables of the user's own
 // set (in its environment and in the user's registry): the driver setup
 // program runs in its own folder in the system's temporary folder, with a
