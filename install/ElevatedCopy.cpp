@@ -110,12 +110,14 @@ void HoldRunningFile()
         g_unheldCode = LastError();
         return;
     }
-    // The folder that holds the file now, by the path of the file's handle.
+    // The folder that holds the file now, by the path of the file's handle;
+    // with the right to list it, as an open with attribute rights alone is
+    // not held to sharing.
     const std::wstring held = FinalPathOf(g_runningFile.Get());
     const size_t end = held.find_last_of(L'\\');
     if (end != std::wstring::npos)
         g_runningFolder.Reset(::CreateFileW(
-            ToLongPathForm(held.substr(0, end == 2 ? 3 : end)).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+            ToLongPathForm(held.substr(0, end == 2 ? 3 : end)).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 

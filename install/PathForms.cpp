@@ -2,14 +2,20 @@
 
 #include "SystemCalls.h"
 
+#include <cwchar>
+
 namespace
 {
-const std::wstring kLongPrefix = L"\\\\?\\";
-const std::wstring kLongSharePrefix = L"\\\\?\\UNC\\";
+// Plain arrays, not strings: the program's start-up uses these forms (to hold
+// its own file) before its static objects are made.
+const wchar_t kLongPrefix[] = L"\\\\?\\";
+const wchar_t kLongSharePrefix[] = L"\\\\?\\UNC\\";
+const size_t kLongPrefixLength = sizeof(kLongPrefix) / sizeof(wchar_t) - 1;
+const size_t kLongSharePrefixLength = sizeof(kLongSharePrefix) / sizeof(wchar_t) - 1;
 
-bool StartsWith(const std::wstring& text, const std::wstring& prefix)
+bool StartsWith(const std::wstring& text, const wchar_t* prefix)
 {
-    return text.compare(0, prefix.size(), prefix) == 0;
+    return text.compare(0, std::wcslen(prefix), prefix) == 0;
 }
 } // namespace
 
@@ -18,19 +24,19 @@ std::wstring ToLongPathForm(const std::wstring& path)
     if (StartsWith(path, kLongPrefix))
         return path;
     if (path.size() > 2 && path[1] == L':' && path[2] == L'\\')
-        return kLongPrefix + path;
+        return std::wstring(kLongPrefix) + path;
     if (StartsWith(path, L"\\\\") && path.size() > 2 && path[2] != L'.' && path[2] != L'?')
-        return kLongSharePrefix + path.substr(2);
+        return std::wstring(kLongSharePrefix) + path.substr(2);
     return path;
 }
 
 std::wstring FromLongPathForm(const std::wstring& path)
 {
     if (StartsWith(path, kLongSharePrefix))
-        return L"\\\\" + path.substr(kLongSharePrefix.size());
+        return L"\\\\" + path.substr(kLongSharePrefixLength);
     // Only a drive path: "\\?\Volume{...}\" has no other form.
     if (StartsWith(path, kLongPrefix) && path.size() > 6 && path[5] == L':')
-        return path.substr(kLongPrefix.size());
+        return path.substr(kLongPrefixLength);
     return path;
 }
 

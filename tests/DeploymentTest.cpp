@@ -413,10 +413,10 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
         }
 }
 
-// The running installer holds its own file: while its window is open, no
-// other program of the user's can rename it away (and put a decoy under its
-// name, which the re-launch for all users would start elevated) or write
-// into it. Once the installer has ended, both work.
+// The running installer holds its own file and its folder: while its window
+// is open, no other program of the user's can rename either away (and put a
+// decoy under its name, which the re-launch for all users would start
+// elevated) or write into the file. Once the installer has ended, all work.
 TEST_F(Deployment, TheRunningInstallerCannotBeRenamedOrReplaced)
 {
     const std::wstring folder = test::KnownFolder(FOLDERID_Profile) + L"\\velk-downloads";
@@ -434,12 +434,19 @@ TEST_F(Deployment, TheRunningInstallerCannotBeRenamedOrReplaced)
         }
         ASSERT_NE(window, nullptr) << "the installer's window did not open";
         EXPECT_FALSE(MoveFileW(copy.c_str(), moved.c_str())) << "renamed while it runs";
+        // Nor its folder (which Windows refuses for a folder with an open
+        // file, and Wine only for one that is held itself).
+        EXPECT_FALSE(MoveFileW(folder.c_str(), (folder + L"-moved").c_str()))
+            << "its folder renamed while it runs";
         const cHandle writer(CreateFileW(copy.c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, 0, nullptr));
         EXPECT_FALSE(writer.IsValid()) << "opened for writing while it runs";
     }
     EXPECT_TRUE(MoveFileW(copy.c_str(), moved.c_str())) << "not renamed after it ended: " << GetLastError();
+    EXPECT_TRUE(MoveFileW(folder.c_str(), (folder + L"-moved").c_str()))
+        << "its folder not renamed after it ended";
+    test::RemoveTree(folder + L"-moved");
     test::RemoveTree(folder);
 }
 

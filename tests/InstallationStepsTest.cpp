@@ -721,6 +721,10 @@ TEST_F(InstallationSteps, DriverSetupStartsInACleanRoom)
     const std::wstring downloads = test::KnownFolder(FOLDERID_Profile) + L"\\velk-downloads";
     CreateDirectoryW(downloads.c_str(), nullptr);
     test::SetMachineVariable("VELK_MACHINE_VARIABLE", "set by an administrator");
+    // Names that no environment block can carry: one with "=" would set
+    // another variable (PATH=X a second PATH), an empty one a hidden one.
+    test::SetMachineVariable("PATH=X", "a second search path");
+    test::SetMachineVariable("", "the key's default value");
     std::vector<std::wstring> found;
     std::vector<std::wstring> before;
     std::vector<std::wstring> after;
@@ -737,6 +741,8 @@ TEST_F(InstallationSteps, DriverSetupStartsInACleanRoom)
         found = users.FoundIn(test::LastDriverEnvironment());
     }
     test::SetMachineVariable("VELK_MACHINE_VARIABLE", "");
+    test::SetMachineVariable("PATH=X", "");
+    test::SetMachineVariable("", "");
     EXPECT_EQ(failure, "");
     EXPECT_EQ(after, before) << "the installer's own environment changed";
     EXPECT_EQ(found, std::vector<std::wstring>{}) << "the user's variables reached the driver setup";
@@ -755,8 +761,15 @@ TEST_F(InstallationSteps, DriverSetupStartsInACleanRoom)
                             test::KnownFolder(FOLDERID_System) + L"\\Wbem;" +
                             test::KnownFolder(FOLDERID_System) + L"\\WindowsPowerShell\\v1.0");
     EXPECT_EQ(run.beside, L"Temp");
-    // No handle of the installer's is inherited (which Wine cannot show: the
-    // request is checked).
+    for (const std::wstring& entry : environment)
+    {
+        EXPECT_NE(entry.rfind(L"PATH=X=", 0), 0u) << "a name with = in the block";
+        EXPECT_NE(entry.rfind(L"=", 0), 0u) << "an empty name in the block";
+    }
+    // No standard handle (the test program's own streams are open), and no
+    // other handle of the installer's is inherited (which Wine cannot show:
+    // the request is checked).
+    EXPECT_EQ(test::Narrow(run.handles), "");
     EXPECT_FALSE(faults::LastProcessStart().inheritHandles);
     EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 1});
 
@@ -1119,6 +1132,8 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
         {"a temporary file's name with another extension", kProgramFolder,
          temporary.substr(0, temporary.size() - 4) + ".dat", "", false},
         {"a temporary file's name with more after it", kProgramFolder, temporary + "2", "", false},
+        {"a temporary file's name of 36 hexadecimal digits without dashes", kProgramFolder,
+         "VELK-360-0A1B2C3D000040008000000000000000A0C2.tmp", "", false},
         // Names that earlier installers gave, which a person may give too.
         {"a user's own VLKCAFE.tmp", kProgramFolder, "VLKCAFE.tmp", "", false},
         {"a user's own vlk1.TMP", kProgramFolder, "vlk1.TMP", "", false},

@@ -30,7 +30,7 @@ struct sOutcome
 {
     int events = 0;
     bool onMainThread = true;
-    std::string error; // g_installationError as the handler read it
+    std::string error;     // g_installationError as the handler read it
     failure::sCause cause; // g_installationCause as the handler read it
     HWND window = nullptr;
 };
@@ -167,11 +167,21 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
         failure::sSystemCode code = {};
         bool reports = false;
     } cases[] = {
-        {"elevated process fails and reports why", 1, "", true, "Installation process failed", reported.operation,
-         reported.code, true},
-        {"elevated process exits with 1, saying nothing", 1, "", true, "Installation process failed",
-         eOperation::kElevate, {failure::eCode::kExitCode, 1}},
-        {"elevated process exits with 7", 7, "", true, "Installation process failed", eOperation::kElevate,
+        {"elevated process fails and reports why", 1, "", true, "Installation process failed",
+         reported.operation, reported.code, true},
+        {"elevated process exits with 1, saying nothing",
+         1,
+         "",
+         true,
+         "Installation process failed",
+         eOperation::kElevate,
+         {failure::eCode::kExitCode, 1}},
+        {"elevated process exits with 7",
+         7,
+         "",
+         true,
+         "Installation process failed",
+         eOperation::kElevate,
          {failure::eCode::kExitCode, 7}},
         {"user declines the prompt", 0, "ShellExecuteEx", false, "Unable to switch to admin rights",
          eOperation::kElevate, failure::Win32(ERROR_CANCELLED)},
@@ -184,7 +194,8 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
         {"own path cut short", 0, "GetModuleFileName:cut", false, "Unable to find installation process",
          eOperation::kFind, failure::Win32(ERROR_INSUFFICIENT_BUFFER)},
         {"own file not held since the start (another program had it open for writing)", 0, "OpenRunningFile",
-         false, "Unable to find installation process", eOperation::kOpen, failure::Win32(ERROR_SHARING_VIOLATION)},
+         false, "Unable to find installation process", eOperation::kOpen,
+         failure::Win32(ERROR_SHARING_VIOLATION)},
         // Held, but the system cannot name the held file (its folder was
         // named once at the start, by the first call).
         {"own file held but not named", 0, "GetFinalPathName@2", false, "Unable to find installation process",
@@ -233,7 +244,8 @@ TEST_F(InstallationThread, OnlyTheStartedCopyIsHeard)
                     Sleep(10);
                 const failure::sCause forged(failure::eOperation::kWrite, L"C:\\forged.txt",
                                              failure::Win32(ERROR_DISK_FULL));
-                cReportChannel::Send(child.ReportChannel(), failure::cFailure("Unable to create link", forged));
+                cReportChannel::Send(child.ReportChannel(),
+                                     failure::cFailure("Unable to create link", forged));
                 child.Release();
             });
         const sOutcome outcome = Install(true, false, false);

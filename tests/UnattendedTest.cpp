@@ -317,12 +317,15 @@ TEST_F(Unattended, DriverSetupRunsInTheSystemsTemporaryFolderWhateverTheUserSet)
         SCOPED_TRACE(test::Narrow(arguments));
         test::RemoveInstallation();
         std::string output;
+        std::string errors;
         std::vector<std::wstring> found;
         test::sExit exit;
         {
             const test::cUsersVariables users(downloads);
             ASSERT_TRUE(SetCurrentDirectoryW(downloads.c_str()));
-            exit = test::Run(kFaultyInstaller, arguments, {.detached = true, .output = &output});
+            // With standard output and error open, as a deployment tool
+            // starts it.
+            exit = test::Run(kFaultyInstaller, arguments, {.output = &output, .errors = &errors});
             SetCurrentDirectoryW(previous);
             found = users.FoundIn(test::LastDriverEnvironment());
         }
@@ -332,6 +335,7 @@ TEST_F(Unattended, DriverSetupRunsInTheSystemsTemporaryFolderWhateverTheUserSet)
         EXPECT_EQ(test::Surroundings(test::LastDriverRun()),
                   "its folder in the system's temporary folder, working folder its folder, "
                   "TEMP its Temp, TMP its Temp");
+        EXPECT_EQ(test::Narrow(test::LastDriverRun().handles), "") << "the deployment's streams reached it";
         EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
         const bool program = std::wstring(arguments).find(L"installglobal") != std::wstring::npos;
         EXPECT_EQ(test::LeftOnDisk(true), (test::sLeftOnDisk{.programFolder = program,
@@ -367,7 +371,8 @@ TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
         {"WriteFile@1:short", L"-installglobal", "Unable to write to target folder\n",
          "cause: write \"C:\\\\Program Files\\\\VELK-360\\\\VELK-360.exe\": Win32 error 39"},
         {"Rename", L"-installglobal", "Unable to write to target folder\n",
-         "cause: rename \"C:\\\\Program Files\\\\VELK-360\\\\VELK-360.exe\": NTSTATUS 0xC000007F (Win32 error 112)"},
+         "cause: rename \"C:\\\\Program Files\\\\VELK-360\\\\VELK-360.exe\": NTSTATUS 0xC000007F (Win32 "
+         "error 112)"},
         {"CoCreateInstance", L"-installglobal", "Unable to create link\n", "cause: make shortcut \"C:\\\\"},
         {"QueryInterface@2", L"-installglobal -desktopicon", "Unable to create link\n",
          "cause: make shortcut \"C:\\\\users\\\\Public\\\\Desktop\\\\VELK-360.lnk\": HRESULT 0x80004002"},

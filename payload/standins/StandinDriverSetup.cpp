@@ -6,7 +6,8 @@
 // folder is not: it appends one line to "CDM212364_Setup.log" and copies
 // itself to "CDM212364_Setup.ran.exe", so that tests can compare what ran with
 // what went into the build. The line says where it ran from, with which
-// arguments, in which working folder, with which TEMP, TMP and PATH, and what
+// arguments, in which working folder, with which TEMP, TMP and PATH, which
+// standard handles it got (" handles [in out err]", those that are open), and what
 // lies beside it in its folder (" beside [...]"; a driver setup must run
 // alone there, with its temporary folder). A run that starts while another
 // one is still running says so in its line ("overlapping another run");
@@ -94,12 +95,24 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         while (FindNextFileW(search, &entry));
         FindClose(search);
     }
+    std::wstring handles;
+    const struct
+    {
+        DWORD which;
+        const wchar_t* name;
+    } standard[] = {{STD_INPUT_HANDLE, L"in"}, {STD_OUTPUT_HANDLE, L"out"}, {STD_ERROR_HANDLE, L"err"}};
+    for (const auto& s : standard)
+    {
+        const HANDLE handle = GetStdHandle(s.which);
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN)
+            handles += (handles.empty() ? L"" : L" ") + std::wstring(s.name);
+    }
     wchar_t workingFolder[MAX_PATH];
     const DWORD workingLength = GetCurrentDirectoryW(MAX_PATH, workingFolder);
     const std::wstring line = L"ran " + path + L" args [" + GetCommandLineW() + L"] in [" +
                               std::wstring(workingFolder, workingLength < MAX_PATH ? workingLength : 0) +
                               L"] temp [" + Variable(L"TEMP") + L"] tmp [" + Variable(L"TMP") + L"] path [" +
-                              Variable(L"PATH") + L"]" +
+                              Variable(L"PATH") + L"] handles [" + handles + L"]" +
                               (beside.empty() ? L"" : L" beside [" + beside + L"]") +
                               (overlapping ? L" overlapping another run" : L"") + L"\r\n";
     const std::string text = Utf8(line);

@@ -545,6 +545,7 @@ sDriverRun LastDriverRun()
     run.temp = Field(line, "] temp [");
     run.tmp = Field(line, "] tmp [");
     run.path = Field(line, "] path [");
+    run.handles = Field(line, "] handles [");
     run.beside = Field(line, "] beside [");
     return run;
 }

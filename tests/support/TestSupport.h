@@ -153,7 +153,8 @@ std::vector<std::wstring> DriverSetupFiles();
 std::vector<std::wstring> DriverFolders();
 // The lines of the log that the driver setup stand-in keeps in the system's
 // temporary folder, one for each run: "ran <its path> args [<command line>]
-// in [<working folder>] temp [<TEMP>] tmp [<TMP>] path [<PATH>]", then
+// in [<working folder>] temp [<TEMP>] tmp [<TMP>] path [<PATH>] handles
+// [<the open standard handles>]", then
 // " beside [<names>]" for what lies in its folder, and " overlapping another
 // run" when another run was still going on.
 std::vector<std::string> DriverRunLog();
@@ -166,6 +167,8 @@ struct sDriverRun
     std::wstring temp;
     std::wstring tmp;
     std::wstring path;
+    // The standard handles it got ("in out err", those that were open).
+    std::wstring handles;
     std::wstring beside;
 };
 sDriverRun LastDriverRun();
