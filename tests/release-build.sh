@@ -338,6 +338,7 @@ after-table.exe after-table=8
 after-entry.exe after-entry=8
 unaligned.exe unaligned
 alignment-byte.exe loose-length alignment-byte
+alignment-byte-after-entry.exe loose-length exact-length alignment-byte
 unpadded.exe loose-length exact-length unpadded
 aligned-in-entry.exe loose-length
 aligned-after-entry.exe loose-length exact-length
@@ -406,6 +407,7 @@ bytes after the certificate table, not of the certificate's signature|after-tabl
 zero bytes in the table after the signature's entry|after-entry.exe|--ca-file root.pem|1|$signer, NOT verified: 8 bytes in its certificate table after its signature entry
 a certificate table that does not start at a multiple of 8 bytes|unaligned.exe|--ca-file root.pem|1|$signer, NOT verified: its certificate table does not start at a multiple of 8 bytes
 an alignment byte that is not zero|alignment-byte.exe|--ca-file root.pem|1|$signer, NOT verified: bytes that are not zero in the alignment after its signature
+an alignment byte that is not zero, after the entry's length|alignment-byte-after-entry.exe|--ca-file root.pem|1|$signer, NOT verified: bytes that are not zero in the alignment after its signature
 a table that ends with the signature, short of a multiple of 8|unpadded.exe|--ca-file root.pem|1|$signer, NOT verified: its certificate table ends 
 alignment bytes counted in the entry's length|aligned-in-entry.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
 alignment bytes after the entry's length|aligned-after-entry.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
@@ -421,7 +423,7 @@ row=
 rm -f md5.exe described.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe no-signer-certificate.exe two-signers.exe \
   grown-entry.exe after-table.exe after-entry.exe unaligned.exe alignment-byte.exe unpadded.exe aligned-*.exe \
   revision.exe entry-past-table.exe cut-signature.exe no-signed-data.exe nested-deeper.exe sections-96.exe \
-  driver-*.exe
+  driver-*.exe alignment-byte-after-entry.exe
 
 echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line, writing nothing"
 head -c 420 "$installer" >cut-420.bin
