@@ -26,6 +26,7 @@ import stat
 import struct
 import subprocess
 import sys
+import unicodedata
 import zlib
 
 from cryptography import x509
@@ -711,19 +712,49 @@ class OutputFailed(Exception):
     pass
 
 
+# Default_Ignorable_Code_Point, as the Unicode Character Database's
+# DerivedCoreProperties.txt defines it: Other_Default_Ignorable_Code_Point,
+# format characters (Cf) and Variation_Selector, less a few format
+# characters that render visibly. Format characters are escaped anyway
+# (all of them, those few included), and unicodedata has neither list, so
+# the two lists are here, as PropList.txt gives them (Unicode 14).
+OTHER_DEFAULT_IGNORABLE = ((0x034F, 0x034F), (0x115F, 0x1160), (0x17B4, 0x17B5), (0x2065, 0x2065),
+                           (0x3164, 0x3164), (0xFFA0, 0xFFA0), (0xFFF0, 0xFFF8), (0xE0000, 0xE0000),
+                           (0xE0002, 0xE001F), (0xE0080, 0xE00FF), (0xE01F0, 0xE0FFF))
+VARIATION_SELECTORS = ((0x180B, 0x180D), (0x180F, 0x180F), (0xFE00, 0xFE0F), (0xE0100, 0xE01EF))
+# Characters that are neither of those nor separators and still render as
+# nothing: the braille pattern without dots (So). The Hangul fillers, letters
+# (Lo) that render blank, are default-ignorable already.
+BLANKS = {0x2800}
+# Canonical_Combining_Class Overlay: a mark drawn through its base letter.
+OVERLAY = 1
+
+
+def hides(character):
+    """Whether `character` could make one name look like another: it renders
+    as nothing (default-ignorable, a filler), or it is a combining mark that
+    overlays or encloses the character before it."""
+    code = ord(character)
+    if code in BLANKS or any(low <= code <= high for low, high in OTHER_DEFAULT_IGNORABLE + VARIATION_SELECTORS):
+        return True
+    category = unicodedata.category(character)
+    return category == "Me" or (category == "Mn" and unicodedata.combining(character) == OVERLAY)
+
+
 def escaped(text):
     """`text` with every character that could end its line or hide what
     follows (line breaks, control and format characters, separators other
-    than the blank) written as an escape such as \\n or \\u202e, and the
-    backslash doubled, so that no name read from a file writes a line of its
-    own or passes for another name."""
+    than the blank) or make a name look like another (default-ignorable
+    characters, fillers, overlaying and enclosing marks) written as an
+    escape such as \\n or \\u202e, and the backslash doubled, so that no name
+    read from a file writes a line of its own or passes for another name."""
     named = {"\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"}
 
     def escape(character):
         code = ord(character)
         if character in named:
             return named[character]
-        if character.isprintable():
+        if character.isprintable() and not hides(character):
             return character
         return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code if code < 0x10000 else "\\U%08x" % code
     return "".join(escape(character) for character in text)

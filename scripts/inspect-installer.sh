@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads an installer file, one built here or one from anywhere else, and
 # prints what is in it, every line read from the file itself and escaped
-# (\n, \u202e, \\), so that every line begins with one of these labels:
+# (\n, \u202e, \\; also what renders as nothing or over another letter,
+# \u3164, \u0336), so that every line begins with one of these labels:
 #   installer:     its path, size and SHA-256
 #   application:   the embedded application, inflated: size, SHA-256, and
 #                  "intact" or "DAMAGED: <cause>" as the installer checks it

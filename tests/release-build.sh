@@ -133,6 +133,15 @@ openssl pkcs12 -export -nokeys -in codeSigning.pem -out no-key.p12 -passout file
 certificate leaf $'/CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e/O=VELK Test' \
   codeSigning -1 365 root.key root.pem hostile.key hostile.pem
 openssl pkcs12 -export -in hostile.pem -inkey hostile.key -certfile root.pem -out hostile.p12 -passout file:password.txt
+# A publisher whose name holds what renders as nothing or over the letter
+# before it (fillers, a blank braille pattern, default-ignorable characters,
+# variation selectors, overlaying and enclosing marks), and an accent that is
+# none of these. Written by Python, whatever this shell's locale.
+lookalike=$(/usr/bin/python3 -c 'import sys; sys.stdout.buffer.write("VELK\u3164Look\u115fa\uffa0like\u2800'\
+'Publisher \u034fA\ufe0fB\U000e0100C\u0336D\u20e5E\u17b5F\u180bG\u20ddH cafe\u0301".encode())')
+certificate leaf "/CN=$lookalike/O=VELK Test" codeSigning -1 365 root.key root.pem lookalike.key lookalike.pem
+openssl pkcs12 -export -in lookalike.pem -inkey lookalike.key -certfile root.pem -out lookalike.p12 \
+  -passout file:password.txt
 openssl pkcs12 -export -nocerts -inkey codeSigning.key -out no-certificate.p12 -passout file:password.txt
 
 mkdir fake
@@ -367,6 +376,8 @@ bash "$source_dir/scripts/sign-installer.sh" hostile-driver-unsigned.exe hostile
 hostile='CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e, O=VELK Test'
 hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp"
 forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp"
+sign_copy -h sha256 -pkcs12 lookalike.p12 -in "$unsigned" -out lookalike.exe
+lookalike_signer='signer:        CN=VELK\u3164Look\u115fa\uffa0like\u2800Publisher \u034fA\ufe0fB\U000e0100C\u0336D\u20e5E\u17b5F\u180bG\u20ddH '"$(printf 'cafe\xcc\x81')"', O=VELK Test (issued by CN=VELK Throwaway Root)'
 # Every line begins with a label of the inspection's own, each label once.
 label='(installer|application|driver setup|driver signer|driver nested signer [0-9]+|signer|nested signer [0-9]+|expected signer|NOT a VELK-360 installer): '
 while IFS='|' read -r row file options status expected_line; do
@@ -418,12 +429,13 @@ a signature that is no SignedData|no-signed-data.exe|--ca-file root.pem|1|signer
 a driver setup signed by a name that holds lines, escaped|hostile-driver-signed.exe|--ca-file root.pem|1|driver signer: $hostile_signer, verified
 the forgery nested in that driver setup's signature|hostile-driver-signed.exe|--ca-file root.pem|1|driver nested signer 1: $forged_signer, NOT verified: certificate signature failure
 96 sections, as many as Windows loads|sections-96.exe||0|signer:        not signed
+a publisher's name with characters that hide or overlay others, escaped|lookalike.exe|--ca-file root.pem|0|$lookalike_signer
 CASES
 row=
 rm -f md5.exe described.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe no-signer-certificate.exe two-signers.exe \
   grown-entry.exe after-table.exe after-entry.exe unaligned.exe alignment-byte.exe unpadded.exe aligned-*.exe \
   revision.exe entry-past-table.exe cut-signature.exe no-signed-data.exe nested-deeper.exe sections-96.exe \
-  driver-*.exe alignment-byte-after-entry.exe
+  driver-*.exe alignment-byte-after-entry.exe lookalike.exe
 
 echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line, writing nothing"
 head -c 420 "$installer" >cut-420.bin
