@@ -413,7 +413,8 @@ class Signature:
         else:
             text = "%s (issued by %s), certificate SHA-256 %s" % (
                 self.signer.subject, self.signer.issuer, self.signer.fingerprint.hex())
-        return text + (", time stamp present" if self.time_stamped else ", no time stamp")
+        return text + (", time stamp present" if self.time_stamped else ", no time stamp") + \
+            ", revocation not checked"
 
 
 def read_signature(element):
@@ -587,8 +588,16 @@ def tool_verdict(descriptor, ca_file):
     of the file open at `descriptor`; None when it verifies it. The file is
     read through the descriptor, so osslsigncode reads the very bytes that
     were hashed. Only its standard error is read, where OpenSSL states the
-    cause: what it prints on standard output holds texts from the file."""
-    command = ["osslsigncode", "verify", "-index", "0"] + (["-CAfile", ca_file] if ca_file else []) + \
+    cause: what it prints on standard output holds texts from the file.
+    It verifies offline, with what the file holds and the given roots, for
+    the signature and its time stamp alike: a certificate's CRL distribution
+    point is an address that the file chose, and fetching it would make the
+    verdict depend on whoever answers there, or wait on a server that never
+    does. -ignore-cdp keeps it from fetching; -ignore-crl also keeps a
+    certificate that names a distribution point from failing for want of
+    its CRL. Revocation is so not checked, and every signer line says so."""
+    roots = ["-CAfile", ca_file, "-TSA-CAfile", ca_file] if ca_file else []
+    command = ["osslsigncode", "verify", "-index", "0", "-ignore-cdp", "-ignore-crl"] + roots + \
               ["-in", "/dev/fd/%d" % descriptor]
     result = run_tool(command, pass_fds=(descriptor,))
     if result.returncode == 0:

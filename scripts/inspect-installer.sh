@@ -12,10 +12,12 @@
 #   signer:        the installer's own signer
 #   nested signer N: each signature nested in the installer's
 # A signer line reads "not signed", or the certificate's subject, issuer and
-# SHA-256 fingerprint, whether a time stamp is present, and "verified" or
-# "NOT verified: <cause>", each signature judged alone (osslsigncode against
-# the system's root certificates or those in --ca-file, on the file itself
-# for the first signature and on a copy in memory for each nested one). A
+# SHA-256 fingerprint, whether a time stamp is present, "revocation not
+# checked", and "verified" or "NOT verified: <cause>", each signature judged
+# alone (osslsigncode against the system's root certificates or those in
+# --ca-file, offline: nothing is fetched from the addresses that the
+# certificates name, so revocation is not checked; on the file itself for
+# the first signature and on a copy in memory for each nested one). A
 # signature is not verified either when the file holds anything besides its
 # signatures: the certificate table must end the file and hold one entry,
 # the signature and fewer than 8 zero bytes of alignment.

@@ -65,7 +65,7 @@ fi
 sha='[0-9a-f]{64}'
 passing=("application:   [0-9]+ bytes, SHA-256 $sha, intact \(gzip member of [0-9]+ bytes\)"
   "driver setup:  [0-9]+ bytes, SHA-256 $sha, intact")
-signed="signer:        .*, certificate SHA-256 ($sha), (no time stamp|time stamp present), verified"
+signed="signer:        .*, certificate SHA-256 ($sha), (no time stamp|time stamp present), revocation not checked, verified"
 if [ -n "$signer" ]; then
   passing+=("driver signer: (not signed|.*, verified)" "$signed" "expected signer: .*, matches")
 else

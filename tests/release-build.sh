@@ -79,9 +79,10 @@ with_fake_osslsigncode() { # VARIABLE=VALUE ... COMMAND ...
 }
 
 fingerprint() { openssl x509 -noout -fingerprint -sha256 -in "$1" | sed 's/^.*=//; s/://g' | tr A-F a-f; }
+certificate() { /usr/bin/python3 "$source_dir/tests/make-certificate.py" "$@"; }
 if [ "$part" != setup ]; then
   codesigning_sha256=$(fingerprint codeSigning.pem)
-  signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $codesigning_sha256, no time stamp"
+  signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $codesigning_sha256, no time stamp, revocation not checked"
 fi
 # The signing options, with no signer pinned.
 signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt -DVELK_SIGNER_SHA256=)
@@ -101,7 +102,6 @@ printf 'throwaway password\n' >password.txt
 # As a Windows editor saves it: a byte-order mark and a CR, not part of the password.
 printf '\xef\xbb\xbfthrowaway password\r\n' >password-bom.txt
 printf 'not the password\n' >wrong-password.txt
-certificate() { /usr/bin/python3 "$source_dir/tests/make-certificate.py" "$@"; }
 certificate root "/CN=VELK Throwaway Root" root.key root.pem
 while IFS='|' read -r file name purpose from to; do
   certificate leaf "$name" "$purpose" "$from" "$to" root.key root.pem "$file.key" "$file.pem"
@@ -120,7 +120,7 @@ CERTIFICATES
 # same name, with keys of its own.
 certificate root "/CN=VELK Throwaway Root" forged-root.key forged-root.pem
 certificate leaf "/CN=VELK Throwaway Publisher/O=VELK Test" codeSigning -1 365 forged-root.key forged-root.pem \
-  forged.key forged.pem "$(openssl x509 -noout -serial -in codeSigning.pem | cut -d= -f2)"
+  forged.key forged.pem "serial=$(openssl x509 -noout -serial -in codeSigning.pem | cut -d= -f2)"
 openssl pkcs12 -export -in forged.pem -inkey forged.key -certfile forged-root.pem -out forged.p12 \
   -passout file:password.txt
 # The publisher's key in a second certificate of its own (as when it is reissued).
@@ -374,10 +374,48 @@ patched_copy "$unsigned" hostile-driver-unsigned.exe driver=hostile-driver.exe
 bash "$source_dir/scripts/sign-installer.sh" hostile-driver-unsigned.exe hostile-driver-signed.exe codeSigning.p12 \
   password.txt >/dev/null
 hostile='CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e, O=VELK Test'
-hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp"
-forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp"
+hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp, revocation not checked"
+forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp, revocation not checked"
 sign_copy -h sha256 -pkcs12 lookalike.p12 -in "$unsigned" -out lookalike.exe
 lookalike_signer='signer:        CN=VELK\u3164Look\u115fa\uffa0like\u2800Publisher \u034fA\ufe0fB\U000e0100C\u0336D\u20e5E\u17b5F\u180bG\u20ddH '"$(printf 'cafe\xcc\x81')"', O=VELK Test (issued by CN=VELK Throwaway Root)'
+# Servers on this machine where signers' certificates name their CRL, OCSP
+# responder and issuer: a port bound without listening (nothing answers,
+# a connection is refused) and one that takes every connection, never
+# answers and records it. Both end by themselves after five minutes.
+python3 - "$work/connections" >servers.ports <<'PY' &
+import socket, sys, time
+refusing, silent = socket.socket(), socket.socket()
+for server in refusing, silent:
+    server.bind(("127.0.0.1", 0))
+silent.listen(8)
+silent.settimeout(1)
+print(refusing.getsockname()[1], silent.getsockname()[1], flush=True)
+sys.stdout.close()
+held, end = [], time.time() + 300
+while time.time() < end:
+    try:
+        held.append(silent.accept()[0])
+        open(sys.argv[1], "a").write("a connection\n")
+    except socket.timeout:
+        pass
+PY
+servers=$!
+trap 'kill "$servers" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do [ -s servers.ports ] && break; sleep 0.1; done
+read -r refusing silent <servers.ports
+# A publisher's certificate for each, and a time-stamping one for the
+# silent server, issued for the publisher's key.
+for name in refusing silent tsa; do cp codeSigning.key "online-$name.key"; done
+certificate leaf "/CN=VELK Online Publisher/O=VELK Test" codeSigning -1 365 root.key root.pem online-refusing.key \
+  online-refusing.pem "online=http://127.0.0.1:$refusing"
+certificate leaf "/CN=VELK Online Publisher/O=VELK Test" codeSigning -1 365 root.key root.pem online-silent.key \
+  online-silent.pem "online=http://127.0.0.1:$silent"
+certificate leaf "/CN=VELK Online Time Stamps/O=VELK Test" timeStamping -1 365 root.key root.pem online-tsa.key \
+  online-tsa.pem "online=http://127.0.0.1:$silent"
+sign_copy -h sha256 -certs online-refusing.pem -key online-refusing.key -in "$unsigned" -out online-refusing.exe
+sign_copy -h sha256 -certs online-silent.pem -key online-silent.key -TSA-certs online-tsa.pem -TSA-key online-tsa.key \
+  -TSA-time "$(date +%s)" -in "$unsigned" -out online-silent.exe
+online_signer="signer:        CN=VELK Online Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256"
 # Every line begins with a label of the inspection's own, each label once.
 label='(installer|application|driver setup|driver signer|driver nested signer [0-9]+|signer|nested signer [0-9]+|expected signer|NOT a VELK-360 installer): '
 while IFS='|' read -r row file options status expected_line; do
@@ -389,6 +427,7 @@ while IFS='|' read -r row file options status expected_line; do
   ! grep -vE "^$label" "$work/inspection" || fail "a line that is not the inspection's own"
   twice=$(grep -oE "^$label" "$work/inspection" | sort | uniq -d)
   [ -z "$twice" ] || { cat "$work/inspection" >&2; fail "a label printed twice: $twice"; }
+  [ ! -e connections ] || fail "the inspection connected to an address that a certificate names"
 done <<CASES
 the configured certificate, its root given|$installer|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
 a root this machine does not trust|$installer||1|$signer, NOT verified: self-signed certificate in certificate chain
@@ -402,9 +441,9 @@ the certificate itself in a forged signature, whose key did not make it|pasted.e
 a certificate of the same subject, another key and serial|$installer|--expect-signer sameSubject.pem|1|), does NOT match
 another certificate of the same key|$installer|--expect-signer reissued.pem|1|), does NOT match
 the signer named as another certificate of its key, the configured one carried too|renamed-signer.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
-the signer's certificate left out|no-signer-certificate.exe|--ca-file root.pem|1|signer:        a certificate that the signature does not hold (issued by CN=VELK Throwaway Root), no time stamp, NOT verified: the certificate that made it is not in it
+the signer's certificate left out|no-signer-certificate.exe|--ca-file root.pem|1|signer:        a certificate that the signature does not hold (issued by CN=VELK Throwaway Root), no time stamp, revocation not checked, NOT verified: the certificate that made it is not in it
 an MD5 digest of the file|md5.exe|--ca-file root.pem|1|$signer, NOT verified: its digest of the file is of a kind that is not checked here
-a nested signature of another certificate|nested.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|nested signer 1: CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint renewed.pem), no time stamp, verified
+a nested signature of another certificate|nested.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|nested signer 1: CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint renewed.pem), no time stamp, revocation not checked, verified
 the roots of a nested forgery only: the first signature judged alone|nested-forged.exe|--ca-file forged-root.pem|1|$signer, NOT verified: certificate signature failure
 a nested forgery under a trusted first signature: each judged alone|nested-forged.exe|--ca-file root.pem|1|nested signer 1: $forged_signer, NOT verified: certificate signature failure
 a signature nested in a nested one|nested-deeper.exe|--ca-file root.pem|0|nested signer 2: CN=VELK 
@@ -430,12 +469,15 @@ a driver setup signed by a name that holds lines, escaped|hostile-driver-signed.
 the forgery nested in that driver setup's signature|hostile-driver-signed.exe|--ca-file root.pem|1|driver nested signer 1: $forged_signer, NOT verified: certificate signature failure
 96 sections, as many as Windows loads|sections-96.exe||0|signer:        not signed
 a publisher's name with characters that hide or overlay others, escaped|lookalike.exe|--ca-file root.pem|0|$lookalike_signer
+a certificate whose CRL lies where nothing listens, verified offline|online-refusing.exe|--ca-file root.pem|0|$online_signer $(fingerprint online-refusing.pem), no time stamp, revocation not checked, verified
+a certificate and a time stamp whose CRL, OCSP and issuer lie where a server never answers, verified offline|online-silent.exe|--ca-file root.pem|0|$online_signer $(fingerprint online-silent.pem), time stamp present, revocation not checked, verified
 CASES
 row=
+kill "$servers" 2>/dev/null || true
 rm -f md5.exe described.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe no-signer-certificate.exe two-signers.exe \
   grown-entry.exe after-table.exe after-entry.exe unaligned.exe alignment-byte.exe unpadded.exe aligned-*.exe \
   revision.exe entry-past-table.exe cut-signature.exe no-signed-data.exe nested-deeper.exe sections-96.exe \
-  driver-*.exe alignment-byte-after-entry.exe lookalike.exe
+  driver-*.exe alignment-byte-after-entry.exe lookalike.exe online-*.exe
 
 echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line, writing nothing"
 head -c 420 "$installer" >cut-420.bin
