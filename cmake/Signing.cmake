@@ -21,7 +21,8 @@ add_custom_command(OUTPUT "${VELK_INSTALLER}"
           "${VELK_SIGN_PKCS12}" "${VELK_SIGN_PASSWORD_FILE}" "${VELK_SIGN_TIMESTAMP_URL}" "${VELK_SIGNER_SHA256}"
   DEPENDS VELK-360-Setup "${stamp}" "${CMAKE_SOURCE_DIR}/scripts/finish-installer.sh"
           "${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh" "${CMAKE_SOURCE_DIR}/scripts/release-summary.sh"
-          "${CMAKE_SOURCE_DIR}/scripts/inspect-installer.sh" "${CMAKE_SOURCE_DIR}/scripts/inspect-installer.py"
+          "${CMAKE_SOURCE_DIR}/scripts/release-verdicts.py" "${CMAKE_SOURCE_DIR}/scripts/inspect-installer.sh"
+          "${CMAKE_SOURCE_DIR}/scripts/inspect-installer.py"
   COMMENT "Putting the installer at its final name"
   VERBATIM)
 add_custom_target(velk_installer ALL DEPENDS "${VELK_INSTALLER}")

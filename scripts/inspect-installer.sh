@@ -30,13 +30,17 @@
 # 64-bit Windows GUI program or has no or several payload sections) gets one
 # line "NOT a VELK-360 installer: <why>", from its headers alone. The file is
 # read once, as a stream, in bounded memory, and nothing is written to disk
-# unless --extract asks for it; every outside tool has a time limit.
+# unless --extract or --json asks for it; every outside tool has a time limit.
 # Exit code 0 when both images are intact and every signature verifies (and
 # the expected signer matches), 1 otherwise (also for a file that is no
 # VELK-360 installer), 2 when the inspection itself failed (an option that
 # names no readable file, or no certificate, a tool that does not answer,
 # output that cannot be written), with one line that says so.
-#   inspect-installer.sh [--ca-file ROOTS.pem] [--expect-signer CERT.pem] [--extract DIR] INSTALLER
+#   inspect-installer.sh [--ca-file ROOTS.pem] [--expect-signer CERT.pem] [--extract DIR] [--json FILE]
+#                        INSTALLER
+# --json writes the verdicts into FILE as JSON too, for a program to decide
+# from (scripts/release-verdicts.py), every text in it escaped as the lines
+# are; after exit code 2 FILE holds nothing.
 # --extract writes the inflated application (VELK-360.exe), its gzip member
 # as stored (VELK-360.exe.gz) and the driver setup program
 # (CDM212364_Setup.exe) into DIR, for a comparison with the files they were
