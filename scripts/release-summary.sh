@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The summary of a build: the inspection of the installer just built
 # (scripts/inspect-installer.sh, every line read from the file), then the
-# inputs that the build was asked to embed and the pinned signer. A
+# inputs that the build was asked to embed and the pinned certificates. A
 # build with a stand-in says on its last line that it is not for release.
 # The file passes only when every verdict of the inspection is good, as
 # scripts/release-verdicts.py reads them from the verdicts that the
@@ -11,26 +11,30 @@
 # verified, against the system's roots and the chain that came with the
 # certificate, and made by the configured certificate (its SHA-256
 # fingerprint, and its key), whose fingerprint is the pinned one when a
-# signer is pinned; for a signed build, a driver setup signed, nested
-# signatures included, only by signatures that verify, or not signed.
+# signer is pinned; a driver setup with a verified signature by the pinned
+# vendor's certificate when one is pinned, else, for a signed build, signed,
+# nested signatures included, only by signatures that verify, or not signed.
 # Otherwise the file and the summary are removed and the build fails.
 # The summary is written to SUMMARY_FILE, and to standard error when the
 # file fails.
-# Usage: release-summary.sh FILE NAME SUMMARY_FILE APP_INPUT APP_NAMED DRIVER_INPUT DRIVER_NAMED [SIGNER [PINNED]]
+# Usage: release-summary.sh FILE NAME SUMMARY_FILE APP_INPUT APP_NAMED DRIVER_INPUT DRIVER_NAMED
+#                           [SIGNER [PINNED [DRIVER_PINNED]]]
 #   FILE: the installer; NAME: the name that the summary gives it (its final
 #         name, which it gets once it has passed)
 #   *_INPUT: the file the build embedded; *_NAMED: the option's value (empty: a stand-in)
 #   SIGNER: for a signed build, the configured certificate followed by its chain (PEM); empty: not signed
 #   PINNED: the SHA-256 fingerprint that VELK_SIGNER_SHA256 pins (empty: none)
+#   DRIVER_PINNED: the one that VELK_DRIVER_SIGNER_SHA256 pins (empty: none)
 set -euo pipefail
 file=$1 name=$2 summary_file=$3 app=$4 app_named=$5 driver=$6 driver_named=$7 signer=${8:-} pinned=${9:-}
+driver_pinned=${10:-}
 here=$(dirname "$0")
 
 rm -f "$summary_file"
 verdicts=$(mktemp)
 trap 'rm -f "$verdicts" "$verdicts.roots"' EXIT
 options=(--json "$verdicts")
-judged=(--pinned "$pinned")
+judged=(--pinned "$pinned" --driver-pinned "$driver_pinned")
 if [ -n "$signer" ]; then
   cat /etc/ssl/certs/ca-certificates.crt "$signer" >"$verdicts.roots" 2>/dev/null || true
   options+=(--ca-file "$verdicts.roots" --expect-signer "$signer")
