@@ -18,6 +18,11 @@ set(VELK_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server for the 
 # The one certificate that may sign a release, by its SHA-256 fingerprint: a
 # signing with any other fails, whatever PKCS#12 file the build is given.
 set(VELK_SIGNER_SHA256 "" CACHE STRING "SHA-256 fingerprint of the certificate that must sign the installer (empty: not pinned)")
+# The vendor's code-signing certificate, by its SHA-256 fingerprint: the
+# installer runs the driver setup elevated, so a build fails unless a
+# signature by that certificate on the driver setup input verifies.
+set(VELK_DRIVER_SIGNER_SHA256 "" CACHE STRING
+    "SHA-256 fingerprint of the vendor's certificate that must sign the driver setup (empty: not pinned)")
 option(VELK_BUILD_TESTS "Build the tests" ON)
 
 include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
@@ -57,6 +62,15 @@ endforeach()
 if(NOT VELK_SIGNER_SHA256 STREQUAL "" AND "${VELK_SIGN_PKCS12}${VELK_SIGN_PASSWORD_FILE}" STREQUAL "")
   velk_refuse("VELK_SIGNER_SHA256 pins the certificate that signs, but nothing is signed: VELK_SIGN_PKCS12 is empty")
 endif()
+if(NOT VELK_DRIVER_SIGNER_SHA256 STREQUAL "")
+  string(LENGTH "${VELK_DRIVER_SIGNER_SHA256}" length)
+  if(NOT length EQUAL 64 OR NOT VELK_DRIVER_SIGNER_SHA256 MATCHES "^[0-9a-fA-F]+$")
+    velk_refuse("VELK_DRIVER_SIGNER_SHA256 must be a SHA-256 fingerprint, 64 hexadecimal digits: '${VELK_DRIVER_SIGNER_SHA256}'")
+  endif()
+  if(VELK_DRIVER_SETUP STREQUAL "")
+    velk_refuse("VELK_DRIVER_SIGNER_SHA256 pins the vendor's certificate, but the driver setup is the stand-in: VELK_DRIVER_SETUP is empty")
+  endif()
+endif()
 if(NOT "${VELK_SIGN_PKCS12}${VELK_SIGN_PASSWORD_FILE}" STREQUAL "")
   foreach(option VELK_SIGN_PKCS12 VELK_SIGN_PASSWORD_FILE)
     if("${${option}}" STREQUAL "")
@@ -75,5 +89,16 @@ if(NOT "${VELK_SIGN_PKCS12}${VELK_SIGN_PASSWORD_FILE}" STREQUAL "")
     velk_refuse("${said}")
   elseif(said)
     message(WARNING " ${said}")
+  endif()
+endif()
+# A release (the real programs, signed) is pinned: without the two
+# fingerprints, any certificate whose chain the PKCS#12 file carries would
+# sign it, and any driver setup would be run as administrator.
+if(NOT "${VELK_APP_EXE}" STREQUAL "" AND NOT "${VELK_DRIVER_SETUP}" STREQUAL "" AND NOT VELK_SIGN_PKCS12 STREQUAL "")
+  if(VELK_SIGNER_SHA256 STREQUAL "")
+    velk_refuse("A signed release needs VELK_SIGNER_SHA256, the SHA-256 fingerprint of the certificate that must sign the installer: it is empty")
+  endif()
+  if(VELK_DRIVER_SIGNER_SHA256 STREQUAL "")
+    velk_refuse("A signed release needs VELK_DRIVER_SIGNER_SHA256, the SHA-256 fingerprint of the vendor's certificate that must have signed the driver setup: it is empty")
   endif()
 endif()

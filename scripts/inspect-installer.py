@@ -4,21 +4,23 @@ the file: its size and SHA-256, the two embedded images (checked as the
 installer checks them, from the record that the build puts at the start of
 the installer's ".velkpay" section), and every Authenticode signature of the
 installer and of the driver setup program, nested ones included, each judged
-alone. Every line is escaped, so that no text in the file writes a line.
+alone and offline. Every line is escaped, so that no text in the file writes
+a line or passes for another; --json writes the same verdicts as data.
 
 The file may be anything a downloader holds in hand, so it is read as a
 stream in bounded memory: its headers are read before anything else, nothing
 is read that they say lies outside the file, no size read from the file
 decides an allocation (a copy in memory, of the driver setup or of the file
 for each nested signature, is at most as large as the file), nothing is
-written to disk unless --extract asks for it, and every outside tool has a
-time limit. The path is looked up once: every hash and every verdict is of
+written to disk unless --extract or --json asks for it, and every outside
+tool has a time limit. The path is looked up once: every hash and every verdict is of
 the bytes of the one open file."""
 
 import argparse
 import base64
 import binascii
 import hashlib
+import json
 import os
 import re
 import signal
@@ -26,6 +28,7 @@ import stat
 import struct
 import subprocess
 import sys
+import unicodedata
 import zlib
 
 from cryptography import x509
@@ -412,7 +415,8 @@ class Signature:
         else:
             text = "%s (issued by %s), certificate SHA-256 %s" % (
                 self.signer.subject, self.signer.issuer, self.signer.fingerprint.hex())
-        return text + (", time stamp present" if self.time_stamped else ", no time stamp")
+        return text + (", time stamp present" if self.time_stamped else ", no time stamp") + \
+            ", revocation not checked"
 
 
 def read_signature(element):
@@ -586,8 +590,16 @@ def tool_verdict(descriptor, ca_file):
     of the file open at `descriptor`; None when it verifies it. The file is
     read through the descriptor, so osslsigncode reads the very bytes that
     were hashed. Only its standard error is read, where OpenSSL states the
-    cause: what it prints on standard output holds texts from the file."""
-    command = ["osslsigncode", "verify", "-index", "0"] + (["-CAfile", ca_file] if ca_file else []) + \
+    cause: what it prints on standard output holds texts from the file.
+    It verifies offline, with what the file holds and the given roots, for
+    the signature and its time stamp alike: a certificate's CRL distribution
+    point is an address that the file chose, and fetching it would make the
+    verdict depend on whoever answers there, or wait on a server that never
+    does. -ignore-cdp keeps it from fetching; -ignore-crl also keeps a
+    certificate that names a distribution point from failing for want of
+    its CRL. Revocation is so not checked, and every signer line says so."""
+    roots = ["-CAfile", ca_file, "-TSA-CAfile", ca_file] if ca_file else []
+    command = ["osslsigncode", "verify", "-index", "0", "-ignore-cdp", "-ignore-crl"] + roots + \
               ["-in", "/dev/fd/%d" % descriptor]
     result = run_tool(command, pass_fds=(descriptor,))
     if result.returncode == 0:
@@ -598,15 +610,16 @@ def tool_verdict(descriptor, ca_file):
 
 def signer_lines(prefix, source, descriptor, table, digests, ca_file):
     """The lines of a file's signatures, each judged alone: the first, then
-    each nested one. Gives whether all of them verify."""
+    each nested one. Gives their verdicts: whether the file is signed, its
+    first line, and for each signature its line, who made it and whether it
+    verified."""
     first = (prefix + "signer:").ljust(14) + " "
     if table is None:
-        say(first + "not signed")
-        return True
+        return {"signed": False, "line": say(first + "not signed"), "signatures": []}
     if table.damaged:
-        say(first + "a damaged signature, NOT verified: " + table.damaged)
-        return False
-    good = True
+        line = say(first + "a damaged signature, NOT verified: " + table.damaged)
+        return {"signed": True, "line": line, "signatures": [signature_verdict(first, line, None, table.damaged)]}
+    verdicts = []
     for index, signature in enumerate(table.signatures):
         cause = fault(table, signature, digests)
         if cause is None and index == 0:
@@ -614,11 +627,26 @@ def signer_lines(prefix, source, descriptor, table, digests, ca_file):
         elif cause is None:
             with alone(source, table, signature) as copy:
                 cause = tool_verdict(copy.fileno(), ca_file)
-        good = good and cause is None
         label = first if index == 0 else "%snested signer %d: " % (prefix, index)
-        say(label + (signature.description() if signature else "an unreadable signature") +
-            (", verified" if cause is None else ", NOT verified: " + cause))
-    return good
+        line = say(label + (signature.description() if signature else "an unreadable signature") +
+                   (", verified" if cause is None else ", NOT verified: " + cause))
+        verdicts.append(signature_verdict(label, line, signature, cause))
+    return {"signed": True, "line": verdicts[0]["line"], "signatures": verdicts}
+
+
+def signature_verdict(label, line, signature, cause):
+    """A signature's verdict as the report gives it; `signature` None for one
+    that cannot be read."""
+    signer = signature.signer if signature else None
+    return {"label": label.rstrip(": "), "line": line, "subject": escaped(signer.subject) if signer else None,
+            "issuer": escaped(signer.issuer) if signer else None,
+            "fingerprint": signer.fingerprint.hex() if signer else None,
+            "time_stamp": bool(signature and signature.time_stamped),
+            "verified": cause is None, "cause": None if cause is None else escaped(cause)}
+
+
+def verified(signatures):
+    return all(verdict["verified"] for verdict in signatures["signatures"])
 
 
 def certificate_in(path):
@@ -653,9 +681,11 @@ def inspect(arguments, expected, file, installer):
     _, _, app_offset, app_extent, app_image_size, app_size, driver_offset, driver_extent, driver_size, crc = record
     table = certificate_table(installer)
     sha256, digests = file_digests(installer, table)
-    say("installer:     %s, %d bytes, SHA-256 %s" % (arguments.installer, installer.size, sha256))
+    report = {"installer": {"line": say("installer:     %s, %d bytes, SHA-256 %s"
+                                        % (arguments.installer, installer.size, sha256)),
+                            "path": escaped(arguments.installer), "size": installer.size, "sha256": sha256},
+              "refused": None}
     outputs = open_outputs(arguments.extract)
-    good = True
 
     inflated = Sink(outputs.get("VELK-360.exe"))
     member = Sink(outputs.get("VELK-360.exe.gz"))
@@ -664,12 +694,12 @@ def inspect(arguments, expected, file, installer):
     else:
         problem = check_application(installer, offset + app_offset, app_image_size, app_size, inflated, member)
     if problem:
-        good = False
-        say("application:   DAMAGED: %s (gzip member of %d bytes, SHA-256 %s)"
-              % (problem, member.length, member.sha256.hexdigest()))
+        line = say("application:   DAMAGED: %s (gzip member of %d bytes, SHA-256 %s)"
+                   % (problem, member.length, member.sha256.hexdigest()))
     else:
-        say("application:   %d bytes, SHA-256 %s, intact (gzip member of %d bytes)"
-              % (inflated.length, inflated.sha256.hexdigest(), member.length))
+        line = say("application:   %d bytes, SHA-256 %s, intact (gzip member of %d bytes)"
+                   % (inflated.length, inflated.sha256.hexdigest(), member.length))
+    report["application"] = image_verdict(line, inflated, problem)
 
     extent = max(0, min(driver_extent, size - driver_offset))
     driver_image = Source(file, installer.base + offset + driver_offset, extent)
@@ -678,9 +708,9 @@ def inspect(arguments, expected, file, installer):
     copy = os.fdopen(os.memfd_create("CDM212364_Setup.exe"), "w+b") if certificate_table(driver_image) else None
     driver = Sink(outputs.get("CDM212364_Setup.exe"), copy)
     driver_problem = check_driver(installer, offset + driver_offset, extent, driver_size, crc, driver)
-    good = good and not driver_problem
-    say("driver setup:  %d bytes, SHA-256 %s, %s"
-          % (driver.length, driver.sha256.hexdigest(), "DAMAGED: " + driver_problem if driver_problem else "intact"))
+    line = say("driver setup:  %d bytes, SHA-256 %s, %s" % (driver.length, driver.sha256.hexdigest(),
+                                                            "DAMAGED: " + driver_problem if driver_problem else "intact"))
+    report["driver_setup"] = image_verdict(line, driver, driver_problem)
     for output in outputs.values():
         output.close()
 
@@ -689,41 +719,87 @@ def inspect(arguments, expected, file, installer):
             copy.flush()
             driver_copy = Source(copy)
             driver_table = certificate_table(driver_copy)
-            good = signer_lines("driver ", driver_copy, copy.fileno(), driver_table,
-                                file_digests(driver_copy, driver_table)[1], arguments.ca_file) and good
+            report["driver_signatures"] = signer_lines("driver ", driver_copy, copy.fileno(), driver_table,
+                                                       file_digests(driver_copy, driver_table)[1], arguments.ca_file)
     else:
-        good = signer_lines("driver ", None, None, None, None, None) and good
-    good = signer_lines("", installer, file.fileno(), table, digests, arguments.ca_file) and good
+        report["driver_signatures"] = signer_lines("driver ", None, None, None, None, None)
+    report["signatures"] = signer_lines("", installer, file.fileno(), table, digests, arguments.ca_file)
+    report["expected_signer"] = None
     if expected:
         first = table.signatures[0] if table and not table.damaged else None
         matches = bool(first and fault(table, first, digests) is None and
                        first.signer.fingerprint == expected.fingerprint)
-        good = good and matches
-        say("expected signer: %s (issued by %s, serial %s), %s"
-              % (expected.subject, expected.issuer, expected.serial_text(), "matches" if matches else "does NOT match"))
+        line = say("expected signer: %s (issued by %s, serial %s), %s"
+                   % (expected.subject, expected.issuer, expected.serial_text(),
+                      "matches" if matches else "does NOT match"))
+        report["expected_signer"] = {"line": line, "subject": escaped(expected.subject),
+                                     "issuer": escaped(expected.issuer), "serial": expected.serial_text(),
+                                     "fingerprint": expected.fingerprint.hex(), "matches": matches}
     if arguments.extract and problem:
         # An application that does not inflate cleanly is not written out.
         os.remove(os.path.join(arguments.extract, "VELK-360.exe"))
-    return 0 if good else 1
+    report["passed"] = bool(not problem and not driver_problem and verified(report["driver_signatures"]) and
+                            verified(report["signatures"]) and (not expected or matches))
+    return report
+
+
+def image_verdict(line, sink, problem):
+    return {"line": line, "size": sink.length, "sha256": sink.sha256.hexdigest(), "intact": not problem,
+            "problem": None if problem is None else escaped(problem)}
+
+
+def refusal(line, why):
+    """The report of a file that is not read as an installer."""
+    return {"refused": escaped(why), "line": line, "passed": False}
 
 
 class OutputFailed(Exception):
     pass
 
 
+# Default_Ignorable_Code_Point, as the Unicode Character Database's
+# DerivedCoreProperties.txt defines it: Other_Default_Ignorable_Code_Point,
+# format characters (Cf) and Variation_Selector, less a few format
+# characters that render visibly. Format characters are escaped anyway
+# (all of them, those few included), and unicodedata has neither list, so
+# the two lists are here, as PropList.txt gives them (Unicode 14).
+OTHER_DEFAULT_IGNORABLE = ((0x034F, 0x034F), (0x115F, 0x1160), (0x17B4, 0x17B5), (0x2065, 0x2065),
+                           (0x3164, 0x3164), (0xFFA0, 0xFFA0), (0xFFF0, 0xFFF8), (0xE0000, 0xE0000),
+                           (0xE0002, 0xE001F), (0xE0080, 0xE00FF), (0xE01F0, 0xE0FFF))
+VARIATION_SELECTORS = ((0x180B, 0x180D), (0x180F, 0x180F), (0xFE00, 0xFE0F), (0xE0100, 0xE01EF))
+# Characters that are neither of those nor separators and still render as
+# nothing: the braille pattern without dots (So). The Hangul fillers, letters
+# (Lo) that render blank, are default-ignorable already.
+BLANKS = {0x2800}
+# Canonical_Combining_Class Overlay: a mark drawn through its base letter.
+OVERLAY = 1
+
+
+def hides(character):
+    """Whether `character` could make one name look like another: it renders
+    as nothing (default-ignorable, a filler), or it is a combining mark that
+    overlays or encloses the character before it."""
+    code = ord(character)
+    if code in BLANKS or any(low <= code <= high for low, high in OTHER_DEFAULT_IGNORABLE + VARIATION_SELECTORS):
+        return True
+    category = unicodedata.category(character)
+    return category == "Me" or (category == "Mn" and unicodedata.combining(character) == OVERLAY)
+
+
 def escaped(text):
     """`text` with every character that could end its line or hide what
     follows (line breaks, control and format characters, separators other
-    than the blank) written as an escape such as \\n or \\u202e, and the
-    backslash doubled, so that no name read from a file writes a line of its
-    own or passes for another name."""
+    than the blank) or make a name look like another (default-ignorable
+    characters, fillers, overlaying and enclosing marks) written as an
+    escape such as \\n or \\u202e, and the backslash doubled, so that no name
+    read from a file writes a line of its own or passes for another name."""
     named = {"\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"}
 
     def escape(character):
         code = ord(character)
         if character in named:
             return named[character]
-        if character.isprintable():
+        if character.isprintable() and not hides(character):
             return character
         return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code if code < 0x10000 else "\\U%08x" % code
     return "".join(escape(character) for character in text)
@@ -731,11 +807,13 @@ def escaped(text):
 
 def say(line):
     """Prints a line at once, escaped, so that output that cannot be written
-    ends the inspection where it happens."""
+    ends the inspection where it happens. Gives the line as printed."""
+    line = escaped(line)
     try:
-        print(escaped(line), flush=True)
+        print(line, flush=True)
     except OSError as error:
         raise OutputFailed(error.strerror)
+    return line
 
 
 def main():
@@ -747,27 +825,46 @@ def main():
     parser.add_argument("--expect-signer", metavar="CERTIFICATE.pem",
                         help="also say whether the certificate in this file made the installer's signature "
                              "(whoever trusts its root)")
+    parser.add_argument("--json", metavar="FILE",
+                        help="also write the verdicts into FILE, as JSON, for a program to read (every text in "
+                             "it escaped as the lines are)")
     parser.add_argument("installer")
     arguments = parser.parse_args()
     for option, path in (("--ca-file", arguments.ca_file), ("--expect-signer", arguments.expect_signer)):
         if path is not None and not (os.path.isfile(path) and os.access(path, os.R_OK)):
             raise InspectionFailed("%s names no readable file: %s" % (option, path))
     expected = certificate_in(arguments.expect_signer) if arguments.expect_signer else None
+    # Opened first, so that a path that cannot be written fails the
+    # inspection before it starts, and what an earlier one wrote there is
+    # gone whatever this one does.
+    try:
+        verdicts = open(arguments.json, "w") if arguments.json else None
+    except OSError as error:
+        raise InspectionFailed("--json names a file that cannot be written: %s: %s" % (arguments.json, error.strerror))
+    report = inspect_file(arguments, expected)
+    if verdicts:
+        try:
+            with verdicts:
+                verdicts.write(json.dumps(report, indent=1) + "\n")
+        except OSError as error:
+            raise InspectionFailed("the verdicts cannot be written to %s: %s" % (arguments.json, error.strerror))
+    return 0 if report["passed"] else 1
 
+
+def inspect_file(arguments, expected):
     try:
         file = open_regular(arguments.installer)
     except NotAnInstaller as error:
-        say("NOT a VELK-360 installer: %s %s" % (arguments.installer, error))
-        return 1
+        why = "%s %s" % (arguments.installer, error)
+        return refusal(say("NOT a VELK-360 installer: " + why), why)
     except OSError as error:
-        say("installer:     %s cannot be read: %s" % (arguments.installer, error.strerror))
-        return 1
+        why = "%s cannot be read: %s" % (arguments.installer, error.strerror)
+        return refusal(say("installer:     " + why), why)
     with file:
         try:
             return inspect(arguments, expected, file, Source(file))
         except NotAnInstaller as error:
-            say("NOT a VELK-360 installer: %s" % error)
-            return 1
+            return refusal(say("NOT a VELK-360 installer: %s" % error), str(error))
 
 
 def failed(text):

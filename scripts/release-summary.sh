@@ -1,39 +1,51 @@
 #!/usr/bin/env bash
 # The summary of a build: the inspection of the installer just built
 # (scripts/inspect-installer.sh, every line read from the file), then the
-# inputs that the build was asked to embed. A build with a stand-in says on
-# its last line that it is not for release.
-# The file passes only when every verdict of the inspection is good: both
-# images intact and byte for byte the inputs (compared by the SHA-256 that
-# the inspection reads in its one pass over the file), and for a signed
-# build its one signature verified, against the system's roots and the chain
-# that came with the certificate, and made by the configured certificate
-# (its SHA-256 fingerprint, and its key), whose fingerprint is the pinned one
-# when a signer is pinned; a driver setup signed, nested signatures
-# included, only by signatures that verify. Otherwise the file and the
-# summary are removed and the build fails.
+# inputs that the build was asked to embed and the pinned certificates. A
+# build with a stand-in says on its last line that it is not for release.
+# The file passes only when every verdict of the inspection is good, as
+# scripts/release-verdicts.py reads them from the verdicts that the
+# inspection writes as JSON, not from its lines: both images intact and byte
+# for byte the inputs (compared by the SHA-256 that the inspection reads in
+# its one pass over the file), and for a signed build its one signature
+# verified, against the system's roots and the chain that came with the
+# certificate, and made by the configured certificate (its SHA-256
+# fingerprint, and its key), whose fingerprint is the pinned one when a
+# signer is pinned; a driver setup with a verified signature by the pinned
+# vendor's certificate when one is pinned, else, for a signed build, signed,
+# nested signatures included, only by signatures that verify, or not signed.
+# Otherwise the file and the summary are removed and the build fails.
 # The summary is written to SUMMARY_FILE, and to standard error when the
 # file fails.
-# Usage: release-summary.sh FILE NAME SUMMARY_FILE APP_INPUT APP_NAMED DRIVER_INPUT DRIVER_NAMED [SIGNER [PINNED]]
+# Usage: release-summary.sh FILE NAME SUMMARY_FILE APP_INPUT APP_NAMED DRIVER_INPUT DRIVER_NAMED
+#                           [SIGNER [PINNED [DRIVER_PINNED]]]
 #   FILE: the installer; NAME: the name that the summary gives it (its final
 #         name, which it gets once it has passed)
 #   *_INPUT: the file the build embedded; *_NAMED: the option's value (empty: a stand-in)
-#   SIGNER: for a signed build, the configured certificate followed by its chain (PEM)
+#   SIGNER: for a signed build, the configured certificate followed by its chain (PEM); empty: not signed
 #   PINNED: the SHA-256 fingerprint that VELK_SIGNER_SHA256 pins (empty: none)
+#   DRIVER_PINNED: the one that VELK_DRIVER_SIGNER_SHA256 pins (empty: none)
 set -euo pipefail
 file=$1 name=$2 summary_file=$3 app=$4 app_named=$5 driver=$6 driver_named=$7 signer=${8:-} pinned=${9:-}
-pinned=${pinned,,}
+driver_pinned=${10:-}
+here=$(dirname "$0")
 
 rm -f "$summary_file"
-options=()
+verdicts=$(mktemp)
+trap 'rm -f "$verdicts" "$verdicts.roots"' EXIT
+options=(--json "$verdicts")
+judged=(--pinned "$pinned" --driver-pinned "$driver_pinned")
 if [ -n "$signer" ]; then
-  roots=$(mktemp)
-  trap 'rm -f "$roots"' EXIT
-  cat /etc/ssl/certs/ca-certificates.crt "$signer" >"$roots" 2>/dev/null || true
-  options=(--ca-file "$roots" --expect-signer "$signer")
+  cat /etc/ssl/certs/ca-certificates.crt "$signer" >"$verdicts.roots" 2>/dev/null || true
+  options+=(--ca-file "$verdicts.roots" --expect-signer "$signer")
+  judged+=(--signed)
 fi
 inspected=0
-inspection=$(bash "$(dirname "$0")/inspect-installer.sh" "${options[@]}" "$file") || inspected=$?
+inspection=$(bash "$here/inspect-installer.sh" "${options[@]}" "$file") || inspected=$?
+# An inspection that failed in itself gave no verdicts, whatever it wrote.
+[ "$inspected" != 2 ] || : >"$verdicts"
+judgement=$(/usr/bin/python3 "$here/release-verdicts.py" "$verdicts" "$app" "$driver" "${judged[@]}") ||
+  judgement="problem: its verdicts could not be read"
 
 input() { # LABEL NAMED FILE
   if [ -z "$2" ]; then
@@ -52,54 +64,18 @@ text="== VELK-360 installer build
 $shown
 $(input "application input:" "$app_named" "$app")
 $(input "driver setup input:" "$driver_named" "$driver")"
-if [ -n "$signer" ]; then
-  text+="
-$(printf '%-20s%s' "pinned signer:" "${pinned:-none (VELK_SIGNER_SHA256 is not set)}")"
-fi
+problems=()
+while IFS= read -r line; do
+  case $line in
+  "summary: "*) text+=$'\n'"${line#summary: }" ;;
+  "problem: "*) problems+=("${line#problem: }") ;;
+  esac
+done <<<"$judgement"
 if [ -z "$app_named" ] || [ -z "$driver_named" ]; then
   text+="
 NOT FOR RELEASE: this installer carries a stand-in, not the real program."
 fi
 
-# The verdicts that pass, one pattern a line; anything else fails.
-sha='[0-9a-f]{64}'
-passing=("application:   [0-9]+ bytes, SHA-256 $sha, intact \(gzip member of [0-9]+ bytes\)"
-  "driver setup:  [0-9]+ bytes, SHA-256 $sha, intact")
-signed="signer:        .*, certificate SHA-256 ($sha), (no time stamp|time stamp present), verified"
-if [ -n "$signer" ]; then
-  passing+=("driver signer: (not signed|.*, verified)" "$signed" "expected signer: .*, matches")
-else
-  passing+=("driver signer: (not signed|.*, (NOT )?verified(: .*)?)" "signer:        not signed")
-fi
-problems=()
-if [ "$inspected" = 2 ]; then
-  problems+=("it could not be inspected")
-elif refused=$(grep -m 1 '^NOT a VELK-360 installer' <<<"$inspection"); then
-  problems+=("the inspection does not pass it: $refused")
-else
-  for pattern in "${passing[@]}"; do
-    label=${pattern%%:*}:
-    line=$(grep -m 1 "^$label" <<<"$inspection" || echo "no '$label' line")
-    [[ "$line" =~ ^$pattern$ ]] || problems+=("the inspection does not pass it: $line")
-  done
-  if [ -n "$signer" ]; then
-    while IFS= read -r line; do
-      [[ "$line" =~ ^driver\ nested\ signer\ [0-9]+:\ .*,\ verified$ ]] ||
-        problems+=("the inspection does not pass it: $line")
-    done < <(grep '^driver nested signer ' <<<"$inspection" || true)
-    nested=$(grep -m 1 '^nested signer ' <<<"$inspection") &&
-      problems+=("it carries a nested signature, which a build never adds: $nested")
-    if [ -n "$pinned" ] && [[ "$(grep -m 1 '^signer:' <<<"$inspection")" =~ ^$signed$ ]] &&
-      [ "${BASH_REMATCH[1]}" != "$pinned" ]; then
-      problems+=("it is signed by the certificate with SHA-256 ${BASH_REMATCH[1]}, not by the one that VELK_SIGNER_SHA256 pins ($pinned)")
-    fi
-  fi
-  embedded() { sed -n "s/^$1 *[0-9]* bytes, SHA-256 \([0-9a-f]*\), .*/\1/p" <<<"$inspection"; }
-  [ "$(embedded application:)" = "$(sha256sum <"$app" | cut -d' ' -f1)" ] ||
-    problems+=("the application in it is not the application input")
-  [ "$(embedded 'driver setup:')" = "$(sha256sum <"$driver" | cut -d' ' -f1)" ] ||
-    problems+=("the driver setup in it is not the driver setup input")
-fi
 if [ ${#problems[@]} -gt 0 ]; then
   rm -f "$file" "$summary_file"
   echo "$text" >&2

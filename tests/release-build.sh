@@ -79,12 +79,49 @@ with_fake_osslsigncode() { # VARIABLE=VALUE ... COMMAND ...
 }
 
 fingerprint() { openssl x509 -noout -fingerprint -sha256 -in "$1" | sed 's/^.*=//; s/://g' | tr A-F a-f; }
+certificate() { /usr/bin/python3 "$source_dir/tests/make-certificate.py" "$@"; }
+sign_copy() { # OSSLSIGNCODE-SIGN-OPTIONS ...
+  osslsigncode sign "$@" -readpass password.txt -time 1700000000 >/dev/null || fail "osslsigncode sign $* failed"
+}
+# The driver setup without a signature (the stand-in padded to the real
+# size) signed into OUT by each "HASH PKCS12" in turn, the later ones nested
+# in the first, as a vendor signs; cut first by what the signatures add, so
+# that OUT is of the real size too.
+signed_driver() { # OUT "HASH PKCS12" ...
+  local out=$1 size
+  shift
+  size=$(stat -c %s standin-driver.exe)
+  sign_in_turn standin-driver.exe "$out.trial" "$@"
+  head -c $((2 * size - $(stat -c %s "$out.trial"))) standin-driver.exe >"$out.cut"
+  sign_in_turn "$out.cut" "$out" "$@"
+  rm -f "$out.trial" "$out.cut"
+  [ "$(stat -c %s "$out")" = "$size" ] || fail "the signed driver setup $out is not of the input's size"
+}
+sign_in_turn() { # IN OUT "HASH PKCS12" ...
+  local from=$1 out=$2 nest=() hash pkcs12 step
+  shift 2
+  cp "$from" "$out.0"
+  for step in "$@"; do
+    read -r hash pkcs12 <<<"$step"
+    sign_copy -h "$hash" "${nest[@]}" -pkcs12 "$pkcs12" -in "$out.0" -out "$out.1"
+    mv -f "$out.1" "$out.0"
+    nest=(-nest)
+  done
+  mv -f "$out.0" "$out"
+}
 if [ "$part" != setup ]; then
   codesigning_sha256=$(fingerprint codeSigning.pem)
-  signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $codesigning_sha256, no time stamp"
+  vendor_sha256=$(fingerprint vendor.pem)
+  signer="signer:        CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $codesigning_sha256, no time stamp, revocation not checked"
 fi
-# The signing options, with no signer pinned.
-signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt -DVELK_SIGNER_SHA256=)
+# The signing options of a release, the signer and the driver setup's vendor
+# pinned.
+signing=(-DVELK_SIGN_PKCS12=codeSigning.p12 -DVELK_SIGN_PASSWORD_FILE=password-bom.txt
+  "-DVELK_SIGNER_SHA256=${codesigning_sha256:-}" "-DVELK_DRIVER_SIGNER_SHA256=${vendor_sha256:-}")
+# Nothing signed and nothing pinned: without a signing, the throwaway
+# vendor's root is not trusted (it comes only as the chain of the PKCS#12
+# file that signs), and a pinned vendor would fail the build.
+not_signed=(-DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= -DVELK_SIGNER_SHA256= -DVELK_DRIVER_SIGNER_SHA256=)
 inputs=(-DVELK_APP_EXE=VELK-360.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe)
 installer=$work/first/VELK-360-Setup.exe
 second=$work/second-build-elsewhere/VELK-360-Setup.exe
@@ -93,7 +130,7 @@ case $part in
 setup)
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 360 VELK-360.exe
 perl "$source_dir/scripts/make-sample-file.pl" $((2264632 - $(stat -c %s "$standin"))) 212 padding
-cat "$standin" padding >CDM212364_Setup.exe
+cat "$standin" padding >standin-driver.exe
 
 # Nothing secret in the tree: a root and publishers made for this run only.
 umask 077
@@ -101,7 +138,6 @@ printf 'throwaway password\n' >password.txt
 # As a Windows editor saves it: a byte-order mark and a CR, not part of the password.
 printf '\xef\xbb\xbfthrowaway password\r\n' >password-bom.txt
 printf 'not the password\n' >wrong-password.txt
-certificate() { /usr/bin/python3 "$source_dir/tests/make-certificate.py" "$@"; }
 certificate root "/CN=VELK Throwaway Root" root.key root.pem
 while IFS='|' read -r file name purpose from to; do
   certificate leaf "$name" "$purpose" "$from" "$to" root.key root.pem "$file.key" "$file.pem"
@@ -109,6 +145,7 @@ while IFS='|' read -r file name purpose from to; do
     -passout file:password.txt
 done <<'CERTIFICATES'
 codeSigning|/CN=VELK Throwaway Publisher/O=VELK Test|codeSigning|-1|365
+vendor|/CN=VELK Throwaway Driver Vendor/O=VELK Test|codeSigning|-1|365
 renewed|/CN=VELK Renewed Publisher/O=VELK Test|codeSigning|-1|730
 serverAuth|/CN=VELK Throwaway Server/O=VELK Test|serverAuth|-1|365
 expired|/CN=VELK Expired Publisher/O=VELK Test|codeSigning|-400|-1
@@ -120,7 +157,7 @@ CERTIFICATES
 # same name, with keys of its own.
 certificate root "/CN=VELK Throwaway Root" forged-root.key forged-root.pem
 certificate leaf "/CN=VELK Throwaway Publisher/O=VELK Test" codeSigning -1 365 forged-root.key forged-root.pem \
-  forged.key forged.pem "$(openssl x509 -noout -serial -in codeSigning.pem | cut -d= -f2)"
+  forged.key forged.pem "serial=$(openssl x509 -noout -serial -in codeSigning.pem | cut -d= -f2)"
 openssl pkcs12 -export -in forged.pem -inkey forged.key -certfile forged-root.pem -out forged.p12 \
   -passout file:password.txt
 # The publisher's key in a second certificate of its own (as when it is reissued).
@@ -133,7 +170,18 @@ openssl pkcs12 -export -nokeys -in codeSigning.pem -out no-key.p12 -passout file
 certificate leaf $'/CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e/O=VELK Test' \
   codeSigning -1 365 root.key root.pem hostile.key hostile.pem
 openssl pkcs12 -export -in hostile.pem -inkey hostile.key -certfile root.pem -out hostile.p12 -passout file:password.txt
+# A publisher whose name holds what renders as nothing or over the letter
+# before it (fillers, a blank braille pattern, default-ignorable characters,
+# variation selectors, overlaying and enclosing marks), and an accent that is
+# none of these. Written by Python, whatever this shell's locale.
+lookalike=$(/usr/bin/python3 -c 'import sys; sys.stdout.buffer.write("VELK\u3164Look\u115fa\uffa0like\u2800'\
+'Publisher \u034fA\ufe0fB\U000e0100C\u0336D\u20e5E\u17b5F\u180bG\u20ddH cafe\u0301".encode())')
+certificate leaf "/CN=$lookalike/O=VELK Test" codeSigning -1 365 root.key root.pem lookalike.key lookalike.pem
+openssl pkcs12 -export -in lookalike.pem -inkey lookalike.key -certfile root.pem -out lookalike.p12 \
+  -passout file:password.txt
 openssl pkcs12 -export -nocerts -inkey codeSigning.key -out no-certificate.p12 -passout file:password.txt
+# The driver setup input as its vendor ships it, signed.
+signed_driver CDM212364_Setup.exe "sha256 vendor.p12"
 
 mkdir fake
 cat >fake/osslsigncode <<'FAKE'
@@ -189,9 +237,11 @@ export SOURCE_DATE_EPOCH=1700000000
 must_build first
 cmp "$installer" "$second" || fail "the rebuilt folder differs from a clean build with the same inputs"
 
-echo "== the signer pinned (in capitals): checked again, the same bytes, and the summary names it"
-must_build first "-DVELK_SIGNER_SHA256=${codesigning_sha256^^}"
+echo "== the signer and the vendor pinned in capitals: checked again, the same bytes, and the summary names them"
+must_build first "-DVELK_SIGNER_SHA256=${codesigning_sha256^^}" "-DVELK_DRIVER_SIGNER_SHA256=${vendor_sha256^^}"
 expect_in "$log" "pinned signer:      $codesigning_sha256"
+expect_in "$log" "pinned vendor:      $vendor_sha256"
+expect_in "$log" "vendor's signature: driver signer, verified"
 cmp "$installer" "$second" || fail "the pinned signer changed the installer"
 
 # The signed installer of the real sizes, for the part "installs", which
@@ -206,18 +256,19 @@ cp -p VELK-360.new VELK-360.exe
 must_build first
 expect_in "$log" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
 
-echo "== a certificate renewed in place (older date) signs, the pinned signer taken out"
+echo "== a certificate renewed in place (older date) signs, pinned by its own fingerprint"
 cp codeSigning.p12 previous.p12
 touch -d 2001-01-01 renewed.p12
 cp -p renewed.p12 codeSigning.p12
-must_build first -DVELK_SIGNER_SHA256=
+must_build first "-DVELK_SIGNER_SHA256=$(fingerprint renewed.pem)"
 expect_in "$log" "signer:        CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root)"
 cp previous.p12 codeSigning.p12
 
 echo "== two builds into one folder at once: each summary is of its own build"
 cp VELK-360.exe other.exe
 printf 'x' >>other.exe
-(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=VELK-360.exe) >one.log 2>&1 &
+(cd "$work" && bash "$source_dir/scripts/build.sh" --installer first -DVELK_APP_EXE=VELK-360.exe "${signing[@]}") \
+  >one.log 2>&1 &
 one=$!
 # The second starts once the first holds the folder's lock.
 for _ in $(seq 1 600); do
@@ -304,15 +355,12 @@ PY
 
 echo "== inspection: what does not verify, is damaged, is of another certificate or carries more fails"
 unsigned=$work/second-build-elsewhere/VELK-360-Setup.exe
-must_build second-build-elsewhere "${inputs[@]}" -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE=
+must_build second-build-elsewhere "${inputs[@]}" "${not_signed[@]}"
 expect_in "$log" "signer:        not signed"
 damaged_copy "$installer" changed.exe code
 damaged_copy "$installer" damaged-driver.exe driver
 bash "$source_dir/scripts/sign-installer.sh" "$unsigned" forged.exe forged.p12 password.txt >/dev/null
 pasted_copy forged.exe pasted.exe
-sign_copy() { # OSSLSIGNCODE-SIGN-OPTIONS ...
-  osslsigncode sign "$@" -readpass password.txt -time 1700000000 >/dev/null || fail "osslsigncode sign $* failed"
-}
 sign_copy -h md5 -pkcs12 codeSigning.p12 -in "$unsigned" -out md5.exe
 # A description, which osslsigncode prints as it is, that holds a line of
 # OpenSSL's.
@@ -338,6 +386,7 @@ after-table.exe after-table=8
 after-entry.exe after-entry=8
 unaligned.exe unaligned
 alignment-byte.exe loose-length alignment-byte
+alignment-byte-after-entry.exe loose-length exact-length alignment-byte
 unpadded.exe loose-length exact-length unpadded
 aligned-in-entry.exe loose-length
 aligned-after-entry.exe loose-length exact-length
@@ -349,23 +398,55 @@ COPIES
 python3 "$source_dir/tests/signature-copy.py" nested-twice.exe nested-deeper.exe nest-deeper
 patched_copy "$unsigned" sections-96.exe sections=96 headers=0x2000
 # The driver setup signed by the publisher whose name holds lines, with a
-# forgery nested in it, at the input's size (cut by what the signatures add
-# first), in place of the input's bytes in the unsigned installer and in one
-# signed again.
-sign_copy -h sha256 -pkcs12 hostile.p12 -in CDM212364_Setup.exe -out driver-trial.exe
-sign_copy -h sha256 -nest -pkcs12 forged.p12 -in driver-trial.exe -out driver-trial-nested.exe
-head -c $((2 * $(stat -c %s CDM212364_Setup.exe) - $(stat -c %s driver-trial-nested.exe))) CDM212364_Setup.exe \
-  >driver-cut.exe
-sign_copy -h sha256 -pkcs12 hostile.p12 -in driver-cut.exe -out driver-signed.exe
-sign_copy -h sha256 -nest -pkcs12 forged.p12 -in driver-signed.exe -out hostile-driver.exe
-[ "$(stat -c %s hostile-driver.exe)" = "$(stat -c %s CDM212364_Setup.exe)" ] ||
-  fail "the signed driver setup is not of the input's size"
+# forgery nested in it, in place of the input's bytes in the unsigned
+# installer and in one signed again.
+signed_driver hostile-driver.exe "sha256 hostile.p12" "sha256 forged.p12"
 patched_copy "$unsigned" hostile-driver-unsigned.exe driver=hostile-driver.exe
 bash "$source_dir/scripts/sign-installer.sh" hostile-driver-unsigned.exe hostile-driver-signed.exe codeSigning.p12 \
   password.txt >/dev/null
 hostile='CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e, O=VELK Test'
-hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp"
-forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp"
+hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp, revocation not checked"
+forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp, revocation not checked"
+sign_copy -h sha256 -pkcs12 lookalike.p12 -in "$unsigned" -out lookalike.exe
+lookalike_signer='signer:        CN=VELK\u3164Look\u115fa\uffa0like\u2800Publisher \u034fA\ufe0fB\U000e0100C\u0336D\u20e5E\u17b5F\u180bG\u20ddH '"$(printf 'cafe\xcc\x81')"', O=VELK Test (issued by CN=VELK Throwaway Root)'
+# Servers on this machine where signers' certificates name their CRL, OCSP
+# responder and issuer: a port bound without listening (nothing answers,
+# a connection is refused) and one that takes every connection, never
+# answers and records it. Both end by themselves after five minutes.
+python3 - "$work/connections" >servers.ports <<'PY' &
+import socket, sys, time
+refusing, silent = socket.socket(), socket.socket()
+for server in refusing, silent:
+    server.bind(("127.0.0.1", 0))
+silent.listen(8)
+silent.settimeout(1)
+print(refusing.getsockname()[1], silent.getsockname()[1], flush=True)
+sys.stdout.close()
+held, end = [], time.time() + 300
+while time.time() < end:
+    try:
+        held.append(silent.accept()[0])
+        open(sys.argv[1], "a").write("a connection\n")
+    except socket.timeout:
+        pass
+PY
+servers=$!
+trap 'kill "$servers" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do [ -s servers.ports ] && break; sleep 0.1; done
+read -r refusing silent <servers.ports
+# A publisher's certificate for each, and a time-stamping one for the
+# silent server, issued for the publisher's key.
+for name in refusing silent tsa; do cp codeSigning.key "online-$name.key"; done
+certificate leaf "/CN=VELK Online Publisher/O=VELK Test" codeSigning -1 365 root.key root.pem online-refusing.key \
+  online-refusing.pem "online=http://127.0.0.1:$refusing"
+certificate leaf "/CN=VELK Online Publisher/O=VELK Test" codeSigning -1 365 root.key root.pem online-silent.key \
+  online-silent.pem "online=http://127.0.0.1:$silent"
+certificate leaf "/CN=VELK Online Time Stamps/O=VELK Test" timeStamping -1 365 root.key root.pem online-tsa.key \
+  online-tsa.pem "online=http://127.0.0.1:$silent"
+sign_copy -h sha256 -certs online-refusing.pem -key online-refusing.key -in "$unsigned" -out online-refusing.exe
+sign_copy -h sha256 -certs online-silent.pem -key online-silent.key -TSA-certs online-tsa.pem -TSA-key online-tsa.key \
+  -TSA-time "$(date +%s)" -in "$unsigned" -out online-silent.exe
+online_signer="signer:        CN=VELK Online Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256"
 # Every line begins with a label of the inspection's own, each label once.
 label='(installer|application|driver setup|driver signer|driver nested signer [0-9]+|signer|nested signer [0-9]+|expected signer|NOT a VELK-360 installer): '
 while IFS='|' read -r row file options status expected_line; do
@@ -377,6 +458,7 @@ while IFS='|' read -r row file options status expected_line; do
   ! grep -vE "^$label" "$work/inspection" || fail "a line that is not the inspection's own"
   twice=$(grep -oE "^$label" "$work/inspection" | sort | uniq -d)
   [ -z "$twice" ] || { cat "$work/inspection" >&2; fail "a label printed twice: $twice"; }
+  [ ! -e connections ] || fail "the inspection connected to an address that a certificate names"
 done <<CASES
 the configured certificate, its root given|$installer|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
 a root this machine does not trust|$installer||1|$signer, NOT verified: self-signed certificate in certificate chain
@@ -390,9 +472,9 @@ the certificate itself in a forged signature, whose key did not make it|pasted.e
 a certificate of the same subject, another key and serial|$installer|--expect-signer sameSubject.pem|1|), does NOT match
 another certificate of the same key|$installer|--expect-signer reissued.pem|1|), does NOT match
 the signer named as another certificate of its key, the configured one carried too|renamed-signer.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
-the signer's certificate left out|no-signer-certificate.exe|--ca-file root.pem|1|signer:        a certificate that the signature does not hold (issued by CN=VELK Throwaway Root), no time stamp, NOT verified: the certificate that made it is not in it
+the signer's certificate left out|no-signer-certificate.exe|--ca-file root.pem|1|signer:        a certificate that the signature does not hold (issued by CN=VELK Throwaway Root), no time stamp, revocation not checked, NOT verified: the certificate that made it is not in it
 an MD5 digest of the file|md5.exe|--ca-file root.pem|1|$signer, NOT verified: its digest of the file is of a kind that is not checked here
-a nested signature of another certificate|nested.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|nested signer 1: CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint renewed.pem), no time stamp, verified
+a nested signature of another certificate|nested.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|nested signer 1: CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint renewed.pem), no time stamp, revocation not checked, verified
 the roots of a nested forgery only: the first signature judged alone|nested-forged.exe|--ca-file forged-root.pem|1|$signer, NOT verified: certificate signature failure
 a nested forgery under a trusted first signature: each judged alone|nested-forged.exe|--ca-file root.pem|1|nested signer 1: $forged_signer, NOT verified: certificate signature failure
 a signature nested in a nested one|nested-deeper.exe|--ca-file root.pem|0|nested signer 2: CN=VELK 
@@ -406,6 +488,7 @@ bytes after the certificate table, not of the certificate's signature|after-tabl
 zero bytes in the table after the signature's entry|after-entry.exe|--ca-file root.pem|1|$signer, NOT verified: 8 bytes in its certificate table after its signature entry
 a certificate table that does not start at a multiple of 8 bytes|unaligned.exe|--ca-file root.pem|1|$signer, NOT verified: its certificate table does not start at a multiple of 8 bytes
 an alignment byte that is not zero|alignment-byte.exe|--ca-file root.pem|1|$signer, NOT verified: bytes that are not zero in the alignment after its signature
+an alignment byte that is not zero, after the entry's length|alignment-byte-after-entry.exe|--ca-file root.pem|1|$signer, NOT verified: bytes that are not zero in the alignment after its signature
 a table that ends with the signature, short of a multiple of 8|unpadded.exe|--ca-file root.pem|1|$signer, NOT verified: its certificate table ends 
 alignment bytes counted in the entry's length|aligned-in-entry.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
 alignment bytes after the entry's length|aligned-after-entry.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|), matches
@@ -415,13 +498,17 @@ an entry shorter than its signature|cut-signature.exe|--ca-file root.pem|1|signe
 a signature that is no SignedData|no-signed-data.exe|--ca-file root.pem|1|signer:        an unreadable signature, NOT verified: it cannot be read as an Authenticode signature
 a driver setup signed by a name that holds lines, escaped|hostile-driver-signed.exe|--ca-file root.pem|1|driver signer: $hostile_signer, verified
 the forgery nested in that driver setup's signature|hostile-driver-signed.exe|--ca-file root.pem|1|driver nested signer 1: $forged_signer, NOT verified: certificate signature failure
-96 sections, as many as Windows loads|sections-96.exe||0|signer:        not signed
+96 sections, as many as Windows loads|sections-96.exe|--ca-file root.pem|0|signer:        not signed
+a publisher's name with characters that hide or overlay others, escaped|lookalike.exe|--ca-file root.pem|0|$lookalike_signer
+a certificate whose CRL lies where nothing listens, verified offline|online-refusing.exe|--ca-file root.pem|0|$online_signer $(fingerprint online-refusing.pem), no time stamp, revocation not checked, verified
+a certificate and a time stamp whose CRL, OCSP and issuer lie where a server never answers, verified offline|online-silent.exe|--ca-file root.pem|0|$online_signer $(fingerprint online-silent.pem), time stamp present, revocation not checked, verified
 CASES
 row=
+kill "$servers" 2>/dev/null || true
 rm -f md5.exe described.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe no-signer-certificate.exe two-signers.exe \
   grown-entry.exe after-table.exe after-entry.exe unaligned.exe alignment-byte.exe unpadded.exe aligned-*.exe \
   revision.exe entry-past-table.exe cut-signature.exe no-signed-data.exe nested-deeper.exe sections-96.exe \
-  driver-*.exe
+  alignment-byte-after-entry.exe lookalike.exe online-*.exe
 
 echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line, writing nothing"
 head -c 420 "$installer" >cut-420.bin
@@ -536,16 +623,31 @@ printf 'x' | dd of=other-application.exe bs=1 seek=100000 conv=notrunc status=no
 # The record's CRC-32 of the driver setup wrong, the images the inputs.
 patched_copy "$unsigned" wrong-crc.exe crc=0x12345678
 cat codeSigning.pem root.pem >chain.pem
-while IFS='|' read -r row file app driver signer_options status expected; do
+# Driver setups that are not the vendor's as it signs them: not signed,
+# signed by another publisher, and the vendor's with a byte changed since.
+# And the vendor's as vendors ship them, signed twice, one signature by a
+# certificate that has expired since (no longer verified): a SHA-1 signature
+# with a SHA-256 one nested, and the other way round.
+signed_driver renewed-driver.exe "sha256 renewed.p12"
+signed_driver dual-driver.exe "sha1 expired.p12" "sha256 vendor.p12"
+signed_driver dual-nested-driver.exe "sha256 vendor.p12" "sha1 expired.p12"
+for driver in standin-driver.exe renewed-driver.exe other-driver.exe dual-driver.exe dual-nested-driver.exe; do
+  patched_copy "$unsigned" "unsigned-with-$driver" "driver=$driver"
+done
+for driver in dual-driver.exe dual-nested-driver.exe; do
+  bash "$source_dir/scripts/sign-installer.sh" "unsigned-with-$driver" "signed-with-$driver" codeSigning.p12 \
+    password.txt >/dev/null
+done
+vendor_signer="CN=VELK Throwaway Driver Vendor, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $vendor_sha256, no time stamp, revocation not checked"
+while IFS='|' read -r row file app driver chain pinned driver_pinned status expected; do
   echo "-- $row"
   cp "$file" checked.exe
   summarized=0
   # No file larger than a copy of the installer, in memory or on disk (the
   # inflated application is larger): a copy judges a nested signature alone.
-  # shellcheck disable=SC2086
   (ulimit -f $(($(stat -c %s "$installer") / 1024 + 64)) &&
     bash "$source_dir/scripts/release-summary.sh" checked.exe checked.exe checked.summary "$app" "$app" "$driver" \
-      "$driver" $signer_options) >summary.log 2>&1 || summarized=$?
+      "$driver" "$chain" "$pinned" "$driver_pinned") >summary.log 2>&1 || summarized=$?
   [ "$summarized" = "$status" ] || { cat summary.log >&2; fail "summary exit code $summarized"; }
   if [ "$status" = 0 ]; then
     expect_in checked.summary "$expected"
@@ -556,21 +658,27 @@ while IFS='|' read -r row file app driver signer_options status expected; do
   [[ "$verdict" == *"$expected"* ]] || { cat summary.log >&2; fail "the build failed, but not for '$expected'"; }
   [ ! -e checked.exe ] && [ ! -e checked.summary ] || fail "the installer or its summary was left"
 done <<CASES
-another driver setup|$unsigned|VELK-360.exe|other-driver.exe||1|the driver setup in it is not the driver setup input
-another application|$unsigned|other-application.exe|CDM212364_Setup.exe||1|the application in it is not the application input
-a wrong check value recorded, the images the inputs|wrong-crc.exe|VELK-360.exe|CDM212364_Setup.exe||1|the inspection does not pass it: driver setup:  2264632 bytes, SHA-256 $(hash_of CDM212364_Setup.exe), DAMAGED: its CRC-32 is
-no installer|CDM212364_Setup.exe|VELK-360.exe|CDM212364_Setup.exe||1|the inspection does not pass it: NOT a VELK-360 installer: no VELK-360 payload section in it
-a signed file whose signature does not verify|changed.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|1|the inspection does not pass it: $signer, NOT verified: the file was changed after it was signed
-a signed file of another certificate|forged.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|1|, does NOT match
-a configured certificate that cannot be read|$installer|VELK-360.exe|CDM212364_Setup.exe|missing.pem|1|it could not be inspected
-a signed file with a nested signature that verifies|nested.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|1|it carries a nested signature, which a build never adds: nested signer 1: CN=VELK Renewed Publisher
-a signed file of the configured certificate, another one pinned|$installer|VELK-360.exe|CDM212364_Setup.exe|chain.pem $(fingerprint renewed.pem)|1|it is signed by the certificate with SHA-256 $codesigning_sha256, not by the one that VELK_SIGNER_SHA256 pins ($(fingerprint renewed.pem))
-an unsigned file whose driver setup's signer's name holds lines|hostile-driver-unsigned.exe|VELK-360.exe|hostile-driver.exe||0|driver signer: $hostile_signer, NOT verified: 
-a signed file whose driver setup carries a nested signature that does not verify|hostile-driver-signed.exe|VELK-360.exe|hostile-driver.exe|chain.pem|1|the inspection does not pass it: driver nested signer 1: $forged_signer, NOT verified: certificate signature failure
+another driver setup|$unsigned|VELK-360.exe|other-driver.exe||||1|the driver setup in it is not the driver setup input
+another application|$unsigned|other-application.exe|CDM212364_Setup.exe||||1|the application in it is not the application input
+a wrong check value recorded, the images the inputs|wrong-crc.exe|VELK-360.exe|CDM212364_Setup.exe||||1|the inspection does not pass it: driver setup:  2264632 bytes, SHA-256 $(hash_of CDM212364_Setup.exe), DAMAGED: its CRC-32 is
+no installer|CDM212364_Setup.exe|VELK-360.exe|CDM212364_Setup.exe||||1|the inspection does not pass it: NOT a VELK-360 installer: no VELK-360 payload section in it
+a signed file whose signature does not verify|changed.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|||1|the inspection does not pass it: $signer, NOT verified: the file was changed after it was signed
+a signed file of another certificate|forged.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|||1|, does NOT match
+a configured certificate that cannot be read|$installer|VELK-360.exe|CDM212364_Setup.exe|missing.pem|||1|it could not be inspected
+a signed file with a nested signature that verifies|nested.exe|VELK-360.exe|CDM212364_Setup.exe|chain.pem|||1|it carries a nested signature, which a build never adds: nested signer 1: CN=VELK Renewed Publisher
+a signed file of the configured certificate, another one pinned|$installer|VELK-360.exe|CDM212364_Setup.exe|chain.pem|$(fingerprint renewed.pem)||1|it is signed by the certificate with SHA-256 $codesigning_sha256, not by the one that VELK_SIGNER_SHA256 pins ($(fingerprint renewed.pem))
+an unsigned file whose driver setup's signer's name holds lines|hostile-driver-unsigned.exe|VELK-360.exe|hostile-driver.exe||||0|driver signer: $hostile_signer, NOT verified: 
+a signed file whose driver setup carries a nested signature that does not verify|hostile-driver-signed.exe|VELK-360.exe|hostile-driver.exe|chain.pem|||1|the inspection does not pass it: driver nested signer 1: $forged_signer, NOT verified: certificate signature failure
+the vendor pinned, a driver setup that is not signed|unsigned-with-standin-driver.exe|VELK-360.exe|standin-driver.exe|||$vendor_sha256|1|the driver setup in it is not signed, and VELK_DRIVER_SIGNER_SHA256 pins the vendor's certificate ($vendor_sha256)
+the vendor pinned, a driver setup signed by another publisher|unsigned-with-renewed-driver.exe|VELK-360.exe|renewed-driver.exe|||$vendor_sha256|1|no signature of the driver setup in it is by the vendor's certificate that VELK_DRIVER_SIGNER_SHA256 pins ($vendor_sha256): driver signer: CN=VELK Renewed Publisher
+the vendor pinned, its driver setup changed after it signed it|unsigned-with-other-driver.exe|VELK-360.exe|other-driver.exe|||$vendor_sha256|1|the driver setup's signature by the pinned vendor does not verify: driver signer: $vendor_signer, NOT verified: the file was changed after it was signed
+the vendor pinned, SHA-1 by its expired certificate, SHA-256 nested by the pinned one|signed-with-dual-driver.exe|VELK-360.exe|dual-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|0|not counted:        driver signer, NOT verified: the vendor's file ships with it
+the vendor pinned, SHA-256 by the pinned one, SHA-1 nested by its expired certificate|signed-with-dual-nested-driver.exe|VELK-360.exe|dual-nested-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|0|not counted:        driver nested signer 1, NOT verified: the vendor's file ships with it
 CASES
 row=
 rm -f other-driver.exe other-application.exe wrong-crc.exe summary.log changed.exe damaged-driver.exe forged.exe \
-  pasted.exe checked.exe checked.summary nested*.exe blob.exe hostile-driver*.exe
+  pasted.exe checked.exe checked.summary nested*.exe blob.exe hostile-driver*.exe renewed-driver.exe dual-*.exe \
+  unsigned-with-*.exe signed-with-*.exe ./*.exe.certificate.pem
   ;;
 failures)
 export SOURCE_DATE_EPOCH=1700000000
@@ -660,7 +768,7 @@ perl "$source_dir/scripts/make-sample-file.pl" 9529376 362 replacement-a.exe
 perl "$source_dir/scripts/make-sample-file.pl" 9529376 363 replacement-b.exe
 cp replacement-a.exe replaced.exe
 build interrupted -DVELK_APP_EXE=replaced.exe -DVELK_DRIVER_SETUP=CDM212364_Setup.exe \
-  -DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= &
+  "${not_signed[@]}" &
 build_pid=$!
 while kill -0 "$build_pid" 2>/dev/null; do
   cp replacement-b.exe replaced.new && mv -f replaced.new replaced.exe
@@ -712,12 +820,18 @@ wrong password|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PASSWORD_FILE=wrong-pass
 certificate without the code-signing purpose|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=serverAuth.p12|VELK_SIGN_PKCS12: the certificate 'CN = VELK Throwaway Server, O = VELK Test' in '
 a PKCS#12 file without a key|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=no-key.p12|no-key.p12' holds no private key, only certificates, which cannot sign
 a PKCS#12 file without a certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=no-certificate.p12|no-certificate.p12' holds no certificate of its key
-expired certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=expired.p12|' expired on 
-certificate not valid yet|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=future.p12|' is not valid yet (from 
+expired certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=expired.p12 -DVELK_SIGNER_SHA256=|' expired on 
+certificate not valid yet|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=future.p12 -DVELK_SIGNER_SHA256=|' is not valid yet (from 
 missing PKCS#12 file|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12=missing.p12|VELK_SIGN_PKCS12 names a file that does not exist
 a pinned signer that is another certificate|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGNER_SHA256=$(fingerprint renewed.pem)|' has the SHA-256 fingerprint $codesigning_sha256, not the pinned $(fingerprint renewed.pem)
 a pinned signer that is no fingerprint|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGNER_SHA256=12ab|VELK_SIGNER_SHA256 must be a SHA-256 fingerprint, 64 hexadecimal digits: '12ab'
 a pinned signer, nothing signed|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_PKCS12= -DVELK_SIGN_PASSWORD_FILE= -DVELK_SIGNER_SHA256=$codesigning_sha256|VELK_SIGNER_SHA256 pins the certificate that signs, but nothing is signed: VELK_SIGN_PKCS12 is empty
+a signed release without a pinned signer|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGNER_SHA256=|A signed release needs VELK_SIGNER_SHA256, the SHA-256 fingerprint of the certificate that must sign the installer: it is empty
+a signed release without a pinned vendor|SOURCE_DATE_EPOCH=1700000000|-DVELK_DRIVER_SIGNER_SHA256=|A signed release needs VELK_DRIVER_SIGNER_SHA256, the SHA-256 fingerprint of the vendor's certificate that must have signed the driver setup: it is empty
+a pinned vendor of 65 digits|SOURCE_DATE_EPOCH=1700000000|-DVELK_DRIVER_SIGNER_SHA256=${vendor_sha256}0|VELK_DRIVER_SIGNER_SHA256 must be a SHA-256 fingerprint, 64 hexadecimal digits: '${vendor_sha256}0'
+a pinned vendor of 64 characters, not all hexadecimal|SOURCE_DATE_EPOCH=1700000000|-DVELK_DRIVER_SIGNER_SHA256=${vendor_sha256%?}g|VELK_DRIVER_SIGNER_SHA256 must be a SHA-256 fingerprint, 64 hexadecimal digits: '${vendor_sha256%?}g'
+a pinned vendor, the driver setup the stand-in|SOURCE_DATE_EPOCH=1700000000|-DVELK_DRIVER_SETUP=|VELK_DRIVER_SIGNER_SHA256 pins the vendor's certificate, but the driver setup is the stand-in: VELK_DRIVER_SETUP is empty
+a pinned vendor whose certificate did not sign the driver setup|SOURCE_DATE_EPOCH=1700000000|-DVELK_DRIVER_SIGNER_SHA256=$codesigning_sha256|no signature of the driver setup in it is by the vendor's certificate that VELK_DRIVER_SIGNER_SHA256 pins ($codesigning_sha256): driver signer: CN=VELK Throwaway Driver Vendor
 time-stamp server that refuses the connection|SOURCE_DATE_EPOCH=1700000000|-DVELK_SIGN_TIMESTAMP_URL=http://127.0.0.1:9|Signing failed: osslsigncode could not sign with '
 no time limit for the signing|VELK_SIGN_SECONDS=0||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: '0'
 a signing time limit that is no number|VELK_SIGN_SECONDS=abc||VELK_SIGN_SECONDS must be a whole number of seconds, at least 1: 'abc'

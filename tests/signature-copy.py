@@ -22,7 +22,8 @@ Changes to the table (after those):
   after-table=N         N bytes appended after the table
   unaligned             4 zero bytes before the table, which starts there
   unpadded              the table ends where the signature does
-  alignment-byte        the last alignment byte of the entry not zero
+  alignment-byte        the last alignment byte not zero: within the entry's
+                        length, or after it with exact-length
   revision=N            the entry's revision
   entry-past-table      the entry's length 8 bytes past the table's end
   cut-signature         the entry's length 8 bytes short of the signature's
