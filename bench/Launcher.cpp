@@ -45,6 +45,11 @@ int wmain(int argc, wchar_t** argv)
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
+    // The launcher's own first window calls load Wine's display driver (tens
+    // of milliseconds): made here, before the clock starts, so that they are
+    // not counted as the program's.
+    if (mode == L"window")
+        IsShown(FindWindowW(nullptr, argv[2]));
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);

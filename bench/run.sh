@@ -69,7 +69,14 @@ time_one() { # milliseconds of one run of a command, which must succeed
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : int((v[NR/2] + v[NR/2+1]) / 2)}'; }
 
 echo "== timing ${runs} interleaved runs each (after one warm-up each)"
-launcher() { wine "$work/launcher.exe" "$@" | tr -d '\r'; }
+# A launcher run that fails stops the benchmark with what it was asked, never
+# silently (a failing command in a pipe under set -e says nothing).
+launcher() {
+  local out status=0
+  out=$(wine "$work/launcher.exe" "$@") || status=$?
+  [ "$status" = 0 ] || { echo "bench: the launcher failed with $status: $*" >&2; exit 1; }
+  printf '%s\n' "${out//$'\r'/}"
+}
 install_ours() { wine "$ours" -installglobal -desktopicon; }
 install_peer() { wine "$work/peer.exe" /S; }
 install_floor() { wine "$work/floor.exe"; }

@@ -20,9 +20,7 @@ linked=$1 installer=$2 summary=$3 inputs=("${@:4:4}")
 pkcs12=${8:-} password_file=${9:-} timestamp_url=${10:-} pinned=${11:-} driver_pinned=${12:-}
 part=$installer.part
 here=$(dirname "$0")
-# INSTALLER.signed and INSTALLER.signer.pem: what earlier versions left.
-rm -f "$installer" "$summary" "$installer.signer.pem" "$installer.signed" "$part" "$part.certificate.pem" \
-  "$summary.part"
+rm -f "$installer" "$summary" "$part" "$part.certificate.pem" "$summary.part"
 fail() {
   rm -f "$part" "$part.certificate.pem" "$summary.part"
   echo "$*. $(basename "$installer") was removed." >&2
