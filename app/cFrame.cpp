@@ -2,6 +2,7 @@
 
 #include "FailureLine.h"
 
+#include "controls/FocusCues.h"
 #include "controls/cStaticText.h"
 #include "install/FailureTexts.h"
 #include "install/SystemCalls.h"
@@ -15,6 +16,12 @@ namespace
 const char* const kTitle = "VELK-360 "
                            "1.09"
                            " Software Installer";
+
+bool IsEnter(const wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    return (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers();
+}
 } // namespace
 
 cFrame::cFrame()
@@ -88,9 +95,9 @@ cFrame::cFrame()
                                   wxDefaultValidator, "button");
     status->Add(m_actionButton, 0, 0, 0);
     m_actionButton->Bind(wxEVT_BUTTON, &cFrame::OnActionButton, this);
-    // The one control that a keyboard reaches (the options are mouse-only):
-    // the default button, with the focus when the window opens, so that
-    // Space and Enter (OnButtonKey) press it.
+    // The default button, with the focus when the window opens: Enter presses
+    // it wherever the focus is (OnCharHook, and OnButtonKey on the button
+    // itself), Space while it has the focus (the system's button does that).
     m_actionButton->Bind(wxEVT_KEY_DOWN, &cFrame::OnButtonKey, this);
     m_actionButton->SetDefault();
     m_actionButton->SetFocus();
@@ -102,6 +109,7 @@ cFrame::cFrame()
 
     Bind(EVT_INSTALLATION_DONE, &cFrame::OnInstallationDone, this);
     Bind(wxEVT_CLOSE_WINDOW, &cFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &cFrame::OnCharHook, this);
 }
 
 void cFrame::OnActionButton(wxCommandEvent&)
@@ -182,17 +190,58 @@ void cFrame::OnClose(wxCloseEvent& event)
     event.Skip(true);
 }
 
-// A frame, unlike a dialog, does not press its default button on Enter, and a
-// focused push button takes only Space by itself.
+// The keys of the whole window, whichever control has the focus: a frame,
+// unlike a dialog, has no dialog manager that moves the focus or presses the
+// default button. Space and the arrow keys are the controls' own.
+void cFrame::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_TAB && !event.HasModifiers())
+    {
+        ShowFocusCues(this);
+        MoveFocus(!event.ShiftDown());
+    }
+    else if (IsEnter(event))
+        PressActionButton();
+    else
+        event.Skip();
+}
+
+// A push button keeps Enter from the frame's OnCharHook and takes only Space
+// by itself.
 void cFrame::OnButtonKey(wxKeyEvent& event)
 {
-    const int key = event.GetKeyCode();
-    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers())
+    if (IsEnter(event))
+        PressActionButton();
+    else
+        event.Skip();
+}
+
+// In the order of the children, round the end; what cannot take the focus
+// now (a locked option, a text, a radio button that is not its group's tab
+// stop) is passed over.
+void cFrame::MoveFocus(bool forward)
+{
+    const wxWindowList& children = GetChildren();
+    const int count = static_cast<int>(children.size());
+    int at = children.IndexOf(FindFocus());
+    if (at == wxNOT_FOUND)
+        at = forward ? -1 : count;
+    for (int step = 1; step <= count; ++step)
     {
-        wxCommandEvent press(wxEVT_BUTTON, m_actionButton->GetId());
-        press.SetEventObject(m_actionButton);
-        m_actionButton->GetEventHandler()->ProcessEvent(press);
-        return;
+        wxWindow* next = children[((at + (forward ? step : -step)) % count + count) % count];
+        if (next->CanAcceptFocusFromKeyboard())
+        {
+            next->SetFocus();
+            return;
+        }
     }
-    event.Skip();
+}
+
+void cFrame::PressActionButton()
+{
+    if (!m_actionButton->IsEnabled())
+        return;
+    wxCommandEvent press(wxEVT_BUTTON, m_actionButton->GetId());
+    press.SetEventObject(m_actionButton);
+    m_actionButton->GetEventHandler()->ProcessEvent(press);
 }

@@ -22,6 +22,13 @@ private:
     void OnInstallationDone(wxThreadEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnButtonKey(wxKeyEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void MoveFocus(bool forward);
+    void PressActionButton();
+    // The frame only holds the controls: a click on its background, or on a
+    // locked option (which the system passes on to it), leaves the focus
+    // where it was instead of taking it where no key does anything.
+    bool AcceptsFocus() const override { return false; }
     void ShowInstalling(bool enable);
     void ShowResult(const std::string& error);
 

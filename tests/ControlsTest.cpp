@@ -242,6 +242,124 @@ TEST_F(Controls, EnableCarriesCompanionsAlong)
     m_frame->Enable();
 }
 
+// Space does what a click does, in every state a click knows; a key held
+// down, a key with Ctrl or Alt and other keys do nothing.
+TEST_F(Controls, SpaceDoesWhatAClickDoes)
+{
+    const int box = cCheckbox::kCheckBox;
+    const int radio = cCheckbox::kRadioButton;
+    const struct
+    {
+        const char* name;
+        int kind;
+        bool checked;
+        bool enabled;
+        int key;
+        int modifiers;
+        bool repeated;
+        bool after;
+        std::vector<int> events; // what the wxEVT_CHECKBOX events carry
+    } cases[] = {
+        {"check box, unchecked", box, false, true, WXK_SPACE, wxMOD_NONE, false, true, {1}},
+        {"check box, checked", box, true, true, WXK_SPACE, wxMOD_NONE, false, false, {0}},
+        {"check box, with Shift", box, false, true, WXK_SPACE, wxMOD_SHIFT, false, true, {1}},
+        {"radio button, not selected", radio, false, true, WXK_SPACE, wxMOD_NONE, false, true, {1}},
+        {"radio button, selected", radio, true, true, WXK_SPACE, wxMOD_NONE, false, true, {}},
+        {"locked check box", box, false, false, WXK_SPACE, wxMOD_NONE, false, false, {}},
+        {"locked radio button", radio, false, false, WXK_SPACE, wxMOD_NONE, false, false, {}},
+        {"held down", box, false, true, WXK_SPACE, wxMOD_NONE, true, false, {}},
+        {"with Ctrl", box, false, true, WXK_SPACE, wxMOD_CONTROL, false, false, {}},
+        {"with Alt", box, false, true, WXK_SPACE, wxMOD_ALT, false, false, {}},
+        {"Enter", box, false, true, WXK_RETURN, wxMOD_NONE, false, false, {}},
+        {"a letter", box, false, true, 'X', wxMOD_NONE, false, false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cRadioGroup group;
+        cCheckbox* control = Make("control", c.kind, c.kind == radio ? &group : nullptr);
+        cCheckbox* other = c.kind == radio ? Make("other", radio, &group) : nullptr;
+        control->SetValue(c.checked);
+        if (other != nullptr)
+            other->SetValue(!c.checked);
+        control->Enable(c.enabled);
+        Events();
+        test::PressKey(control, c.key, c.modifiers, c.repeated);
+        EXPECT_EQ(control->GetValue(), c.after);
+        if (other != nullptr)
+        {
+            EXPECT_EQ(other->GetValue(), !c.after);
+        }
+        std::vector<std::pair<int, int>> expected;
+        for (int value : c.events)
+            expected.push_back({control->GetId(), value});
+        EXPECT_EQ(Events(), expected);
+        delete control;
+        delete other;
+    }
+}
+
+TEST_F(Controls, ArrowKeysMoveTheSelectionRoundItsGroup)
+{
+    cRadioGroup group;
+    cCheckbox* first = Make("first", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("second", cCheckbox::kRadioButton, &group);
+    cCheckbox* locked = Make("locked", cCheckbox::kRadioButton, &group);
+    locked->Disable();
+    const struct
+    {
+        const char* name;
+        cCheckbox* from;
+        int key;
+        cCheckbox* to;
+    } cases[] = {
+        {"down to the next", first, WXK_DOWN, second},
+        {"right, past a locked member, round the end", second, WXK_RIGHT, first},
+        {"up, round the start, past a locked member", first, WXK_UP, second},
+        {"left to the previous", second, WXK_LEFT, first},
+        {"the number pad's arrow", first, WXK_NUMPAD_DOWN, second},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UncheckRadioGroup(&group, c.from);
+        c.from->SetValue(true);
+        c.from->SetFocus();
+        Events();
+        test::PressKey(c.from, c.key);
+        EXPECT_TRUE(c.to->GetValue());
+        EXPECT_FALSE(c.from->GetValue());
+        EXPECT_FALSE(locked->GetValue());
+        EXPECT_TRUE(c.to->HasFocus());
+        EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{c.to->GetId(), 1}}));
+    }
+
+    // A check box leaves the arrow keys alone.
+    cCheckbox* box = Make("box", cCheckbox::kCheckBox);
+    box->SetFocus();
+    test::PressKey(box, WXK_DOWN);
+    EXPECT_TRUE(box->HasFocus());
+    EXPECT_FALSE(box->GetValue());
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(Controls, TabStopsAtTheSelectedRadioButtonOfAGroup)
+{
+    cCheckbox* box = Make("box", cCheckbox::kCheckBox);
+    cRadioGroup group;
+    cCheckbox* first = Make("first", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("second", cCheckbox::kRadioButton, &group);
+    EXPECT_TRUE(box->AcceptsFocusFromKeyboard());
+    // None selected: the group's first member.
+    EXPECT_TRUE(first->AcceptsFocusFromKeyboard());
+    EXPECT_FALSE(second->AcceptsFocusFromKeyboard());
+    second->SetValue(true);
+    EXPECT_FALSE(first->AcceptsFocusFromKeyboard());
+    EXPECT_TRUE(second->AcceptsFocusFromKeyboard());
+    // A click or an arrow key still focuses any member.
+    EXPECT_TRUE(first->AcceptsFocus());
+}
+
 // The pixels of a window as it is shown.
 wxImage Capture(wxWindow* window)
 {
@@ -339,6 +457,57 @@ TEST_F(Controls, PaintsIconAndLabelInTheStateColours)
     const int centre = radioOffset + radioSize / 2;
     EXPECT_TRUE(Near(image, centre, centre, accent));                           // the dot
     EXPECT_TRUE(Near(image, radioOffset + radioSize / 12 + 1, centre, accent)); // the ring
+}
+
+bool HidesFocusCues(wxWindow* window)
+{
+    return (SendMessageW(static_cast<HWND>(window->GetHWND()), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+}
+
+// The pixels in which two pictures of one size differ.
+std::vector<wxPoint> Differences(const wxImage& one, const wxImage& other)
+{
+    std::vector<wxPoint> points;
+    for (int y = 0; y < one.GetHeight(); ++y)
+        for (int x = 0; x < one.GetWidth(); ++x)
+            if (one.GetRed(x, y) != other.GetRed(x, y) || one.GetGreen(x, y) != other.GetGreen(x, y) ||
+                one.GetBlue(x, y) != other.GetBlue(x, y))
+                points.push_back(wxPoint(x, y));
+    return points;
+}
+
+// The system's focus rectangle around the label of the focused control, once
+// the keyboard was used in the window; before that, for a person who uses
+// the mouse, the focused control looks as any other.
+TEST_F(Controls, FocusCueShowsOnlyOnceTheKeyboardIsUsed)
+{
+    cCheckbox* box = Make("Wj", cCheckbox::kCheckBox);
+    cCheckbox* other = Make("Wj", cCheckbox::kCheckBox);
+    const wxImage plain = Capture(box);
+
+    test::ReleaseLeftButton(box); // a click, which focuses the control
+    test::ReleaseLeftButton(box);
+    ASSERT_TRUE(box->HasFocus());
+    EXPECT_TRUE(HidesFocusCues(box));
+    EXPECT_EQ(Differences(Capture(box), plain).size(), 0u);
+
+    test::PressKey(box, WXK_SPACE);
+    test::PressKey(box, WXK_SPACE); // back to the state of the first picture
+    EXPECT_FALSE(HidesFocusCues(box));
+    // A dotted rectangle from two pixels left of the label to the edges.
+    const int left = box->GetTextOffset() - 2;
+    const int right = plain.GetWidth() - 1;
+    const int bottom = plain.GetHeight() - 1;
+    const std::vector<wxPoint> changed = Differences(Capture(box), plain);
+    for (const wxPoint& point : changed)
+        ASSERT_TRUE(point.x >= left &&
+                    (point.x == left || point.x == right || point.y == 0 || point.y == bottom))
+            << "changed off the rectangle at " << point.x << "," << point.y;
+    EXPECT_GT(changed.size(), static_cast<size_t>(right - left)) << "no rectangle round the label";
+
+    // It follows the focus.
+    other->SetFocus();
+    EXPECT_EQ(Differences(Capture(box), plain).size(), 0u);
 }
 
 TEST_F(Controls, StaticTextMeasuresItsTextInItsFont)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -111,6 +112,14 @@ protected:
             delete m_frame;
     }
 
+    // A key as a person presses it: to the control with the focus, or, while
+    // none has it, to the window.
+    void PressKey(int key, int modifiers = wxMOD_NONE)
+    {
+        wxWindow* focus = wxWindow::FindFocus();
+        test::PressKey(focus != nullptr ? focus : m_frame, key, modifiers);
+    }
+
     bool Finished()
     {
         return test::PumpUntil([this] { return m_parts.button->GetLabel() == "Exit"; }, 120000);
@@ -181,21 +190,154 @@ TEST_F(Window, StartsWithTheDefaultOptionsAndCannotShrink)
     EXPECT_EQ(m_frame->ClientToScreen(p.title->GetPosition()), title + wxPoint(100, 0));
 }
 
-// The keyboard: the button is the window's default button (Enter presses it
-// wherever the focus is) and the option controls take no focus, so that Tab
-// and Enter cannot change an option by accident (they are mouse-only).
-TEST_F(Window, ButtonIsTheDefaultAndTheOptionsTakeNoFocus)
+// The button is the window's default button and has the focus when the
+// window opens.
+TEST_F(Window, OpensWithTheFocusOnTheDefaultButton)
 {
     const sParts& p = m_parts;
     EXPECT_EQ(m_frame->GetDefaultItem(), p.button);
     const HWND button = static_cast<HWND>(p.button->GetHandle());
     EXPECT_NE(GetWindowLongW(button, GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
-    for (cCheckbox* option : {p.desktopIcon, p.currentUser, p.allUsers, p.usbDriver})
+    EXPECT_EQ(wxWindow::FindFocus(), p.button);
+}
+
+// Tab and Shift+Tab go round the desktop-icon box, the scope group (at its
+// selected button), the driver box and the button.
+TEST_F(Window, TabGoesRoundTheOptionsAndTheButton)
+{
+    const sParts& p = m_parts;
+    const struct
     {
-        SCOPED_TRACE(option->GetLabel().utf8_string());
-        EXPECT_FALSE(option->AcceptsFocus());
-        EXPECT_FALSE(option->AcceptsFocusFromKeyboard());
+        const char* name;
+        cCheckbox* scope;
+        int modifiers;
+        std::vector<wxWindow*> visits;
+    } cases[] = {
+        {"Tab",
+         p.currentUser,
+         wxMOD_NONE,
+         {p.desktopIcon, p.currentUser, p.usbDriver, p.button, p.desktopIcon}},
+        {"Shift+Tab",
+         p.currentUser,
+         wxMOD_SHIFT,
+         {p.usbDriver, p.currentUser, p.desktopIcon, p.button, p.usbDriver}},
+        {"Tab, all users chosen", p.allUsers, wxMOD_NONE, {p.desktopIcon, p.allUsers, p.usbDriver, p.button}},
+        {"Shift+Tab, all users chosen", p.allUsers, wxMOD_SHIFT, {p.usbDriver, p.allUsers, p.desktopIcon}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::ReleaseLeftButton(c.scope);
+        p.button->SetFocus();
+        for (wxWindow* expected : c.visits)
+        {
+            PressKey(WXK_TAB, c.modifiers);
+            EXPECT_EQ(wxWindow::FindFocus(), expected);
+        }
     }
+    // Tab with Ctrl or Alt is not the window's.
+    PressKey(WXK_TAB, wxMOD_CONTROL);
+    EXPECT_EQ(wxWindow::FindFocus(), p.desktopIcon);
+}
+
+// Enter presses the button wherever the focus is.
+TEST_F(Window, EnterPressesTheButtonWhereverTheFocusIs)
+{
+    const sParts& p = m_parts;
+    int presses = 0;
+    // Bound last, so called first: the press is counted, and no installation starts.
+    p.button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++presses; });
+    const struct
+    {
+        const char* name;
+        wxWindow* focus;
+        int key;
+        int modifiers;
+        int presses;
+    } cases[] = {
+        {"on the button", p.button, WXK_RETURN, wxMOD_NONE, 1},
+        {"on the desktop-icon box", p.desktopIcon, WXK_RETURN, wxMOD_NONE, 1},
+        {"on a radio button", p.currentUser, WXK_RETURN, wxMOD_NONE, 1},
+        {"on the driver box", p.usbDriver, WXK_NUMPAD_ENTER, wxMOD_NONE, 1},
+        {"with Ctrl", p.usbDriver, WXK_RETURN, wxMOD_CONTROL, 0},
+        {"Space on an option", p.usbDriver, WXK_SPACE, wxMOD_NONE, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        presses = 0;
+        c.focus->SetFocus();
+        PressKey(c.key, c.modifiers);
+        EXPECT_EQ(presses, c.presses);
+    }
+}
+
+// Every option from the keyboard alone, and Enter installs with them; then
+// the options stay locked and the keys reach only "Exit".
+TEST_F(Window, KeyboardAloneSetsEveryOptionAndInstalls)
+{
+    const sParts& p = m_parts;
+    const test::cElevatedChild child;
+    PressKey(WXK_TAB);
+    PressKey(WXK_SPACE); // no desktop icon
+    PressKey(WXK_TAB);
+    PressKey(WXK_DOWN); // for all users
+    PressKey(WXK_TAB);
+    PressKey(WXK_SPACE); // with the driver
+    EXPECT_FALSE(p.desktopIcon->GetValue());
+    EXPECT_FALSE(p.currentUser->GetValue());
+    EXPECT_TRUE(p.allUsers->GetValue());
+    EXPECT_TRUE(p.usbDriver->GetValue());
+    PressKey(WXK_RETURN);
+    EXPECT_EQ(p.status->GetLabel(), "Installing...");
+    PressKey(WXK_TAB); // nothing takes the focus while installing
+    EXPECT_FALSE(p.desktopIcon->HasFocus());
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(child.Parameters(), "-installglobal -usbdriver");
+
+    EXPECT_EQ(wxWindow::FindFocus(), p.button);
+    for (int modifiers : {wxMOD_NONE, wxMOD_SHIFT})
+    {
+        PressKey(WXK_TAB, modifiers);
+        EXPECT_EQ(wxWindow::FindFocus(), p.button);
+    }
+    // Keys sent to a locked option change nothing either.
+    test::PressKey(p.usbDriver, WXK_SPACE);
+    test::PressKey(p.allUsers, WXK_UP);
+    EXPECT_TRUE(p.usbDriver->GetValue());
+    EXPECT_TRUE(p.allUsers->GetValue());
+    PressKey(WXK_RETURN); // "Exit"
+    test::PumpUntil([this] { return m_frame == nullptr; }, 5000);
+    EXPECT_EQ(m_frame, nullptr);
+}
+
+// A click where no control takes the focus leaves it where it was, so that
+// the keys go on working; one on a description focuses its option.
+TEST_F(Window, ClicksKeepTheKeyboardWorking)
+{
+    const sParts& p = m_parts;
+    const auto clickAt = [](wxWindow* window, wxPoint point)
+    {
+        const HWND hwnd = static_cast<HWND>(window->GetHWND());
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+        test::Pump(50);
+    };
+    p.usbDriver->SetFocus();
+    clickAt(m_frame, wxPoint(2, 2)); // the background
+    EXPECT_EQ(wxWindow::FindFocus(), p.usbDriver);
+    clickAt(p.title, wxPoint(2, 2));
+    EXPECT_EQ(wxWindow::FindFocus(), p.usbDriver);
+    clickAt(p.scopeText, wxPoint(2, 2));
+    EXPECT_EQ(wxWindow::FindFocus(), p.allUsers);
+    EXPECT_TRUE(p.allUsers->GetValue());
+    PressKey(WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), p.usbDriver);
+    // A click on a locked option reaches the frame, as one on the background.
+    p.usbDriver->Disable();
+    p.button->SetFocus();
+    clickAt(m_frame, p.usbDriver->GetPosition() + wxPoint(2, 2));
+    EXPECT_EQ(wxWindow::FindFocus(), p.button);
 }
 
 TEST_F(Window, DescriptionClickTogglesItsOption)
