@@ -4,6 +4,7 @@
 
 #include "controls/FocusCues.h"
 #include "controls/cStaticText.h"
+#include "controls/cTextAccessible.h"
 #include "install/FailureTexts.h"
 #include "install/SystemCalls.h"
 #include "install/cInstallationThread.h"
@@ -17,6 +18,13 @@ const char* const kTitle = "VELK-360 "
                            "1.09"
                            " Software Installer";
 
+// A text that a screen reader may be reading changes: it hears of it.
+void Relabel(wxWindow* window, const wxString& label)
+{
+    window->SetLabel(label);
+    wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_NAMECHANGE, window, wxOBJID_CLIENT, wxACC_SELF);
+}
+
 bool IsEnter(const wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
@@ -27,7 +35,8 @@ bool IsEnter(const wxKeyEvent& event)
 cFrame::cFrame()
     : wxFrame(nullptr, 0, kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
-      m_statusText(nullptr), m_actionButton(nullptr), m_thread(nullptr), m_installing(false)
+      m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_actionButton(nullptr), m_thread(nullptr),
+      m_installing(false)
 {
     SetIcon(wxIcon("MAINICON", wxBITMAP_TYPE_ICO_RESOURCE, -1, -1));
     SetBackgroundColour(*wxWHITE);
@@ -88,8 +97,13 @@ cFrame::cFrame()
     m_statusMark->SetForegroundColour(accent);
     // The mark keeps the room of five blanks whatever it shows later.
     m_statusMark->SetMinSize(m_statusMark->GetSize());
+    // A screen reader reads what the mark means, and nothing for the blanks.
+    m_statusMarkAccessible = new cTextAccessible(m_statusMark);
+    m_statusMarkAccessible->SetMeaning(wxString());
+    m_statusMark->SetAccessible(m_statusMarkAccessible);
     status->Add(m_statusMark, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_statusText = new wxStaticText(this, wxID_ANY, " ", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_statusText->SetAccessible(new cTextAccessible(m_statusText));
     status->Add(m_statusText, 1, wxALIGN_CENTER_VERTICAL, 0);
     m_actionButton = new wxButton(this, wxID_ANY, "Install", wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
@@ -145,7 +159,7 @@ void cFrame::ShowInstalling(bool enable)
     EnableRadioGroup(&m_installScope, enable);
     m_actionButton->Enable(enable);
     EnableCloseButton(false);
-    m_statusText->SetLabel("Installing...");
+    Relabel(m_statusText, "Installing...");
     Thaw();
 }
 
@@ -159,19 +173,21 @@ void cFrame::ShowResult(const std::string& error)
     Freeze();
     if (error.empty())
     {
-        m_statusText->SetLabel("Installation complete.");
+        Relabel(m_statusText, "Installation complete.");
         m_statusMark->SetLabel(wxString::FromUTF8("\xE2\x9C\x93"));
+        m_statusMarkAccessible->SetMeaning("Succeeded");
         m_statusMark->SetForegroundColour(wxColour(0, 144, 32, 255));
     }
     else
     {
         WriteFailureLine(error);
-        m_statusText->SetLabel("Installation failed.");
+        Relabel(m_statusText, "Installation failed.");
         m_statusMark->SetLabel("X");
+        m_statusMarkAccessible->SetMeaning("Failed");
         m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));
     }
     EnableCloseButton(true);
-    m_actionButton->SetLabel("Exit");
+    Relabel(m_actionButton, "Exit");
     m_actionButton->Enable(true);
     // Disabled, the button lost the focus: a keyboard user leaves with Enter.
     m_actionButton->SetFocus();

@@ -11,6 +11,7 @@
 #include <string>
 
 class cInstallationThread;
+class cTextAccessible;
 
 class cFrame : public wxFrame
 {
@@ -37,6 +38,7 @@ private:
     cCheckbox* m_desktopIconBox;
     cCheckbox* m_allUsersBox;
     wxStaticText* m_statusMark;
+    cTextAccessible* m_statusMarkAccessible; // owned by the mark
     wxStaticText* m_statusText;
     wxButton* m_actionButton;
     cInstallationThread* m_thread;

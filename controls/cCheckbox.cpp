@@ -1,6 +1,7 @@
 #include "cCheckbox.h"
 
 #include "FocusCues.h"
+#include "cCheckboxAccessible.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
@@ -114,6 +115,7 @@ void cCheckbox::SetValue(bool value)
         return;
     m_checked = value;
     Refresh();
+    NotifyStateChange();
 }
 
 void cCheckbox::SetColour(const wxColour& colour)
@@ -135,7 +137,29 @@ bool cCheckbox::Enable(bool enable)
         companion->Enable(enable);
     wxWindow::Enable(enable);
     Refresh();
+    NotifyStateChange();
     return true;
+}
+
+wxString cCheckbox::GetDescription() const
+{
+    wxString description;
+    for (wxWindow* companion : m_companions)
+        description += (description.empty() ? "" : " ") + companion->GetLabel();
+    description.Replace("\n", " ");
+    return description;
+}
+
+wxAccessible* cCheckbox::CreateAccessible()
+{
+    return new cCheckboxAccessible(this);
+}
+
+// Focus changes need no word of the control's: the system announces every
+// window that takes the focus.
+void cCheckbox::NotifyStateChange()
+{
+    wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_STATECHANGE, this, wxOBJID_CLIENT, wxACC_SELF);
 }
 
 void cCheckbox::OnPaint(wxPaintEvent&)
@@ -173,6 +197,7 @@ void cCheckbox::Click()
         return;
     m_checked = !m_checked;
     Refresh();
+    NotifyStateChange();
     if (m_group != nullptr)
         UncheckRadioGroup(m_group, this);
 

@@ -3,7 +3,8 @@
 // enabled state, and a click on them counts as a click on the control. Space
 // does what a click does, the arrow keys move the selection inside a radio
 // group, and the focused control shows the system's focus rectangle around
-// its label once the keyboard is used in its window.
+// its label once the keyboard is used in its window. A screen reader learns
+// what it is through cCheckboxAccessible, and hears of each change of state.
 #pragma once
 
 #include <wx/bmpbndl.h>
@@ -53,6 +54,9 @@ public:
     // group only (at the first while none is selected).
     bool AcceptsFocusFromKeyboard() const override;
     wxString GetLabel() const override { return wxString::FromUTF8(m_label); }
+    bool IsRadioButton() const { return m_kind == kRadioButton; }
+    // What the companions say, each on one line.
+    wxString GetDescription() const;
 
     // The icons as SVG documents in a fill colour.
     static std::string CheckedBoxSvg(const wxColour& colour);
@@ -67,6 +71,8 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnFocusChange(wxFocusEvent& event);
     void SelectNeighbour(bool forward);
+    void NotifyStateChange();
+    wxAccessible* CreateAccessible() override;
     // Keeps its own UI state (whether focus cues are hidden), as Windows
     // keeps one for each window and Wine for none.
     bool MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam) override;

@@ -10,11 +10,14 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
+#include "support/AccessibleFacts.h"
 #include "support/EventPump.h"
+#include "support/cWinEventLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,12 +245,14 @@ TEST_F(Controls, EnableCarriesCompanionsAlong)
     m_frame->Enable();
 }
 
-// Space does what a click does, in every state a click knows; a key held
-// down, a key with Ctrl or Alt and other keys do nothing.
-TEST_F(Controls, SpaceDoesWhatAClickDoes)
+// Space and a screen reader's default action do what a click does, in every
+// state a click knows; a key held down, a key with Ctrl or Alt and other keys
+// do nothing.
+TEST_F(Controls, SpaceAndTheDefaultActionDoWhatAClickDoes)
 {
     const int box = cCheckbox::kCheckBox;
     const int radio = cCheckbox::kRadioButton;
+    const int defaultAction = -1; // in place of a key
     const struct
     {
         const char* name;
@@ -272,6 +277,10 @@ TEST_F(Controls, SpaceDoesWhatAClickDoes)
         {"with Alt", box, false, true, WXK_SPACE, wxMOD_ALT, false, false, {}},
         {"Enter", box, false, true, WXK_RETURN, wxMOD_NONE, false, false, {}},
         {"a letter", box, false, true, 'X', wxMOD_NONE, false, false, {}},
+        {"default action, check box", box, false, true, defaultAction, wxMOD_NONE, false, true, {1}},
+        {"default action, checked", box, true, true, defaultAction, wxMOD_NONE, false, false, {0}},
+        {"default action, radio button", radio, false, true, defaultAction, wxMOD_NONE, false, true, {1}},
+        {"default action, locked", box, false, false, defaultAction, wxMOD_NONE, false, false, {}},
     };
     for (const auto& c : cases)
     {
@@ -284,7 +293,13 @@ TEST_F(Controls, SpaceDoesWhatAClickDoes)
             other->SetValue(!c.checked);
         control->Enable(c.enabled);
         Events();
-        test::PressKey(control, c.key, c.modifiers, c.repeated);
+        if (c.key == defaultAction)
+        {
+            EXPECT_EQ(test::DoAccessibleDefaultAction(static_cast<HWND>(control->GetHWND())),
+                      c.enabled ? S_OK : E_FAIL);
+        }
+        else
+            test::PressKey(control, c.key, c.modifiers, c.repeated);
         EXPECT_EQ(control->GetValue(), c.after);
         if (other != nullptr)
         {
@@ -358,6 +373,130 @@ TEST_F(Controls, TabStopsAtTheSelectedRadioButtonOfAGroup)
     EXPECT_TRUE(second->AcceptsFocusFromKeyboard());
     // A click or an arrow key still focuses any member.
     EXPECT_TRUE(first->AcceptsFocus());
+}
+
+test::sAccessibleFacts FactsOf(wxWindow* window)
+{
+    return test::ReadAccessibleFacts(static_cast<HWND>(window->GetHWND()));
+}
+
+// What a screen reader reads of an option in each state: what it is, its
+// label, its state, its companions' texts and what its default action does.
+TEST_F(Controls, ScreenReaderReadsWhatEachOptionIs)
+{
+    const int box = cCheckbox::kCheckBox;
+    const int radio = cCheckbox::kRadioButton;
+    const char* const note = "Requires admin rights. Only necessary\nif the PC is offline.";
+    const std::string description = "Requires admin rights. Only necessary if the PC is offline.";
+    const struct
+    {
+        const char* name;
+        int kind;
+        bool checked;
+        bool enabled;
+        bool focused;
+        int companions;
+        test::sAccessibleFacts facts;
+    } cases[] = {
+        {"check box", box, false, true, false, 1, {"check box", "Option", "focusable", description, "Check"}},
+        {"checked and focused",
+         box,
+         true,
+         true,
+         true,
+         0,
+         {"check box", "Option", "focused checked focusable", "", "Uncheck"}},
+        {"locked and checked",
+         box,
+         true,
+         false,
+         false,
+         1,
+         {"check box", "Option", "unavailable checked", description, "Uncheck"}},
+        {"two companions",
+         box,
+         false,
+         true,
+         false,
+         2,
+         {"check box", "Option", "focusable", description + " " + description, "Check"}},
+        {"radio button", radio, false, true, false, 0, {"radio button", "Option", "focusable", "", "Check"}},
+        {"radio button, selected and focused",
+         radio,
+         true,
+         true,
+         true,
+         1,
+         {"radio button", "Option", "focused checked focusable", description, "Check"}},
+        {"locked radio button",
+         radio,
+         false,
+         false,
+         false,
+         0,
+         {"radio button", "Option", "unavailable", "", "Check"}},
+    };
+    cCheckbox* elsewhere = Make("elsewhere", box);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cRadioGroup group;
+        cCheckbox* control = Make("Option", c.kind, c.kind == radio ? &group : nullptr);
+        std::vector<wxWindow*> companions;
+        for (int i = 0; i < c.companions; ++i)
+        {
+            companions.push_back(new wxStaticText(m_frame, wxID_ANY, note));
+            control->AddCompanion(companions.back());
+        }
+        control->SetValue(c.checked);
+        control->Enable(c.enabled);
+        (c.focused ? control : elsewhere)->SetFocus();
+        EXPECT_EQ(FactsOf(control), c.facts);
+        delete control;
+        for (wxWindow* companion : companions)
+            delete companion;
+    }
+}
+
+// A reader hears of each change of an option's state, and of the focus. The
+// focus event is the system's own, as for any window that takes the focus
+// (Wine raises it only where another window had the focus, so the rows that
+// lock the focused option come last).
+TEST_F(Controls, ScreenReaderHearsOfEveryChange)
+{
+    cCheckbox* box = Make("box", cCheckbox::kCheckBox);
+    cRadioGroup group;
+    cCheckbox* first = Make("first", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("second", cCheckbox::kRadioButton, &group);
+    first->SetValue(true);
+    box->SetFocus();
+    const HWND hwnd[] = {static_cast<HWND>(box->GetHWND()), static_cast<HWND>(first->GetHWND()),
+                         static_cast<HWND>(second->GetHWND())};
+    using cEvents = std::vector<std::pair<std::string, HWND>>;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        cEvents events;
+    } cases[] = {
+        {"Space", [&] { test::PressKey(box, WXK_SPACE); }, {{"statechange", hwnd[0]}}},
+        {"a click", [&] { test::ReleaseLeftButton(box); }, {{"statechange", hwnd[0]}}},
+        {"set to its value", [&] { box->SetValue(false); }, {}},
+        {"set to the other value", [&] { box->SetValue(true); }, {{"statechange", hwnd[0]}}},
+        {"focused", [&] { first->SetFocus(); }, {{"focus", hwnd[1]}}},
+        {"the other radio button selected",
+         [&] { test::PressKey(first, WXK_DOWN); },
+         {{"focus", hwnd[2]}, {"statechange", hwnd[2]}, {"statechange", hwnd[1]}}},
+        {"locked", [&] { second->Disable(); }, {{"statechange", hwnd[2]}}},
+    };
+    test::cWinEventLog log;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Take();
+        c.change();
+        EXPECT_EQ(log.Take(), c.events);
+    }
 }
 
 // The pixels of a window as it is shown.
@@ -538,6 +677,19 @@ TEST_F(Controls, StaticTextMeasuresItsTextInItsFont)
     // The background is a copy taken at construction.
     m_frame->SetBackgroundColour(*wxRED);
     EXPECT_EQ(title->GetBackgroundColour(), *wxWHITE);
+}
+
+TEST_F(Controls, ScreenReaderReadsAStaticTextAsItsText)
+{
+    auto* label = new cStaticText(m_frame, "VELK-360 1.09 Software Installer");
+    EXPECT_EQ(FactsOf(label),
+              (test::sAccessibleFacts{"text", "VELK-360 1.09 Software Installer", "readonly", "", ""}));
+    test::cWinEventLog log;
+    label->SetLabel("Another text");
+    EXPECT_EQ(log.Take(static_cast<HWND>(label->GetHWND())), std::vector<std::string>{"namechange"});
+    EXPECT_EQ(FactsOf(label).name, "Another text");
+    label->Hide();
+    EXPECT_EQ(FactsOf(label).state, "readonly invisible");
 }
 
 TEST_F(Controls, StaticTextDrawsAtItsTopLeftCorner)

@@ -7,14 +7,17 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 
+#include "support/AccessibleFacts.h"
 #include "support/EventPump.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
+#include "support/cWinEventLog.h"
 
 #include <gtest/gtest.h>
 
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -340,6 +343,58 @@ TEST_F(Window, ClicksKeepTheKeyboardWorking)
     EXPECT_EQ(wxWindow::FindFocus(), p.button);
 }
 
+test::sAccessibleFacts FactsOf(wxWindow* window)
+{
+    return test::ReadAccessibleFacts(static_cast<HWND>(window->GetHWND()));
+}
+
+// How many events of a kind concern a window.
+int Count(const std::vector<std::pair<std::string, HWND>>& events, const char* name, wxWindow* window)
+{
+    return static_cast<int>(
+        std::count(events.begin(), events.end(),
+                   std::make_pair(std::string(name), static_cast<HWND>(window->GetHWND()))));
+}
+
+// What a screen reader reads of each part when the window opens. The
+// descriptions and the button are the system's own objects (which Wine
+// gives as plain clients); the options say which of them are chosen.
+TEST_F(Window, ScreenReaderReadsWhatEachPartIs)
+{
+    const sParts& p = m_parts;
+    const std::string scope =
+        "Requires admin rights during initial installation as well as installation of updates.";
+    const std::string driver =
+        "Requires admin rights. Only necessary if the PC is not connected to the internet "
+        "when the VELK-360 USB port is connected for the first time; otherwise the driver "
+        "will be installed automatically.";
+    const struct
+    {
+        const char* name;
+        wxWindow* part;
+        test::sAccessibleFacts facts;
+    } cases[] = {
+        {"title", p.title, {"text", "VELK-360 1.09 Software Installer", "readonly", "", ""}},
+        {"desktop icon",
+         p.desktopIcon,
+         {"check box", "Create desktop icon", "checked focusable", "", "Uncheck"}},
+        {"current user",
+         p.currentUser,
+         {"radio button", "Install for current user only", "checked focusable", "", "Check"}},
+        {"all users", p.allUsers, {"radio button", "Install for all users", "focusable", scope, "Check"}},
+        {"driver", p.usbDriver, {"check box", "Install FTDI USB driver", "focusable", driver, "Check"}},
+        {"mark, meaning nothing yet", p.mark, {"text", "", "readonly", "", ""}},
+        {"status, a blank", p.status, {"text", "", "readonly", "", ""}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FactsOf(c.part), c.facts);
+    }
+    EXPECT_EQ(FactsOf(p.button).name, "Install");
+    EXPECT_NE(FactsOf(p.button).state.find("focused"), std::string::npos);
+}
+
 TEST_F(Window, DescriptionClickTogglesItsOption)
 {
     const sParts& p = m_parts;
@@ -358,9 +413,14 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
 {
     const sParts& p = m_parts;
     const wxSize markSize = p.mark->GetMinSize();
+    test::cWinEventLog log;
+    log.Take(); // what the making of the window raised
     Press(p.button);
     // Installing: everything locked, and the window refuses to close.
     EXPECT_EQ(p.status->GetLabel(), "Installing...");
+    EXPECT_EQ(FactsOf(p.status).name, "Installing...");
+    for (cCheckbox* option : {p.desktopIcon, p.currentUser, p.allUsers, p.usbDriver})
+        EXPECT_EQ(FactsOf(option).state.rfind("unavailable", 0), 0u) << option->GetLabel().utf8_string();
     EXPECT_FALSE(p.button->IsEnabled());
     EXPECT_FALSE(p.desktopIcon->IsEnabled());
     EXPECT_FALSE(p.currentUser->IsEnabled());
@@ -378,6 +438,18 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
     ASSERT_TRUE(finished);
     EXPECT_EQ(p.status->GetLabel(), "Installation complete.");
     EXPECT_EQ(p.mark->GetLabel(), wxString(L"\u2713"));
+    // A screen reader heard of each change: the options locked, the status
+    // twice, what the mark means and the button's new label.
+    const auto events = log.Take();
+    EXPECT_EQ(FactsOf(p.status),
+              (test::sAccessibleFacts{"text", "Installation complete.", "readonly", "", ""}));
+    EXPECT_EQ(FactsOf(p.mark), (test::sAccessibleFacts{"text", "Succeeded", "readonly", "", ""}));
+    EXPECT_EQ(FactsOf(p.button).name, "Exit");
+    for (cCheckbox* option : {p.desktopIcon, p.currentUser, p.allUsers, p.usbDriver})
+        EXPECT_EQ(Count(events, "statechange", option), 1) << option->GetLabel().utf8_string();
+    EXPECT_EQ(Count(events, "namechange", p.status), 2);
+    EXPECT_EQ(Count(events, "namechange", p.mark), 1);
+    EXPECT_EQ(Count(events, "namechange", p.button), 1);
     EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(0, 144, 32));
     EXPECT_EQ(p.mark->GetMinSize(), markSize);
     EXPECT_TRUE(m_frame->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
@@ -405,6 +477,8 @@ TEST_F(Window, FailureShowsXAndWritesTheTextAsOneLine)
     EXPECT_EQ(output, "Unable to create link\n");
     EXPECT_EQ(p.status->GetLabel(), "Installation failed.");
     EXPECT_EQ(p.mark->GetLabel(), "X");
+    EXPECT_EQ(FactsOf(p.mark).name, "Failed");
+    EXPECT_EQ(FactsOf(p.status).name, "Installation failed.");
     EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(160, 0, 0));
     EXPECT_FALSE(CloseButtonGreyed(m_frame));
     EXPECT_FALSE(p.usbDriver->IsEnabled());
