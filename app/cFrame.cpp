@@ -12,6 +12,8 @@
 #include <wx/icon.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 namespace
 {
 const char* const kTitle = "VELK-360 "
@@ -35,8 +37,8 @@ bool IsEnter(const wxKeyEvent& event)
 cFrame::cFrame()
     : wxFrame(nullptr, 0, kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
-      m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_actionButton(nullptr), m_thread(nullptr),
-      m_installing(false)
+      m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_statusTextAccessible(nullptr),
+      m_actionButton(nullptr), m_failureReason(nullptr), m_thread(nullptr), m_installing(false)
 {
     SetIcon(wxIcon("MAINICON", wxBITMAP_TYPE_ICO_RESOURCE, -1, -1));
     SetBackgroundColour(*wxWHITE);
@@ -103,7 +105,8 @@ cFrame::cFrame()
     m_statusMark->SetAccessible(m_statusMarkAccessible);
     status->Add(m_statusMark, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_statusText = new wxStaticText(this, wxID_ANY, " ", wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    m_statusText->SetAccessible(new cTextAccessible(m_statusText));
+    m_statusTextAccessible = new cTextAccessible(m_statusText);
+    m_statusText->SetAccessible(m_statusTextAccessible);
     status->Add(m_statusText, 1, wxALIGN_CENTER_VERTICAL, 0);
     m_actionButton = new wxButton(this, wxID_ANY, "Install", wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
@@ -116,6 +119,13 @@ cFrame::cFrame()
     m_actionButton->SetDefault();
     m_actionButton->SetFocus();
     content->Add(status, 0, wxEXPAND | wxLEFT, half);
+    // Lined up with the status text, in the descriptions' font; hidden, it
+    // takes no room, so the window keeps its layout until a failure.
+    m_failureReason = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_failureReason->SetFont(GetFont().Scaled(0.8f));
+    m_failureReason->SetAccessible(new cTextAccessible(m_failureReason));
+    m_failureReason->Hide();
+    content->Add(m_failureReason, 0, wxLEFT, half + m_statusMark->GetMinSize().x);
     content->AddSpacer(gap);
 
     outer->Add(content, 1, wxALIGN_CENTER | wxLEFT | wxRIGHT, wide);
@@ -147,7 +157,7 @@ void cFrame::OnActionButton(wxCommandEvent&)
         // still reach a state in which it can be left.
         delete m_thread;
         m_thread = nullptr;
-        ShowResult(failure::kThreadNotStarted);
+        ShowResult(failure::kThreadNotStarted, wxString());
     }
 }
 
@@ -165,10 +175,10 @@ void cFrame::ShowInstalling(bool enable)
 
 void cFrame::OnInstallationDone(wxThreadEvent&)
 {
-    ShowResult(g_installationError);
+    ShowResult(g_installationError, wxString());
 }
 
-void cFrame::ShowResult(const std::string& error)
+void cFrame::ShowResult(const std::string& error, const wxString& reason)
 {
     Freeze();
     if (error.empty())
@@ -184,6 +194,8 @@ void cFrame::ShowResult(const std::string& error)
         Relabel(m_statusText, "Installation failed.");
         m_statusMark->SetLabel("X");
         m_statusMarkAccessible->SetMeaning("Failed");
+        if (!reason.empty())
+            ShowFailureReason(reason);
         m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));
     }
     EnableCloseButton(true);
@@ -194,6 +206,22 @@ void cFrame::ShowResult(const std::string& error)
     SetCursor(*wxSTANDARD_CURSOR);
     m_installing = false;
     Thaw();
+}
+
+// Wrapped to the width from the status text to the button's edge; the window
+// grows to show it (never shrinking, should the user have enlarged it), and
+// a screen reader finds it as the status text's description too.
+void cFrame::ShowFailureReason(const wxString& reason)
+{
+    m_failureReason->SetLabelText(reason);
+    m_failureReason->Wrap(m_actionButton->GetRect().GetRight() + 1 - m_statusText->GetPosition().x);
+    m_failureReason->Show();
+    m_statusTextAccessible->SetDescription(reason);
+    const wxSize needed = GetSizer()->ComputeFittingClientSize(this);
+    const wxSize now = GetClientSize();
+    SetMinClientSize(needed);
+    SetClientSize(wxSize(std::max(now.x, needed.x), std::max(now.y, needed.y)));
+    Layout();
 }
 
 void cFrame::OnClose(wxCloseEvent& event)

@@ -39,18 +39,20 @@ struct sParts
     wxStaticText* mark;
     wxStaticText* status;
     wxButton* button;
+    wxStaticText* reason;
 };
 
 sParts PartsOf(wxWindow* frame)
 {
     const wxWindowList& c = frame->GetChildren();
-    EXPECT_EQ(c.size(), 10u);
+    EXPECT_EQ(c.size(), 11u);
     auto at = [&](size_t i) { return c[i]; };
     return {dynamic_cast<cStaticText*>(at(0)),  dynamic_cast<cCheckbox*>(at(1)),
             dynamic_cast<cCheckbox*>(at(2)),    dynamic_cast<cCheckbox*>(at(3)),
             dynamic_cast<wxStaticText*>(at(4)), dynamic_cast<cCheckbox*>(at(5)),
             dynamic_cast<wxStaticText*>(at(6)), dynamic_cast<wxStaticText*>(at(7)),
-            dynamic_cast<wxStaticText*>(at(8)), dynamic_cast<wxButton*>(at(9))};
+            dynamic_cast<wxStaticText*>(at(8)), dynamic_cast<wxButton*>(at(9)),
+            dynamic_cast<wxStaticText*>(at(10))};
 }
 
 void Press(wxButton* button)
@@ -486,6 +488,94 @@ TEST_F(Window, FailureShowsXAndWritesTheTextAsOneLine)
     EXPECT_TRUE(m_frame->Close(false));
     test::PumpUntil([this] { return m_frame == nullptr; }, 5000);
     EXPECT_EQ(m_frame, nullptr);
+}
+
+// How large the window is inside and where each child is ("x,y"); a text
+// that is given another label takes the size of its new words.
+std::vector<std::string> Layout(wxWindow* frame)
+{
+    const wxSize client = frame->GetClientSize();
+    std::vector<std::string> places{"client " + std::to_string(client.x) + "x" + std::to_string(client.y)};
+    for (wxWindow* child : frame->GetChildren())
+    {
+        const wxPoint at = child->GetPosition();
+        places.push_back(std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+    return places;
+}
+
+// The reason of a failure shows below the status row; before the result, and
+// after a success or a failure without one, the window is laid out as ever.
+TEST_F(Window, FailureReasonShowsBelowTheStatusRowAndTheWindowGrows)
+{
+    const std::string reason = "Windows could not make the shortcut in the Start menu. Close the programs "
+                               "that may use it, then start the installer again.";
+    const struct
+    {
+        const char* name;
+        const char* error;
+        std::string reason;
+        bool shows;
+    } cases[] = {
+        {"success", "", reason, false},
+        {"failure without a reason", "Unable to create link", "", false},
+        {"failure with a reason", "Unable to create link", reason, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* frame = new cFrame();
+        frame->Show();
+        const sParts p = PartsOf(frame);
+        EXPECT_FALSE(p.reason->IsShown());
+        const std::vector<std::string> before = Layout(frame);
+        const wxSize client = frame->GetClientSize();
+        test::cWinEventLog log;
+        OutputOf([&] { frame->ShowResult(c.error, c.reason); });
+        const auto events = log.Take();
+        std::vector<std::string> after = Layout(frame);
+        EXPECT_EQ(p.reason->IsShown(), c.shows);
+        EXPECT_EQ(FactsOf(p.status).description, c.shows ? reason : "");
+        EXPECT_EQ(Count(events, "descriptionchange", p.status), c.shows ? 1 : 0);
+        if (!c.shows)
+        {
+            EXPECT_EQ(after, before);
+            frame->Destroy();
+            continue;
+        }
+        wxString shown = p.reason->GetLabelText();
+        shown.Replace("\n", " ");
+        EXPECT_EQ(shown.utf8_string(), reason);
+        EXPECT_EQ(p.reason->GetFont(), p.driverText->GetFont());
+        // Below the status row, its left edge at the status text's, no wider
+        // than the row; the last gap of the layout unit below it.
+        const wxRect text = p.reason->GetRect();
+        EXPECT_EQ(text.x, p.status->GetPosition().x);
+        EXPECT_EQ(text.y, p.button->GetRect().GetBottom() + 1);
+        EXPECT_LE(text.GetRight(), p.button->GetRect().GetRight());
+        EXPECT_GT(text.height, p.reason->GetCharHeight()) << "one line: not wrapped to the row";
+        const wxSize grown(client.x, text.GetBottom() + 1 + 25);
+        EXPECT_EQ(frame->GetClientSize(), grown);
+        // Everything else stays where it was, and the window keeps its new size.
+        after.erase(after.begin());
+        after.pop_back();
+        EXPECT_EQ(after, std::vector<std::string>(before.begin() + 1, before.end() - 1));
+        frame->SetClientSize(client);
+        EXPECT_EQ(frame->GetClientSize(), grown);
+        EXPECT_EQ(FactsOf(p.reason).name, p.reason->GetLabel().utf8_string());
+        frame->Destroy();
+    }
+    test::Pump(50);
+}
+
+// An enlarged window keeps its size when the reason needs less.
+TEST_F(Window, FailureReasonNeverShrinksTheWindow)
+{
+    const wxSize large = m_frame->GetClientSize() + wxSize(100, 200);
+    m_frame->SetClientSize(large);
+    OutputOf([&] { m_frame->ShowResult("Unable to create link", "Close the programs that may use it."); });
+    EXPECT_TRUE(m_parts.reason->IsShown());
+    EXPECT_EQ(m_frame->GetClientSize(), large);
 }
 
 // A thread that cannot start still leaves a window that can be left.
