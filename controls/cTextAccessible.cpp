@@ -1,5 +1,7 @@
 #include "cTextAccessible.h"
 
+#include "AccessibleAnswer.h"
+
 #include <wx/window.h>
 
 cTextAccessible::cTextAccessible(wxWindow* text) : wxAccessible(text) {}
@@ -18,35 +20,24 @@ void cTextAccessible::SetDescription(const wxString& description)
 
 wxAccStatus cTextAccessible::GetRole(int childId, wxAccRole* role)
 {
-    if (childId != wxACC_SELF)
-        return wxACC_INVALID_ARG;
-    *role = wxROLE_SYSTEM_STATICTEXT;
-    return wxACC_OK;
+    return AnswerAboutItself(childId, role, wxROLE_SYSTEM_STATICTEXT);
 }
 
+// Blanks that keep a text's room say nothing.
 wxAccStatus cTextAccessible::GetName(int childId, wxString* name)
 {
-    if (childId != wxACC_SELF)
-        return wxACC_INVALID_ARG;
-    // Blanks that keep a text's room say nothing.
-    *name = m_meaning ? *m_meaning : GetWindow()->GetLabel().Strip(wxString::both);
-    return wxACC_OK;
+    return AnswerAboutItself(childId, name,
+                             m_meaning ? *m_meaning : GetWindow()->GetLabel().Strip(wxString::both));
 }
 
 wxAccStatus cTextAccessible::GetDescription(int childId, wxString* description)
 {
-    if (childId != wxACC_SELF)
-        return wxACC_INVALID_ARG;
-    *description = m_description;
-    return wxACC_OK;
+    return AnswerAboutItself(childId, description, m_description);
 }
 
 wxAccStatus cTextAccessible::GetState(int childId, long* state)
 {
-    if (childId != wxACC_SELF)
-        return wxACC_INVALID_ARG;
-    *state = wxACC_STATE_SYSTEM_READONLY;
-    if (!GetWindow()->IsShownOnScreen())
-        *state |= wxACC_STATE_SYSTEM_INVISIBLE;
-    return wxACC_OK;
+    return AnswerAboutItself(childId, state,
+                             wxACC_STATE_SYSTEM_READONLY |
+                                 (GetWindow()->IsShownOnScreen() ? 0 : wxACC_STATE_SYSTEM_INVISIBLE));
 }

@@ -126,4 +126,21 @@ HRESULT DoAccessibleDefaultAction(HWND window)
     object->Release();
     return result;
 }
+
+const char* WinEventName(DWORD event)
+{
+    switch (event)
+    {
+    case EVENT_OBJECT_FOCUS:
+        return "focus";
+    case EVENT_OBJECT_STATECHANGE:
+        return "statechange";
+    case EVENT_OBJECT_NAMECHANGE:
+        return "namechange";
+    case EVENT_OBJECT_DESCRIPTIONCHANGE:
+        return "descriptionchange";
+    default:
+        return nullptr;
+    }
+}
 } // namespace test

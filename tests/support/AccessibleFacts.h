@@ -31,4 +31,7 @@ void PrintTo(const sAccessibleFacts& facts, std::ostream* out);
 sAccessibleFacts ReadAccessibleFacts(HWND window);
 // The object's default action, as a screen reader asks for it: its result.
 HRESULT DoAccessibleDefaultAction(HWND window);
+// What a reader hears of an object by a WinEvent: "focus", "statechange",
+// "namechange" or "descriptionchange"; null for any other event.
+const char* WinEventName(DWORD event);
 } // namespace test

@@ -1,5 +1,6 @@
 #include "cWinEventLog.h"
 
+#include "AccessibleFacts.h"
 #include "EventPump.h"
 
 namespace
@@ -10,14 +11,8 @@ std::vector<std::pair<std::string, HWND>> g_events;
 
 void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
-    if (object != OBJID_CLIENT || child != CHILDID_SELF)
-        return;
-    const char* name = event == EVENT_OBJECT_FOCUS               ? "focus"
-                       : event == EVENT_OBJECT_STATECHANGE       ? "statechange"
-                       : event == EVENT_OBJECT_NAMECHANGE        ? "namechange"
-                       : event == EVENT_OBJECT_DESCRIPTIONCHANGE ? "descriptionchange"
-                                                                 : nullptr;
-    if (name != nullptr)
+    const char* name = test::WinEventName(event);
+    if (object == OBJID_CLIENT && child == CHILDID_SELF && name != nullptr)
         g_events.push_back({name, window});
 }
 } // namespace

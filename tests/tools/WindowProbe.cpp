@@ -73,14 +73,8 @@ int IndexOf(HWND window)
 void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
     const int index = IndexOf(window);
-    if (object != OBJID_CLIENT || child != CHILDID_SELF || index < 0)
-        return;
-    const char* name = event == EVENT_OBJECT_FOCUS               ? "focus"
-                       : event == EVENT_OBJECT_STATECHANGE       ? "statechange"
-                       : event == EVENT_OBJECT_NAMECHANGE        ? "namechange"
-                       : event == EVENT_OBJECT_DESCRIPTIONCHANGE ? "descriptionchange"
-                                                                 : nullptr;
-    if (name != nullptr)
+    const char* name = test::WinEventName(event);
+    if (object == OBJID_CLIENT && child == CHILDID_SELF && index >= 0 && name != nullptr)
     {
         std::printf("event %s child %d\n", name, index);
         std::fflush(stdout);
