@@ -194,9 +194,9 @@ void cFrame::ShowResult(const std::string& error, const wxString& reason)
         Relabel(m_statusText, "Installation failed.");
         m_statusMark->SetLabel("X");
         m_statusMarkAccessible->SetMeaning("Failed");
+        m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));
         if (!reason.empty())
             ShowFailureReason(reason);
-        m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));
     }
     EnableCloseButton(true);
     Relabel(m_actionButton, "Exit");
