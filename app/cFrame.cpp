@@ -2,25 +2,44 @@
 
 #include "FailureLine.h"
 
+#include "controls/FocusCues.h"
 #include "controls/cStaticText.h"
+#include "controls/cTextAccessible.h"
 #include "install/FailureTexts.h"
+#include "install/FailureWords.h"
 #include "install/SystemCalls.h"
 #include "install/cInstallationThread.h"
 
 #include <wx/icon.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 namespace
 {
 const char* const kTitle = "VELK-360 "
                            "1.09"
                            " Software Installer";
+
+// A text that a screen reader may be reading changes: it hears of it.
+void Relabel(wxWindow* window, const wxString& label)
+{
+    window->SetLabel(label);
+    wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_NAMECHANGE, window, wxOBJID_CLIENT, wxACC_SELF);
+}
+
+bool IsEnter(const wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    return (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers();
+}
 } // namespace
 
 cFrame::cFrame()
     : wxFrame(nullptr, 0, kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
-      m_statusText(nullptr), m_actionButton(nullptr), m_thread(nullptr), m_installing(false)
+      m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_statusTextAccessible(nullptr),
+      m_actionButton(nullptr), m_failureReason(nullptr), m_thread(nullptr), m_installing(false)
 {
     SetIcon(wxIcon("MAINICON", wxBITMAP_TYPE_ICO_RESOURCE, -1, -1));
     SetBackgroundColour(*wxWHITE);
@@ -81,20 +100,33 @@ cFrame::cFrame()
     m_statusMark->SetForegroundColour(accent);
     // The mark keeps the room of five blanks whatever it shows later.
     m_statusMark->SetMinSize(m_statusMark->GetSize());
+    // A screen reader reads what the mark means, and nothing for the blanks.
+    m_statusMarkAccessible = new cTextAccessible(m_statusMark);
+    m_statusMarkAccessible->SetMeaning(wxString());
+    m_statusMark->SetAccessible(m_statusMarkAccessible);
     status->Add(m_statusMark, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_statusText = new wxStaticText(this, wxID_ANY, " ", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_statusTextAccessible = new cTextAccessible(m_statusText);
+    m_statusText->SetAccessible(m_statusTextAccessible);
     status->Add(m_statusText, 1, wxALIGN_CENTER_VERTICAL, 0);
     m_actionButton = new wxButton(this, wxID_ANY, "Install", wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
     status->Add(m_actionButton, 0, 0, 0);
     m_actionButton->Bind(wxEVT_BUTTON, &cFrame::OnActionButton, this);
-    // The one control that a keyboard reaches (the options are mouse-only):
-    // the default button, with the focus when the window opens, so that
-    // Space and Enter (OnButtonKey) press it.
+    // The default button, with the focus when the window opens: Enter presses
+    // it wherever the focus is (OnCharHook, and OnButtonKey on the button
+    // itself), Space while it has the focus (the system's button does that).
     m_actionButton->Bind(wxEVT_KEY_DOWN, &cFrame::OnButtonKey, this);
     m_actionButton->SetDefault();
     m_actionButton->SetFocus();
     content->Add(status, 0, wxEXPAND | wxLEFT, half);
+    // Lined up with the status text, in the descriptions' font; hidden, it
+    // takes no room, so the window keeps its layout until a failure.
+    m_failureReason = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_failureReason->SetFont(GetFont().Scaled(0.8f));
+    m_failureReason->SetAccessible(new cTextAccessible(m_failureReason));
+    m_failureReason->Hide();
+    content->Add(m_failureReason, 0, wxLEFT, half + m_statusMark->GetMinSize().x);
     content->AddSpacer(gap);
 
     outer->Add(content, 1, wxALIGN_CENTER | wxLEFT | wxRIGHT, wide);
@@ -102,6 +134,7 @@ cFrame::cFrame()
 
     Bind(EVT_INSTALLATION_DONE, &cFrame::OnInstallationDone, this);
     Bind(wxEVT_CLOSE_WINDOW, &cFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &cFrame::OnCharHook, this);
 }
 
 void cFrame::OnActionButton(wxCommandEvent&)
@@ -125,7 +158,10 @@ void cFrame::OnActionButton(wxCommandEvent&)
         // still reach a state in which it can be left.
         delete m_thread;
         m_thread = nullptr;
-        ShowResult(failure::kThreadNotStarted);
+        const failure::cFailure failed(failure::kThreadNotStarted,
+                                       {failure::eOperation::kStart, L"the installation's thread"});
+        ShowResult(failed.Text(), failure::WordsFor(failed));
+        WriteCauseLine(failed.Cause());
     }
 }
 
@@ -137,39 +173,64 @@ void cFrame::ShowInstalling(bool enable)
     EnableRadioGroup(&m_installScope, enable);
     m_actionButton->Enable(enable);
     EnableCloseButton(false);
-    m_statusText->SetLabel("Installing...");
+    Relabel(m_statusText, "Installing...");
     Thaw();
 }
 
+// The failure's text goes to standard output, its cause to standard error,
+// and its words below the status, for the person at the window.
 void cFrame::OnInstallationDone(wxThreadEvent&)
 {
-    ShowResult(g_installationError);
+    const failure::cFailure failed(g_installationError, g_installationCause);
+    ShowResult(g_installationError, g_installationError.empty() ? wxString() : failure::WordsFor(failed));
+    if (!g_installationError.empty())
+        WriteCauseLine(g_installationCause);
 }
 
-void cFrame::ShowResult(const std::string& error)
+void cFrame::ShowResult(const std::string& error, const wxString& reason)
 {
     Freeze();
     if (error.empty())
     {
-        m_statusText->SetLabel("Installation complete.");
+        Relabel(m_statusText, "Installation complete.");
         m_statusMark->SetLabel(wxString::FromUTF8("\xE2\x9C\x93"));
+        m_statusMarkAccessible->SetMeaning("Succeeded");
         m_statusMark->SetForegroundColour(wxColour(0, 144, 32, 255));
     }
     else
     {
         WriteFailureLine(error);
-        m_statusText->SetLabel("Installation failed.");
+        Relabel(m_statusText, "Installation failed.");
         m_statusMark->SetLabel("X");
+        m_statusMarkAccessible->SetMeaning("Failed");
         m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));
+        if (!reason.empty())
+            ShowFailureReason(reason);
     }
     EnableCloseButton(true);
-    m_actionButton->SetLabel("Exit");
+    Relabel(m_actionButton, "Exit");
     m_actionButton->Enable(true);
     // Disabled, the button lost the focus: a keyboard user leaves with Enter.
     m_actionButton->SetFocus();
     SetCursor(*wxSTANDARD_CURSOR);
     m_installing = false;
     Thaw();
+}
+
+// Wrapped to the width from the status text to the button's edge; the window
+// grows to show it (never shrinking, should the user have enlarged it), and
+// a screen reader finds it as the status text's description too.
+void cFrame::ShowFailureReason(const wxString& reason)
+{
+    m_failureReason->SetLabelText(reason);
+    m_failureReason->Wrap(m_actionButton->GetRect().GetRight() + 1 - m_statusText->GetPosition().x);
+    m_failureReason->Show();
+    m_statusTextAccessible->SetDescription(reason);
+    const wxSize needed = GetSizer()->ComputeFittingClientSize(this);
+    const wxSize now = GetClientSize();
+    SetMinClientSize(needed);
+    SetClientSize(wxSize(std::max(now.x, needed.x), std::max(now.y, needed.y)));
+    Layout();
 }
 
 void cFrame::OnClose(wxCloseEvent& event)
@@ -182,17 +243,58 @@ void cFrame::OnClose(wxCloseEvent& event)
     event.Skip(true);
 }
 
-// A frame, unlike a dialog, does not press its default button on Enter, and a
-// focused push button takes only Space by itself.
+// The keys of the whole window, whichever control has the focus: a frame,
+// unlike a dialog, has no dialog manager that moves the focus or presses the
+// default button. Space and the arrow keys are the controls' own.
+void cFrame::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_TAB && !event.HasModifiers())
+    {
+        ShowFocusCues(this);
+        MoveFocus(!event.ShiftDown());
+    }
+    else if (IsEnter(event))
+        PressActionButton();
+    else
+        event.Skip();
+}
+
+// A push button keeps Enter from the frame's OnCharHook and takes only Space
+// by itself.
 void cFrame::OnButtonKey(wxKeyEvent& event)
 {
-    const int key = event.GetKeyCode();
-    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers())
+    if (IsEnter(event))
+        PressActionButton();
+    else
+        event.Skip();
+}
+
+// In the order of the children, round the end; what cannot take the focus
+// now (a locked option, a text, a radio button that is not its group's tab
+// stop) is passed over.
+void cFrame::MoveFocus(bool forward)
+{
+    const wxWindowList& children = GetChildren();
+    const int count = static_cast<int>(children.size());
+    int at = children.IndexOf(FindFocus());
+    if (at == wxNOT_FOUND)
+        at = forward ? -1 : count;
+    for (int step = 1; step <= count; ++step)
     {
-        wxCommandEvent press(wxEVT_BUTTON, m_actionButton->GetId());
-        press.SetEventObject(m_actionButton);
-        m_actionButton->GetEventHandler()->ProcessEvent(press);
-        return;
+        wxWindow* next = children[((at + (forward ? step : -step)) % count + count) % count];
+        if (next->CanAcceptFocusFromKeyboard())
+        {
+            next->SetFocus();
+            return;
+        }
     }
-    event.Skip();
+}
+
+void cFrame::PressActionButton()
+{
+    if (!m_actionButton->IsEnabled())
+        return;
+    wxCommandEvent press(wxEVT_BUTTON, m_actionButton->GetId());
+    press.SetEventObject(m_actionButton);
+    m_actionButton->GetEventHandler()->ProcessEvent(press);
 }

@@ -11,27 +11,43 @@
 #include <string>
 
 class cInstallationThread;
+class cTextAccessible;
 
 class cFrame : public wxFrame
 {
 public:
     cFrame();
 
+    // The result of the installation: `error` empty for a success, else the
+    // failure text, with `reason` (what went wrong and what to do) shown
+    // below the status row, where there is one.
+    void ShowResult(const std::string& error, const wxString& reason);
+
 private:
     void OnActionButton(wxCommandEvent& event);
     void OnInstallationDone(wxThreadEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnButtonKey(wxKeyEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void MoveFocus(bool forward);
+    void PressActionButton();
+    // The frame only holds the controls: a click on its background, or on a
+    // locked option (which the system passes on to it), leaves the focus
+    // where it was instead of taking it where no key does anything.
+    bool AcceptsFocus() const override { return false; }
     void ShowInstalling(bool enable);
-    void ShowResult(const std::string& error);
+    void ShowFailureReason(const wxString& reason);
 
     cRadioGroup m_installScope;
     cCheckbox* m_usbDriverBox;
     cCheckbox* m_desktopIconBox;
     cCheckbox* m_allUsersBox;
     wxStaticText* m_statusMark;
+    cTextAccessible* m_statusMarkAccessible; // owned by the mark
     wxStaticText* m_statusText;
+    cTextAccessible* m_statusTextAccessible; // owned by the status text
     wxButton* m_actionButton;
+    wxStaticText* m_failureReason;
     cInstallationThread* m_thread;
     bool m_installing;
 };

@@ -1,8 +1,14 @@
 #include "cCheckbox.h"
 
+#include "FocusCues.h"
+#include "cCheckboxAccessible.h"
+
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include <windows.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -64,7 +70,7 @@ cCheckbox::cCheckbox(wxWindow* parent, const std::string& label, const wxColour&
                      cRadioGroup* group)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"), m_label(OneLine(label)),
       m_kind(kind), m_group(group), m_checked(false), m_textOffset(0), m_iconSize(0), m_iconOffset(0),
-      m_colour(colour)
+      m_colour(colour), m_focusCueHidden(true)
 {
     // The control never paints its background; the library erases it in this colour.
     SetBackgroundColour(parent->GetBackgroundColour());
@@ -73,6 +79,9 @@ cCheckbox::cCheckbox(wxWindow* parent, const std::string& label, const wxColour&
         m_group->push_back(this);
     Bind(wxEVT_PAINT, &cCheckbox::OnPaint, this);
     Bind(wxEVT_LEFT_UP, &cCheckbox::OnLeftUp, this);
+    Bind(wxEVT_KEY_DOWN, &cCheckbox::OnKeyDown, this);
+    Bind(wxEVT_SET_FOCUS, &cCheckbox::OnFocusChange, this);
+    Bind(wxEVT_KILL_FOCUS, &cCheckbox::OnFocusChange, this);
 }
 
 void cCheckbox::CreateBitmaps()
@@ -106,6 +115,7 @@ void cCheckbox::SetValue(bool value)
         return;
     m_checked = value;
     Refresh();
+    NotifyStateChange();
 }
 
 void cCheckbox::SetColour(const wxColour& colour)
@@ -127,7 +137,29 @@ bool cCheckbox::Enable(bool enable)
         companion->Enable(enable);
     wxWindow::Enable(enable);
     Refresh();
+    NotifyStateChange();
     return true;
+}
+
+wxString cCheckbox::GetDescription() const
+{
+    wxString description;
+    for (wxWindow* companion : m_companions)
+        description += (description.empty() ? "" : " ") + companion->GetLabel();
+    description.Replace("\n", " ");
+    return description;
+}
+
+wxAccessible* cCheckbox::CreateAccessible()
+{
+    return new cCheckboxAccessible(this);
+}
+
+// Focus changes need no word of the control's: the system announces every
+// window that takes the focus.
+void cCheckbox::NotifyStateChange()
+{
+    wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_STATECHANGE, this, wxOBJID_CLIENT, wxACC_SELF);
 }
 
 void cCheckbox::OnPaint(wxPaintEvent&)
@@ -139,20 +171,112 @@ void cCheckbox::OnPaint(wxPaintEvent&)
     const wxBitmapBundle& icon = enabled ? (m_checked ? m_bmpChecked : m_bmpUnchecked)
                                          : (m_checked ? m_bmpCheckedDisabled : m_bmpUncheckedDisabled);
     dc.DrawBitmap(icon.GetBitmap(wxSize(m_iconSize, m_iconSize)), m_iconOffset, m_iconOffset, false);
+    if (HasFocus() && !m_focusCueHidden)
+    {
+        // Around the label, as Windows marks its own check boxes; the control
+        // ends with the label, so the mark ends at the control's edge.
+        RECT around = {m_textOffset - 2, 0, GetClientSize().x, GetClientSize().y};
+        ::DrawFocusRect(static_cast<HDC>(dc.GetHDC()), &around);
+    }
 }
 
 void cCheckbox::OnLeftUp(wxMouseEvent&)
 {
-    if (m_kind != kCheckBox && m_checked)
+    // A click on the control itself gave it the focus already; one on a
+    // companion does so too, so that the keyboard goes on from here.
+    if (CanAcceptFocus())
+        SetFocus();
+    Click();
+}
+
+void cCheckbox::Click()
+{
+    // Disabled, the control gets no mouse input or keys, but a screen reader
+    // can still ask for its default action.
+    if (!IsEnabled() || (m_kind != kCheckBox && m_checked))
         return;
     m_checked = !m_checked;
     Refresh();
+    NotifyStateChange();
     if (m_group != nullptr)
         UncheckRadioGroup(m_group, this);
 
     wxCommandEvent event(wxEVT_CHECKBOX, GetId());
     event.SetInt(m_checked ? 1 : 0);
     AddPendingEvent(event);
+}
+
+void cCheckbox::OnKeyDown(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const bool previous = key == WXK_UP || key == WXK_LEFT || key == WXK_NUMPAD_UP || key == WXK_NUMPAD_LEFT;
+    const bool next =
+        key == WXK_DOWN || key == WXK_RIGHT || key == WXK_NUMPAD_DOWN || key == WXK_NUMPAD_RIGHT;
+    if (event.HasModifiers() || !(key == WXK_SPACE || (m_group != nullptr && (previous || next))))
+    {
+        event.Skip();
+        return;
+    }
+    ShowFocusCues(this);
+    if (key != WXK_SPACE)
+        SelectNeighbour(next);
+    else if (!event.IsAutoRepeat()) // one press, one click, however long it is held
+        Click();
+}
+
+// As Windows' radio buttons do: the next (or previous) enabled member, round
+// the end of the group, takes the focus and the selection.
+void cCheckbox::SelectNeighbour(bool forward)
+{
+    const size_t count = m_group->size();
+    const size_t at =
+        static_cast<size_t>(std::find(m_group->begin(), m_group->end(), this) - m_group->begin());
+    for (size_t step = 1; step < count; ++step)
+    {
+        cCheckbox* member = (*m_group)[(at + (forward ? step : count - step)) % count];
+        if (member->IsEnabled())
+        {
+            member->SetFocus();
+            member->Click();
+            return;
+        }
+    }
+}
+
+bool cCheckbox::AcceptsFocusFromKeyboard() const
+{
+    if (m_group == nullptr || m_checked)
+        return true;
+    const bool selected = std::any_of(m_group->begin(), m_group->end(),
+                                      [](const cCheckbox* member) { return member->m_checked; });
+    return !selected && m_group->front() == this;
+}
+
+void cCheckbox::OnFocusChange(wxFocusEvent& event)
+{
+    // Without cues, the drawing does not depend on the focus.
+    if (!m_focusCueHidden)
+        Refresh();
+    event.Skip();
+}
+
+bool cCheckbox::MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam)
+{
+    const WORD action = LOWORD(wParam);
+    if (message == WM_UPDATEUISTATE && (HIWORD(wParam) & UISF_HIDEFOCUS) != 0 &&
+        (action == UIS_SET || action == UIS_CLEAR) && (action == UIS_SET) != m_focusCueHidden)
+    {
+        m_focusCueHidden = action == UIS_SET;
+        if (HasFocus())
+            Refresh();
+    }
+    else if (message == WM_QUERYUISTATE)
+    {
+        const WXLRESULT others = MSWDefWindowProc(message, wParam, lParam) & ~UISF_HIDEFOCUS;
+        *result = others | (m_focusCueHidden ? UISF_HIDEFOCUS : 0);
+        return true;
+    }
+    return wxWindow::MSWHandleMessage(result, message, wParam, lParam);
 }
 
 std::string cCheckbox::CheckedBoxSvg(const wxColour& colour)

@@ -1,6 +1,10 @@
 // A check box or radio button drawn from colour-filled vector icons, with a
 // one-line label. Companion windows (descriptions below an option) follow its
-// enabled state, and a click on them counts as a click on the control.
+// enabled state, and a click on them counts as a click on the control. Space
+// does what a click does, the arrow keys move the selection inside a radio
+// group, and the focused control shows the system's focus rectangle around
+// its label once the keyboard is used in its window. A screen reader learns
+// what it is through cCheckboxAccessible, and hears of each change of state.
 #pragma once
 
 #include <wx/bmpbndl.h>
@@ -42,9 +46,17 @@ public:
     int GetTextOffset() const { return m_textOffset; }
     void AddCompanion(wxWindow* companion);
     bool Enable(bool enable = true) override;
-    // Mouse-only: no keyboard interaction and no focus mark, so it must not
-    // take the focus either, which would leave the keyboard nowhere visible.
-    bool AcceptsFocus() const override { return false; }
+    // What a click, Space and a screen reader's default action do: a check
+    // box toggles, a radio button is selected and the rest of its group
+    // cleared. A disabled control does not change.
+    void Click();
+    // As with Windows' radio buttons, Tab stops at the selected member of a
+    // group only (at the first while none is selected).
+    bool AcceptsFocusFromKeyboard() const override;
+    wxString GetLabel() const override { return wxString::FromUTF8(m_label); }
+    bool IsRadioButton() const { return m_kind == kRadioButton; }
+    // What the companions say, each on one line.
+    wxString GetDescription() const;
 
     // The icons as SVG documents in a fill colour.
     static std::string CheckedBoxSvg(const wxColour& colour);
@@ -56,6 +68,14 @@ private:
     void CreateBitmaps();
     void OnPaint(wxPaintEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnFocusChange(wxFocusEvent& event);
+    void SelectNeighbour(bool forward);
+    void NotifyStateChange();
+    wxAccessible* CreateAccessible() override;
+    // Keeps its own UI state (whether focus cues are hidden), as Windows
+    // keeps one for each window and Wine for none.
+    bool MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam) override;
 
     std::string m_label;
     int m_kind;
@@ -70,6 +90,8 @@ private:
     wxBitmapBundle m_bmpUncheckedDisabled;
     wxColour m_colour;
     std::vector<wxWindow*> m_companions;
+    // Until the keyboard is used, as in a window opened with the mouse.
+    bool m_focusCueHidden;
 };
 
 void EnableRadioGroup(cRadioGroup* group, bool enable);

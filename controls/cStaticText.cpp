@@ -1,5 +1,7 @@
 #include "cStaticText.h"
 
+#include "cTextAccessible.h"
+
 #include <wx/dcclient.h>
 
 cStaticText::cStaticText(wxWindow* parent, const wxString& label)
@@ -16,6 +18,7 @@ void cStaticText::SetLabel(const wxString& label)
     // The native window's own title stays empty; only this text is drawn.
     m_label = label;
     UpdateMinSize();
+    wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_NAMECHANGE, this, wxOBJID_CLIENT, wxACC_SELF);
 }
 
 bool cStaticText::SetFont(const wxFont& font)
@@ -35,4 +38,9 @@ void cStaticText::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     dc.DrawText(m_label, 0, 0);
+}
+
+wxAccessible* cStaticText::CreateAccessible()
+{
+    return new cTextAccessible(this);
 }

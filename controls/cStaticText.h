@@ -1,5 +1,6 @@
 // A single-line text label that draws itself and asks exactly for the room its
-// text needs in its current font.
+// text needs in its current font. A screen reader reads it as a text
+// (cTextAccessible).
 #pragma once
 
 #include <wx/window.h>
@@ -10,6 +11,7 @@ public:
     cStaticText(wxWindow* parent, const wxString& label);
 
     void SetLabel(const wxString& label) override;
+    wxString GetLabel() const override { return m_label; }
     bool SetFont(const wxFont& font) override;
     // A label, like the library's own, never takes the keyboard focus.
     bool AcceptsFocus() const override { return false; }
@@ -17,6 +19,7 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
     void UpdateMinSize();
+    wxAccessible* CreateAccessible() override;
 
     wxString m_label;
 };

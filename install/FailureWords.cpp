@@ -72,6 +72,9 @@ const sWords kWords[] = {
     {kProcessNotFound, eKind::kAny,
      L"The installer could not start itself with administrator rights from {path}. Copy the installer to a "
      L"local folder, start it from there, or choose \"Install for current user only\"."},
+    {kThreadNotStarted, eKind::kAny,
+     L"The installer could not start its work, as Windows is short of memory or other resources. Close some "
+     L"programs, then start the installer again."},
     {nullptr, eKind::kNoReport,
      L"The installation with administrator rights failed (exit code {code}) without saying why."},
 };

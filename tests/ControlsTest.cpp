@@ -10,11 +10,14 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
+#include "support/AccessibleFacts.h"
 #include "support/EventPump.h"
+#include "support/cWinEventLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +245,260 @@ TEST_F(Controls, EnableCarriesCompanionsAlong)
     m_frame->Enable();
 }
 
+// Space and a screen reader's default action do what a click does, in every
+// state a click knows; a key held down, a key with Ctrl or Alt and other keys
+// do nothing.
+TEST_F(Controls, SpaceAndTheDefaultActionDoWhatAClickDoes)
+{
+    const int box = cCheckbox::kCheckBox;
+    const int radio = cCheckbox::kRadioButton;
+    const int defaultAction = -1; // in place of a key
+    const struct
+    {
+        const char* name;
+        int kind;
+        bool checked;
+        bool enabled;
+        int key;
+        int modifiers;
+        bool repeated;
+        bool after;
+        std::vector<int> events; // what the wxEVT_CHECKBOX events carry
+    } cases[] = {
+        {"check box, unchecked", box, false, true, WXK_SPACE, wxMOD_NONE, false, true, {1}},
+        {"check box, checked", box, true, true, WXK_SPACE, wxMOD_NONE, false, false, {0}},
+        {"check box, with Shift", box, false, true, WXK_SPACE, wxMOD_SHIFT, false, true, {1}},
+        {"radio button, not selected", radio, false, true, WXK_SPACE, wxMOD_NONE, false, true, {1}},
+        {"radio button, selected", radio, true, true, WXK_SPACE, wxMOD_NONE, false, true, {}},
+        {"locked check box", box, false, false, WXK_SPACE, wxMOD_NONE, false, false, {}},
+        {"locked radio button", radio, false, false, WXK_SPACE, wxMOD_NONE, false, false, {}},
+        {"held down", box, false, true, WXK_SPACE, wxMOD_NONE, true, false, {}},
+        {"with Ctrl", box, false, true, WXK_SPACE, wxMOD_CONTROL, false, false, {}},
+        {"with Alt", box, false, true, WXK_SPACE, wxMOD_ALT, false, false, {}},
+        {"Enter", box, false, true, WXK_RETURN, wxMOD_NONE, false, false, {}},
+        {"a letter", box, false, true, 'X', wxMOD_NONE, false, false, {}},
+        {"default action, check box", box, false, true, defaultAction, wxMOD_NONE, false, true, {1}},
+        {"default action, checked", box, true, true, defaultAction, wxMOD_NONE, false, false, {0}},
+        {"default action, radio button", radio, false, true, defaultAction, wxMOD_NONE, false, true, {1}},
+        {"default action, locked", box, false, false, defaultAction, wxMOD_NONE, false, false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cRadioGroup group;
+        cCheckbox* control = Make("control", c.kind, c.kind == radio ? &group : nullptr);
+        cCheckbox* other = c.kind == radio ? Make("other", radio, &group) : nullptr;
+        control->SetValue(c.checked);
+        if (other != nullptr)
+            other->SetValue(!c.checked);
+        control->Enable(c.enabled);
+        Events();
+        if (c.key == defaultAction)
+        {
+            EXPECT_EQ(test::DoAccessibleDefaultAction(static_cast<HWND>(control->GetHWND())),
+                      c.enabled ? S_OK : E_FAIL);
+        }
+        else
+            test::PressKey(control, c.key, c.modifiers, c.repeated);
+        EXPECT_EQ(control->GetValue(), c.after);
+        if (other != nullptr)
+        {
+            EXPECT_EQ(other->GetValue(), !c.after);
+        }
+        std::vector<std::pair<int, int>> expected;
+        for (int value : c.events)
+            expected.push_back({control->GetId(), value});
+        EXPECT_EQ(Events(), expected);
+        delete control;
+        delete other;
+    }
+}
+
+TEST_F(Controls, ArrowKeysMoveTheSelectionRoundItsGroup)
+{
+    cRadioGroup group;
+    cCheckbox* first = Make("first", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("second", cCheckbox::kRadioButton, &group);
+    cCheckbox* locked = Make("locked", cCheckbox::kRadioButton, &group);
+    locked->Disable();
+    const struct
+    {
+        const char* name;
+        cCheckbox* from;
+        int key;
+        cCheckbox* to;
+    } cases[] = {
+        {"down to the next", first, WXK_DOWN, second},
+        {"right, past a locked member, round the end", second, WXK_RIGHT, first},
+        {"up, round the start, past a locked member", first, WXK_UP, second},
+        {"left to the previous", second, WXK_LEFT, first},
+        {"the number pad's arrow", first, WXK_NUMPAD_DOWN, second},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UncheckRadioGroup(&group, c.from);
+        c.from->SetValue(true);
+        c.from->SetFocus();
+        Events();
+        test::PressKey(c.from, c.key);
+        EXPECT_TRUE(c.to->GetValue());
+        EXPECT_FALSE(c.from->GetValue());
+        EXPECT_FALSE(locked->GetValue());
+        EXPECT_TRUE(c.to->HasFocus());
+        EXPECT_EQ(Events(), (std::vector<std::pair<int, int>>{{c.to->GetId(), 1}}));
+    }
+
+    // A check box leaves the arrow keys alone.
+    cCheckbox* box = Make("box", cCheckbox::kCheckBox);
+    box->SetFocus();
+    test::PressKey(box, WXK_DOWN);
+    EXPECT_TRUE(box->HasFocus());
+    EXPECT_FALSE(box->GetValue());
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(Controls, TabStopsAtTheSelectedRadioButtonOfAGroup)
+{
+    cCheckbox* box = Make("box", cCheckbox::kCheckBox);
+    cRadioGroup group;
+    cCheckbox* first = Make("first", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("second", cCheckbox::kRadioButton, &group);
+    EXPECT_TRUE(box->AcceptsFocusFromKeyboard());
+    // None selected: the group's first member.
+    EXPECT_TRUE(first->AcceptsFocusFromKeyboard());
+    EXPECT_FALSE(second->AcceptsFocusFromKeyboard());
+    second->SetValue(true);
+    EXPECT_FALSE(first->AcceptsFocusFromKeyboard());
+    EXPECT_TRUE(second->AcceptsFocusFromKeyboard());
+    // A click or an arrow key still focuses any member.
+    EXPECT_TRUE(first->AcceptsFocus());
+}
+
+test::sAccessibleFacts FactsOf(wxWindow* window)
+{
+    return test::ReadAccessibleFacts(static_cast<HWND>(window->GetHWND()));
+}
+
+// What a screen reader reads of an option in each state: what it is, its
+// label, its state, its companions' texts and what its default action does.
+TEST_F(Controls, ScreenReaderReadsWhatEachOptionIs)
+{
+    const int box = cCheckbox::kCheckBox;
+    const int radio = cCheckbox::kRadioButton;
+    const char* const note = "Requires admin rights. Only necessary\nif the PC is offline.";
+    const std::string description = "Requires admin rights. Only necessary if the PC is offline.";
+    const struct
+    {
+        const char* name;
+        int kind;
+        bool checked;
+        bool enabled;
+        bool focused;
+        int companions;
+        test::sAccessibleFacts facts;
+    } cases[] = {
+        {"check box", box, false, true, false, 1, {"check box", "Option", "focusable", description, "Check"}},
+        {"checked and focused",
+         box,
+         true,
+         true,
+         true,
+         0,
+         {"check box", "Option", "focused checked focusable", "", "Uncheck"}},
+        {"locked and checked",
+         box,
+         true,
+         false,
+         false,
+         1,
+         {"check box", "Option", "unavailable checked", description, "Uncheck"}},
+        {"two companions",
+         box,
+         false,
+         true,
+         false,
+         2,
+         {"check box", "Option", "focusable", description + " " + description, "Check"}},
+        {"radio button", radio, false, true, false, 0, {"radio button", "Option", "focusable", "", "Check"}},
+        {"radio button, selected and focused",
+         radio,
+         true,
+         true,
+         true,
+         1,
+         {"radio button", "Option", "focused checked focusable", description, "Check"}},
+        {"locked radio button",
+         radio,
+         false,
+         false,
+         false,
+         0,
+         {"radio button", "Option", "unavailable", "", "Check"}},
+    };
+    cCheckbox* elsewhere = Make("elsewhere", box);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cRadioGroup group;
+        cCheckbox* control = Make("Option", c.kind, c.kind == radio ? &group : nullptr);
+        std::vector<wxWindow*> companions;
+        for (int i = 0; i < c.companions; ++i)
+        {
+            companions.push_back(new wxStaticText(m_frame, wxID_ANY, note));
+            control->AddCompanion(companions.back());
+        }
+        control->SetValue(c.checked);
+        control->Enable(c.enabled);
+        (c.focused ? control : elsewhere)->SetFocus();
+        EXPECT_EQ(FactsOf(control), c.facts);
+        delete control;
+        for (wxWindow* companion : companions)
+            delete companion;
+    }
+}
+
+// A reader hears of each change of an option's state, and of the focus. The
+// focus event is the system's own, as for any window that takes the focus
+// (Wine raises it only where another window had the focus, so the rows that
+// lock the focused option come last).
+TEST_F(Controls, ScreenReaderHearsOfEveryChange)
+{
+    cCheckbox* box = Make("box", cCheckbox::kCheckBox);
+    cRadioGroup group;
+    cCheckbox* first = Make("first", cCheckbox::kRadioButton, &group);
+    cCheckbox* second = Make("second", cCheckbox::kRadioButton, &group);
+    first->SetValue(true);
+    box->SetFocus();
+    const HWND hwnd[] = {static_cast<HWND>(box->GetHWND()), static_cast<HWND>(first->GetHWND()),
+                         static_cast<HWND>(second->GetHWND())};
+    using cEvents = std::vector<std::pair<std::string, HWND>>;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        cEvents events;
+    } cases[] = {
+        {"Space", [&] { test::PressKey(box, WXK_SPACE); }, {{"statechange", hwnd[0]}}},
+        {"a click", [&] { test::ReleaseLeftButton(box); }, {{"statechange", hwnd[0]}}},
+        {"set to its value", [&] { box->SetValue(false); }, {}},
+        {"set to the other value", [&] { box->SetValue(true); }, {{"statechange", hwnd[0]}}},
+        {"focused", [&] { first->SetFocus(); }, {{"focus", hwnd[1]}}},
+        {"the other radio button selected",
+         [&] { test::PressKey(first, WXK_DOWN); },
+         {{"focus", hwnd[2]}, {"statechange", hwnd[2]}, {"statechange", hwnd[1]}}},
+        {"locked", [&] { second->Disable(); }, {{"statechange", hwnd[2]}}},
+    };
+    test::cWinEventLog log;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Take();
+        c.change();
+        EXPECT_EQ(log.Take(), c.events);
+    }
+}
+
 // The pixels of a window as it is shown.
 wxImage Capture(wxWindow* window)
 {
@@ -341,6 +598,57 @@ TEST_F(Controls, PaintsIconAndLabelInTheStateColours)
     EXPECT_TRUE(Near(image, radioOffset + radioSize / 12 + 1, centre, accent)); // the ring
 }
 
+bool HidesFocusCues(wxWindow* window)
+{
+    return (SendMessageW(static_cast<HWND>(window->GetHWND()), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+}
+
+// The pixels in which two pictures of one size differ.
+std::vector<wxPoint> Differences(const wxImage& one, const wxImage& other)
+{
+    std::vector<wxPoint> points;
+    for (int y = 0; y < one.GetHeight(); ++y)
+        for (int x = 0; x < one.GetWidth(); ++x)
+            if (one.GetRed(x, y) != other.GetRed(x, y) || one.GetGreen(x, y) != other.GetGreen(x, y) ||
+                one.GetBlue(x, y) != other.GetBlue(x, y))
+                points.push_back(wxPoint(x, y));
+    return points;
+}
+
+// The system's focus rectangle around the label of the focused control, once
+// the keyboard was used in the window; before that, for a person who uses
+// the mouse, the focused control looks as any other.
+TEST_F(Controls, FocusCueShowsOnlyOnceTheKeyboardIsUsed)
+{
+    cCheckbox* box = Make("Wj", cCheckbox::kCheckBox);
+    cCheckbox* other = Make("Wj", cCheckbox::kCheckBox);
+    const wxImage plain = Capture(box);
+
+    test::ReleaseLeftButton(box); // a click, which focuses the control
+    test::ReleaseLeftButton(box);
+    ASSERT_TRUE(box->HasFocus());
+    EXPECT_TRUE(HidesFocusCues(box));
+    EXPECT_EQ(Differences(Capture(box), plain).size(), 0u);
+
+    test::PressKey(box, WXK_SPACE);
+    test::PressKey(box, WXK_SPACE); // back to the state of the first picture
+    EXPECT_FALSE(HidesFocusCues(box));
+    // A dotted rectangle from two pixels left of the label to the edges.
+    const int left = box->GetTextOffset() - 2;
+    const int right = plain.GetWidth() - 1;
+    const int bottom = plain.GetHeight() - 1;
+    const std::vector<wxPoint> changed = Differences(Capture(box), plain);
+    for (const wxPoint& point : changed)
+        ASSERT_TRUE(point.x >= left &&
+                    (point.x == left || point.x == right || point.y == 0 || point.y == bottom))
+            << "changed off the rectangle at " << point.x << "," << point.y;
+    EXPECT_GT(changed.size(), static_cast<size_t>(right - left)) << "no rectangle round the label";
+
+    // It follows the focus.
+    other->SetFocus();
+    EXPECT_EQ(Differences(Capture(box), plain).size(), 0u);
+}
+
 TEST_F(Controls, StaticTextMeasuresItsTextInItsFont)
 {
     auto* empty = new cStaticText(m_frame, "");
@@ -369,6 +677,19 @@ TEST_F(Controls, StaticTextMeasuresItsTextInItsFont)
     // The background is a copy taken at construction.
     m_frame->SetBackgroundColour(*wxRED);
     EXPECT_EQ(title->GetBackgroundColour(), *wxWHITE);
+}
+
+TEST_F(Controls, ScreenReaderReadsAStaticTextAsItsText)
+{
+    auto* label = new cStaticText(m_frame, "VELK-360 1.09 Software Installer");
+    EXPECT_EQ(FactsOf(label),
+              (test::sAccessibleFacts{"text", "VELK-360 1.09 Software Installer", "readonly", "", ""}));
+    test::cWinEventLog log;
+    label->SetLabel("Another text");
+    EXPECT_EQ(log.Take(static_cast<HWND>(label->GetHWND())), std::vector<std::string>{"namechange"});
+    EXPECT_EQ(FactsOf(label).name, "Another text");
+    label->Hide();
+    EXPECT_EQ(FactsOf(label).state, "readonly invisible");
 }
 
 TEST_F(Controls, StaticTextDrawsAtItsTopLeftCorner)

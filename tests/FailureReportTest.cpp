@@ -157,6 +157,10 @@ TEST_F(FailureReport, WordsSayWhatWentWrongAndWhatToDo)
          cFailure(failure::kWriteTargetFailed, Held(std::wstring(30, L'a') + std::wstring(40, L'b'), false)),
          L"\"" + std::wstring(28, L'a') + L"..." + std::wstring(29, L'b') +
              L"\" is using VELK-360.exe. Close it, then start the installer again."},
+        {"the installation's thread not started",
+         cFailure(failure::kThreadNotStarted, Cause(eOperation::kStart, L"the installation's thread", {})),
+         L"The installer could not start its work, as Windows is short of memory or other resources. Close "
+         L"some programs, then start the installer again."},
         {"nothing known of the cause", cFailure("std::bad_alloc"), L""},
     };
     for (const auto& c : cases)

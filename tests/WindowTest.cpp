@@ -7,18 +7,22 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 
+#include "support/AccessibleFacts.h"
 #include "support/EventPump.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
+#include "support/cWinEventLog.h"
 
 #include <gtest/gtest.h>
 
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -35,18 +39,20 @@ struct sParts
     wxStaticText* mark;
     wxStaticText* status;
     wxButton* button;
+    wxStaticText* reason;
 };
 
 sParts PartsOf(wxWindow* frame)
 {
     const wxWindowList& c = frame->GetChildren();
-    EXPECT_EQ(c.size(), 10u);
+    EXPECT_EQ(c.size(), 11u);
     auto at = [&](size_t i) { return c[i]; };
     return {dynamic_cast<cStaticText*>(at(0)),  dynamic_cast<cCheckbox*>(at(1)),
             dynamic_cast<cCheckbox*>(at(2)),    dynamic_cast<cCheckbox*>(at(3)),
             dynamic_cast<wxStaticText*>(at(4)), dynamic_cast<cCheckbox*>(at(5)),
             dynamic_cast<wxStaticText*>(at(6)), dynamic_cast<wxStaticText*>(at(7)),
-            dynamic_cast<wxStaticText*>(at(8)), dynamic_cast<wxButton*>(at(9))};
+            dynamic_cast<wxStaticText*>(at(8)), dynamic_cast<wxButton*>(at(9)),
+            dynamic_cast<wxStaticText*>(at(10))};
 }
 
 void Press(wxButton* button)
@@ -109,6 +115,14 @@ protected:
         faults::Reset();
         if (m_frame != nullptr)
             delete m_frame;
+    }
+
+    // A key as a person presses it: to the control with the focus, or, while
+    // none has it, to the window.
+    void PressKey(int key, int modifiers = wxMOD_NONE)
+    {
+        wxWindow* focus = wxWindow::FindFocus();
+        test::PressKey(focus != nullptr ? focus : m_frame, key, modifiers);
     }
 
     bool Finished()
@@ -181,21 +195,206 @@ TEST_F(Window, StartsWithTheDefaultOptionsAndCannotShrink)
     EXPECT_EQ(m_frame->ClientToScreen(p.title->GetPosition()), title + wxPoint(100, 0));
 }
 
-// The keyboard: the button is the window's default button (Enter presses it
-// wherever the focus is) and the option controls take no focus, so that Tab
-// and Enter cannot change an option by accident (they are mouse-only).
-TEST_F(Window, ButtonIsTheDefaultAndTheOptionsTakeNoFocus)
+// The button is the window's default button and has the focus when the
+// window opens.
+TEST_F(Window, OpensWithTheFocusOnTheDefaultButton)
 {
     const sParts& p = m_parts;
     EXPECT_EQ(m_frame->GetDefaultItem(), p.button);
     const HWND button = static_cast<HWND>(p.button->GetHandle());
     EXPECT_NE(GetWindowLongW(button, GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
-    for (cCheckbox* option : {p.desktopIcon, p.currentUser, p.allUsers, p.usbDriver})
+    EXPECT_EQ(wxWindow::FindFocus(), p.button);
+}
+
+// Tab and Shift+Tab go round the desktop-icon box, the scope group (at its
+// selected button), the driver box and the button.
+TEST_F(Window, TabGoesRoundTheOptionsAndTheButton)
+{
+    const sParts& p = m_parts;
+    const struct
     {
-        SCOPED_TRACE(option->GetLabel().utf8_string());
-        EXPECT_FALSE(option->AcceptsFocus());
-        EXPECT_FALSE(option->AcceptsFocusFromKeyboard());
+        const char* name;
+        cCheckbox* scope;
+        int modifiers;
+        std::vector<wxWindow*> visits;
+    } cases[] = {
+        {"Tab",
+         p.currentUser,
+         wxMOD_NONE,
+         {p.desktopIcon, p.currentUser, p.usbDriver, p.button, p.desktopIcon}},
+        {"Shift+Tab",
+         p.currentUser,
+         wxMOD_SHIFT,
+         {p.usbDriver, p.currentUser, p.desktopIcon, p.button, p.usbDriver}},
+        {"Tab, all users chosen", p.allUsers, wxMOD_NONE, {p.desktopIcon, p.allUsers, p.usbDriver, p.button}},
+        {"Shift+Tab, all users chosen", p.allUsers, wxMOD_SHIFT, {p.usbDriver, p.allUsers, p.desktopIcon}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::ReleaseLeftButton(c.scope);
+        p.button->SetFocus();
+        for (wxWindow* expected : c.visits)
+        {
+            PressKey(WXK_TAB, c.modifiers);
+            EXPECT_EQ(wxWindow::FindFocus(), expected);
+        }
     }
+    // Tab with Ctrl or Alt is not the window's.
+    PressKey(WXK_TAB, wxMOD_CONTROL);
+    EXPECT_EQ(wxWindow::FindFocus(), p.desktopIcon);
+}
+
+// Enter presses the button wherever the focus is.
+TEST_F(Window, EnterPressesTheButtonWhereverTheFocusIs)
+{
+    const sParts& p = m_parts;
+    int presses = 0;
+    // Bound last, so called first: the press is counted, and no installation starts.
+    p.button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++presses; });
+    const struct
+    {
+        const char* name;
+        wxWindow* focus;
+        int key;
+        int modifiers;
+        int presses;
+    } cases[] = {
+        {"on the button", p.button, WXK_RETURN, wxMOD_NONE, 1},
+        {"on the desktop-icon box", p.desktopIcon, WXK_RETURN, wxMOD_NONE, 1},
+        {"on a radio button", p.currentUser, WXK_RETURN, wxMOD_NONE, 1},
+        {"on the driver box", p.usbDriver, WXK_NUMPAD_ENTER, wxMOD_NONE, 1},
+        {"with Ctrl", p.usbDriver, WXK_RETURN, wxMOD_CONTROL, 0},
+        {"Space on an option", p.usbDriver, WXK_SPACE, wxMOD_NONE, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        presses = 0;
+        c.focus->SetFocus();
+        PressKey(c.key, c.modifiers);
+        EXPECT_EQ(presses, c.presses);
+    }
+}
+
+// Every option from the keyboard alone, and Enter installs with them; then
+// the options stay locked and the keys reach only "Exit".
+TEST_F(Window, KeyboardAloneSetsEveryOptionAndInstalls)
+{
+    const sParts& p = m_parts;
+    const test::cElevatedChild child;
+    PressKey(WXK_TAB);
+    PressKey(WXK_SPACE); // no desktop icon
+    PressKey(WXK_TAB);
+    PressKey(WXK_DOWN); // for all users
+    PressKey(WXK_TAB);
+    PressKey(WXK_SPACE); // with the driver
+    EXPECT_FALSE(p.desktopIcon->GetValue());
+    EXPECT_FALSE(p.currentUser->GetValue());
+    EXPECT_TRUE(p.allUsers->GetValue());
+    EXPECT_TRUE(p.usbDriver->GetValue());
+    PressKey(WXK_RETURN);
+    EXPECT_EQ(p.status->GetLabel(), "Installing...");
+    PressKey(WXK_TAB); // nothing takes the focus while installing
+    EXPECT_FALSE(p.desktopIcon->HasFocus());
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(child.Parameters(), "-installglobal -usbdriver");
+
+    EXPECT_EQ(wxWindow::FindFocus(), p.button);
+    for (int modifiers : {wxMOD_NONE, wxMOD_SHIFT})
+    {
+        PressKey(WXK_TAB, modifiers);
+        EXPECT_EQ(wxWindow::FindFocus(), p.button);
+    }
+    // Keys sent to a locked option change nothing either.
+    test::PressKey(p.usbDriver, WXK_SPACE);
+    test::PressKey(p.allUsers, WXK_UP);
+    EXPECT_TRUE(p.usbDriver->GetValue());
+    EXPECT_TRUE(p.allUsers->GetValue());
+    PressKey(WXK_RETURN); // "Exit"
+    test::PumpUntil([this] { return m_frame == nullptr; }, 5000);
+    EXPECT_EQ(m_frame, nullptr);
+}
+
+// A click where no control takes the focus leaves it where it was, so that
+// the keys go on working; one on a description focuses its option.
+TEST_F(Window, ClicksKeepTheKeyboardWorking)
+{
+    const sParts& p = m_parts;
+    const auto clickAt = [](wxWindow* window, wxPoint point)
+    {
+        const HWND hwnd = static_cast<HWND>(window->GetHWND());
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+        test::Pump(50);
+    };
+    p.usbDriver->SetFocus();
+    clickAt(m_frame, wxPoint(2, 2)); // the background
+    EXPECT_EQ(wxWindow::FindFocus(), p.usbDriver);
+    clickAt(p.title, wxPoint(2, 2));
+    EXPECT_EQ(wxWindow::FindFocus(), p.usbDriver);
+    clickAt(p.scopeText, wxPoint(2, 2));
+    EXPECT_EQ(wxWindow::FindFocus(), p.allUsers);
+    EXPECT_TRUE(p.allUsers->GetValue());
+    PressKey(WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), p.usbDriver);
+    // A click on a locked option reaches the frame, as one on the background.
+    p.usbDriver->Disable();
+    p.button->SetFocus();
+    clickAt(m_frame, p.usbDriver->GetPosition() + wxPoint(2, 2));
+    EXPECT_EQ(wxWindow::FindFocus(), p.button);
+}
+
+test::sAccessibleFacts FactsOf(wxWindow* window)
+{
+    return test::ReadAccessibleFacts(static_cast<HWND>(window->GetHWND()));
+}
+
+// How many events of a kind concern a window.
+int Count(const std::vector<std::pair<std::string, HWND>>& events, const char* name, wxWindow* window)
+{
+    return static_cast<int>(
+        std::count(events.begin(), events.end(),
+                   std::make_pair(std::string(name), static_cast<HWND>(window->GetHWND()))));
+}
+
+// What a screen reader reads of each part when the window opens. The
+// descriptions and the button are the system's own objects (which Wine
+// gives as plain clients); the options say which of them are chosen.
+TEST_F(Window, ScreenReaderReadsWhatEachPartIs)
+{
+    const sParts& p = m_parts;
+    const std::string scope =
+        "Requires admin rights during initial installation as well as installation of updates.";
+    const std::string driver =
+        "Requires admin rights. Only necessary if the PC is not connected to the internet "
+        "when the VELK-360 USB port is connected for the first time; otherwise the driver "
+        "will be installed automatically.";
+    const struct
+    {
+        const char* name;
+        wxWindow* part;
+        test::sAccessibleFacts facts;
+    } cases[] = {
+        {"title", p.title, {"text", "VELK-360 1.09 Software Installer", "readonly", "", ""}},
+        {"desktop icon",
+         p.desktopIcon,
+         {"check box", "Create desktop icon", "checked focusable", "", "Uncheck"}},
+        {"current user",
+         p.currentUser,
+         {"radio button", "Install for current user only", "checked focusable", "", "Check"}},
+        {"all users", p.allUsers, {"radio button", "Install for all users", "focusable", scope, "Check"}},
+        {"driver", p.usbDriver, {"check box", "Install FTDI USB driver", "focusable", driver, "Check"}},
+        {"mark, meaning nothing yet", p.mark, {"text", "", "readonly", "", ""}},
+        {"status, a blank", p.status, {"text", "", "readonly", "", ""}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FactsOf(c.part), c.facts);
+    }
+    EXPECT_EQ(FactsOf(p.button).name, "Install");
+    EXPECT_NE(FactsOf(p.button).state.find("focused"), std::string::npos);
 }
 
 TEST_F(Window, DescriptionClickTogglesItsOption)
@@ -216,9 +415,14 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
 {
     const sParts& p = m_parts;
     const wxSize markSize = p.mark->GetMinSize();
+    test::cWinEventLog log;
+    log.Take(); // what the making of the window raised
     Press(p.button);
     // Installing: everything locked, and the window refuses to close.
     EXPECT_EQ(p.status->GetLabel(), "Installing...");
+    EXPECT_EQ(FactsOf(p.status).name, "Installing...");
+    for (cCheckbox* option : {p.desktopIcon, p.currentUser, p.allUsers, p.usbDriver})
+        EXPECT_EQ(FactsOf(option).state.rfind("unavailable", 0), 0u) << option->GetLabel().utf8_string();
     EXPECT_FALSE(p.button->IsEnabled());
     EXPECT_FALSE(p.desktopIcon->IsEnabled());
     EXPECT_FALSE(p.currentUser->IsEnabled());
@@ -236,6 +440,18 @@ TEST_F(Window, InstallsForTheCurrentUserThenOffersExit)
     ASSERT_TRUE(finished);
     EXPECT_EQ(p.status->GetLabel(), "Installation complete.");
     EXPECT_EQ(p.mark->GetLabel(), wxString(L"\u2713"));
+    // A screen reader heard of each change: the options locked, the status
+    // twice, what the mark means and the button's new label.
+    const auto events = log.Take();
+    EXPECT_EQ(FactsOf(p.status),
+              (test::sAccessibleFacts{"text", "Installation complete.", "readonly", "", ""}));
+    EXPECT_EQ(FactsOf(p.mark), (test::sAccessibleFacts{"text", "Succeeded", "readonly", "", ""}));
+    EXPECT_EQ(FactsOf(p.button).name, "Exit");
+    for (cCheckbox* option : {p.desktopIcon, p.currentUser, p.allUsers, p.usbDriver})
+        EXPECT_EQ(Count(events, "statechange", option), 1) << option->GetLabel().utf8_string();
+    EXPECT_EQ(Count(events, "namechange", p.status), 2);
+    EXPECT_EQ(Count(events, "namechange", p.mark), 1);
+    EXPECT_EQ(Count(events, "namechange", p.button), 1);
     EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(0, 144, 32));
     EXPECT_EQ(p.mark->GetMinSize(), markSize);
     EXPECT_TRUE(m_frame->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
@@ -263,6 +479,8 @@ TEST_F(Window, FailureShowsXAndWritesTheTextAsOneLine)
     EXPECT_EQ(output, "Unable to create link\n");
     EXPECT_EQ(p.status->GetLabel(), "Installation failed.");
     EXPECT_EQ(p.mark->GetLabel(), "X");
+    EXPECT_EQ(FactsOf(p.mark).name, "Failed");
+    EXPECT_EQ(FactsOf(p.status).name, "Installation failed.");
     EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(160, 0, 0));
     EXPECT_FALSE(CloseButtonGreyed(m_frame));
     EXPECT_FALSE(p.usbDriver->IsEnabled());
@@ -270,6 +488,94 @@ TEST_F(Window, FailureShowsXAndWritesTheTextAsOneLine)
     EXPECT_TRUE(m_frame->Close(false));
     test::PumpUntil([this] { return m_frame == nullptr; }, 5000);
     EXPECT_EQ(m_frame, nullptr);
+}
+
+// How large the window is inside and where each child is ("x,y"); a text
+// that is given another label takes the size of its new words.
+std::vector<std::string> Layout(wxWindow* frame)
+{
+    const wxSize client = frame->GetClientSize();
+    std::vector<std::string> places{"client " + std::to_string(client.x) + "x" + std::to_string(client.y)};
+    for (wxWindow* child : frame->GetChildren())
+    {
+        const wxPoint at = child->GetPosition();
+        places.push_back(std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+    return places;
+}
+
+// The reason of a failure shows below the status row; before the result, and
+// after a success or a failure without one, the window is laid out as ever.
+TEST_F(Window, FailureReasonShowsBelowTheStatusRowAndTheWindowGrows)
+{
+    const std::string reason = "Windows could not make the shortcut in the Start menu. Close the programs "
+                               "that may use it, then start the installer again.";
+    const struct
+    {
+        const char* name;
+        const char* error;
+        std::string reason;
+        bool shows;
+    } cases[] = {
+        {"success", "", reason, false},
+        {"failure without a reason", "Unable to create link", "", false},
+        {"failure with a reason", "Unable to create link", reason, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* frame = new cFrame();
+        frame->Show();
+        const sParts p = PartsOf(frame);
+        EXPECT_FALSE(p.reason->IsShown());
+        const std::vector<std::string> before = Layout(frame);
+        const wxSize client = frame->GetClientSize();
+        test::cWinEventLog log;
+        OutputOf([&] { frame->ShowResult(c.error, c.reason); });
+        const auto events = log.Take();
+        std::vector<std::string> after = Layout(frame);
+        EXPECT_EQ(p.reason->IsShown(), c.shows);
+        EXPECT_EQ(FactsOf(p.status).description, c.shows ? reason : "");
+        EXPECT_EQ(Count(events, "descriptionchange", p.status), c.shows ? 1 : 0);
+        if (!c.shows)
+        {
+            EXPECT_EQ(after, before);
+            frame->Destroy();
+            continue;
+        }
+        wxString shown = p.reason->GetLabelText();
+        shown.Replace("\n", " ");
+        EXPECT_EQ(shown.utf8_string(), reason);
+        EXPECT_EQ(p.reason->GetFont(), p.driverText->GetFont());
+        // Below the status row, its left edge at the status text's, no wider
+        // than the row; the last gap of the layout unit below it.
+        const wxRect text = p.reason->GetRect();
+        EXPECT_EQ(text.x, p.status->GetPosition().x);
+        EXPECT_EQ(text.y, p.button->GetRect().GetBottom() + 1);
+        EXPECT_LE(text.GetRight(), p.button->GetRect().GetRight());
+        EXPECT_GT(text.height, p.reason->GetCharHeight()) << "one line: not wrapped to the row";
+        const wxSize grown(client.x, text.GetBottom() + 1 + 25);
+        EXPECT_EQ(frame->GetClientSize(), grown);
+        // Everything else stays where it was, and the window keeps its new size.
+        after.erase(after.begin());
+        after.pop_back();
+        EXPECT_EQ(after, std::vector<std::string>(before.begin() + 1, before.end() - 1));
+        frame->SetClientSize(client);
+        EXPECT_EQ(frame->GetClientSize(), grown);
+        EXPECT_EQ(FactsOf(p.reason).name, p.reason->GetLabel().utf8_string());
+        frame->Destroy();
+    }
+    test::Pump(50);
+}
+
+// An enlarged window keeps its size when the reason needs less.
+TEST_F(Window, FailureReasonNeverShrinksTheWindow)
+{
+    const wxSize large = m_frame->GetClientSize() + wxSize(100, 200);
+    m_frame->SetClientSize(large);
+    OutputOf([&] { m_frame->ShowResult("Unable to create link", "Close the programs that may use it."); });
+    EXPECT_TRUE(m_parts.reason->IsShown());
+    EXPECT_EQ(m_frame->GetClientSize(), large);
 }
 
 // A thread that cannot start still leaves a window that can be left.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the built installer file itself: what it imports, its resources, and
-# the embedded images, and that no path of the build machine is in it.
+# Checks the built installer file itself: what it imports, its resources, the
+# embedded images, its size without them, and that no path of the build
+# machine is in it.
 # Usage: check-installer.sh INSTALLER APP_INPUT DRIVER_INPUT [BUILD_PATH ...]
 set -euo pipefail
 installer=$1 app=$2 driver=$3
@@ -81,6 +82,28 @@ gz="$work/images/VELK-360.exe.gz"
 gzip -t "$gz" || fail "gzip member does not check"
 cmp -s "$work/images/VELK-360.exe" "$app" || fail "the embedded application is not the application input"
 cmp -s "$work/images/CDM212364_Setup.exe" "$driver" || fail "the embedded driver setup is not the driver setup input"
+
+# The program without its two embedded images (the section .velkpay, as much
+# of the file as it takes) stays at most 1.90 MiB.
+number() { # the unsigned little-endian number of $2 bytes at offset $1 of the installer
+  local bytes value=0 i
+  read -r -a bytes <<<"$(od -An -tu1 -j"$1" -N"$2" "$installer")"
+  for ((i = $2 - 1; i >= 0; i--)); do value=$((value * 256 + bytes[i])); done
+  echo "$value"
+}
+pe=$(number 60 4)
+sections=$(number $((pe + 6)) 2)
+table=$((pe + 24 + $(number $((pe + 20)) 2)))
+payload=
+for ((i = 0; i < sections; i++)); do
+  [ "$(dd if="$installer" bs=1 skip=$((table + 40 * i)) count=8 status=none | tr -d '\0')" = .velkpay ] &&
+    payload=$(number $((table + 40 * i + 16)) 4)
+done
+[ -n "$payload" ] || fail "no section .velkpay"
+program=$(($(stat -c %s "$installer") - payload))
+limit=$((190 * 1048576 / 100))
+echo "without the images: $program bytes ($(awk -v b="$program" 'BEGIN {printf "%.2f", b / 1048576}') MiB), at most $limit"
+[ "$program" -le "$limit" ] || fail "the installer without its images is $program bytes, more than 1.90 MiB ($limit)"
 
 # No path of the build machine (source, build or wx folder) is in the program,
 # so that where it was built does not change its bytes.

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Drives the built installer's window as a person would, under Wine on the X
-# display of the test run: real mouse clicks (xdotool), the window read back by
-# a probe program, screenshots, and the installed files checked afterwards.
+# display of the test run: real mouse clicks and keys (xdotool, through
+# XTEST), the window read back by a probe program as the eye and a screen
+# reader (MSAA) see it, screenshots, and the installed files checked
+# afterwards. The options' pixels for a person who uses the mouse alone are
+# compared with those of tests/reference (the window as it was before it
+# took the keyboard; VELK_NEW_REFERENCES=1 writes them anew from this build).
 # Usage: window-e2e.sh INSTALLER PROBE APP_INPUT SHOT_DIR
 set -euo pipefail
 installer=$1 probe=$2 app=$3 shots=$4
+references=$(dirname "$0")/reference
 source "$(dirname "$0")/../scripts/wine-env.sh"
 source "$(dirname "$0")/../scripts/facts.sh"
 mkdir -p "$shots"
@@ -30,13 +35,111 @@ start_installer() { # [--from COPY] SWITCHES ...
   installer_pid=$!
 }
 
-read_window() { # fills $window: the probe's lines
-  window=$(wine "$probe" "$VELK_TITLE" 30000 | tr -d '\r')
+read_window() { # [--access] fills $window: the probe's lines
+  window=$(wine "$probe" "$VELK_TITLE" 30000 "$@" | tr -d '\r')
   [[ "$window" == client* ]] || fail "window not found: $window"
 }
 
 child() { # child N: "L T R B state text"
   echo "$window" | sed -n "s/^child $1 //p"
+}
+
+access() { # child N as a screen reader reads it: "role=[R] name=[T] state=[S] ... cues=shown|hidden"
+  echo "$window" | sed -n "s/^access $1 //p"
+}
+
+expect_access() { # child $1 reads, as a screen reader, as $2 (the start of its line)
+  [[ "$(access "$1")" == "$2"* ]] || fail "child $1 reads: $(access "$1")"
+}
+
+focus() { # the child with the keyboard focus, or "none"
+  echo "$window" | sed -n 's/^focus //p'
+}
+
+press() { # presses keys (xdotool's names) in the installer's window
+  xdotool search --name "$VELK_TITLE" windowfocus --sync key "$@"
+}
+
+wait_access() { # waits until child $1 has the focus ("-" for any) and child $2 reads as $3 (a part of its line)
+  for _ in $(seq 1 100); do
+    read_window --access
+    { [ "$1" = - ] || [ "$(focus)" = "$1" ]; } && [[ "$(access "$2")" == *"$3"* ]] && return 0
+    sleep 0.1
+  done
+  fail "focus never on child $1 with child $2 reading '$3': $(focus); $(access "$2")"
+}
+
+listen_events() { # records the WinEvents of the window's children in $events until stop_events
+  events="$WINEPREFIX/events.txt"
+  rm -f "$WINEPREFIX/drive_c/stop-events"
+  wine "$probe" "$VELK_TITLE" 30000 --events 60000 'C:\stop-events' >"$events" 2>/dev/null &
+  events_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q listening "$events" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the event probe never listened"
+}
+
+stop_events() {
+  touch "$WINEPREFIX/drive_c/stop-events"
+  wait "$events_pid" || fail "the event probe failed"
+  tr -d '\r' <"$events" >"$events.txt"
+  mv "$events.txt" "$events"
+}
+
+heard() { # the recorded events hold the line "event $1 child $2"
+  grep -qx "event $1 child $2" "$events" || fail "no $1 event for child $2 in: $(tr '\n' ';' <"$events")"
+}
+
+options_shot() { # screenshot of the options into $1: from the first option's top to the driver description's bottom, the client's width
+  local cl cr t b
+  read -r cl _ cr _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  read -r _ t _ _ _ <<<"$(child 1)"
+  read -r _ _ _ b _ <<<"$(child 6)"
+  import -window root "$shots/screen.png"
+  convert "$shots/screen.png" -crop "$((cr - cl))x$((b - t))+$cl+$t" +repage "$1"
+}
+
+options_as_before() { # the options show, pixel for pixel, tests/reference/options-$1.png
+  local reference="$references/options-$1.png" file="$shots/options-$1.png" differ=none
+  if [ -n "${VELK_NEW_REFERENCES:-}" ]; then
+    sleep 1
+    options_shot "$file"
+    convert "$file" -strip "$reference"
+    return 0
+  fi
+  # The window repaints from its own message loop: take it again for a while.
+  for _ in $(seq 1 50); do
+    options_shot "$file"
+    differ=$(compare -metric AE "$reference" "$file" null: 2>&1) && return 0
+    sleep 0.2
+  done
+  fail "the options differ from $reference in $differ pixels: $file"
+}
+
+options_with_cue() { # the options show tests/reference/options-$1.png but for a focus rectangle in child $2's label
+  local reference="$references/options-$1.png" file="$shots/options-$1-cue-$2.png" differ box
+  local cl l t r b top
+  read -r cl _ _ _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  read -r _ top _ _ _ <<<"$(child 1)"
+  read -r l t r b _ <<<"$(child "$2")"
+  for _ in $(seq 1 50); do
+    options_shot "$file"
+    differ=$(compare -metric AE "$reference" "$file" null: 2>&1) || true
+    if [ "$differ" -gt $(((r - l) / 2)) ] 2>/dev/null; then
+      # Where the pixels differ, as a box "WxH+X+Y" in the picture.
+      compare "$reference" "$file" -compose Src -highlight-color white -lowlight-color black "$shots/cue.png" || true
+      box=$(convert "$shots/cue.png" -format '%@' info:)
+      [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no box of changed pixels: $box"
+      local x=$((BASH_REMATCH[3] + cl)) y=$((BASH_REMATCH[4] + top))
+      [ "$x" -ge "$l" ] && [ "$y" -ge "$t" ] && [ $((x + BASH_REMATCH[1])) -le "$r" ] &&
+        [ $((y + BASH_REMATCH[2])) -le "$b" ] && return 0
+      fail "pixels changed outside child $2 ($l $t $r $b): $box at $x,$y in $file"
+    fi
+    sleep 0.2
+  done
+  fail "no focus rectangle in child $2 ($differ pixels differ from $reference): $file"
 }
 
 click() { # clicks the middle of child N
@@ -215,6 +318,98 @@ shot failure 160 0 0
 [ "$(child 7 | cut -d' ' -f6-)" = "X" ] || fail "mark: $(child 7)"
 finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Unable to create target folder" ] || fail "standard output: '$(cat "$out")'"
+
+echo "== the mouse alone: the options look as before the window took the keyboard, clicked or locked"
+new_prefix mouse-pixels
+start_installer
+read_window
+options_as_before opened
+click 1
+click 3
+click 6
+options_as_before clicked
+click 9
+wait_status "Installation failed."
+options_as_before finished
+finish_with_exit
+[ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
+
+echo "== the keyboard alone: all users, the driver, no desktop icon; a screen reader follows every step"
+# Tab from the button goes round to the first option; Space and the arrow
+# keys set the options; Enter installs. Under Wine the elevated copy runs the
+# driver setup step and fails it (see above), which fails the installation.
+new_prefix keyboard-options
+start_installer
+read_window --access
+[ "$(focus)" = 9 ] || fail "the window opens with the focus on child $(focus)"
+for i in 1 2 3 5; do [[ "$(access $i)" == *"cues=hidden"* ]] || fail "focus cues before a key: $(access $i)"; done
+expect_access 0 "role=[text] name=[$VELK_TITLE] state=[readonly]"
+expect_access 1 "role=[check box] name=[Create desktop icon] state=[checked focusable] description=[] action=[Uncheck]"
+expect_access 2 "role=[radio button] name=[Install for current user only] state=[checked focusable]"
+expect_access 3 "role=[radio button] name=[Install for all users] state=[focusable] description=[Requires admin rights during initial installation as well as installation of updates.] action=[Check]"
+expect_access 5 "role=[check box] name=[Install FTDI USB driver] state=[focusable] description=[Requires admin rights. Only"
+expect_access 7 "role=[text] name=[] state=[readonly]"
+expect_access 9 "role=[client] name=[Install]"
+listen_events
+press Tab
+wait_access 1 1 "state=[focused checked focusable]"
+press space
+wait_access 1 1 "state=[focused focusable] description=[] action=[Check] cues=shown"
+press Tab
+wait_access 2 2 "state=[focused checked focusable]"
+press Down
+wait_access 3 3 "state=[focused checked focusable]"
+wait_access 3 2 "state=[focusable]"
+press Tab
+wait_access 5 5 "state=[focused focusable]"
+press space
+wait_access 5 5 "state=[focused checked focusable]"
+options_with_cue clicked 5
+press shift+Tab
+wait_access 3 3 "state=[focused checked focusable]"
+press Tab
+wait_access 5 5 "state=[focused checked focusable]"
+stop_events
+for heard_event in "focus 1" "statechange 1" "focus 2" "focus 3" "statechange 3" "statechange 2" "focus 5" \
+  "statechange 5"; do
+  heard $heard_event
+done
+press Return
+wait_status "Installation failed."
+read_window --access
+expect_access 7 "role=[text] name=[Failed]"
+expect_access 8 "role=[text] name=[Installation failed.] state=[readonly] description=[]"
+expect_access 9 "role=[client] name=[Exit]"
+expect_access 10 "role=[text] name=[] state=[readonly invisible]"
+for i in 1 2 3 5; do [[ "$(access $i)" == *"state=[unavailable"* ]] || fail "option $i not locked: $(access $i)"; done
+press Return
+installer_ends "Enter on Exit"
+[ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
+cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
+[ ! -e "$VELK_ALL_DESKTOP" ] || fail "public desktop shortcut although unchecked"
+[ ! -e "$VELK_USER_PROGRAM" ] || fail "installed for the current user"
+
+echo "== a click on the background, the title or a locked option leaves the keyboard working"
+new_prefix clicks-keep-keys
+start_installer
+read_window
+read -r cl ct _ _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+xdotool mousemove $((cl + 3)) $((ct + 3)) click 1
+read_window
+[ "$(focus)" = 9 ] || fail "a click on the background moved the focus to child $(focus)"
+press Tab
+wait_access 1 1 "state=[focused checked focusable]"
+click 0
+press Tab
+wait_access 2 2 "state=[focused checked focusable]"
+press Return
+wait_status "Installation complete."
+click 1
+read_window
+[ "$(focus)" = 9 ] || fail "a click on a locked option moved the focus to child $(focus)"
+press Return
+installer_ends "Enter on Exit after a click on a locked option"
+cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
 
 echo "== a higher resolution enlarges the layout unit and every distance"
 new_prefix dpi

@@ -34,6 +34,26 @@ inline void Pump(int milliseconds)
     PumpUntil([] { return false; }, milliseconds);
 }
 
+// A key pressed while `focus` has the keyboard focus, as the library passes
+// it on: first as a char hook event to the window and its parents, then,
+// unless one of them took it, as a key-down event to the window itself.
+// `modifiers` are wxMOD_SHIFT, wxMOD_CONTROL and wxMOD_ALT; `repeated` is a
+// key held down.
+inline void PressKey(wxWindow* focus, int key, int modifiers = wxMOD_NONE, bool repeated = false)
+{
+    wxKeyEvent hook(wxEVT_CHAR_HOOK);
+    hook.m_keyCode = key;
+    hook.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
+    hook.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+    hook.SetAltDown((modifiers & wxMOD_ALT) != 0);
+    hook.m_isRepeat = repeated;
+    hook.SetEventObject(focus);
+    if (focus->GetEventHandler()->ProcessEvent(hook) && !hook.IsNextEventAllowed())
+        return;
+    wxKeyEvent down(wxEVT_KEY_DOWN, hook);
+    focus->GetEventHandler()->ProcessEvent(down);
+}
+
 // The end of a left click on a window, as a person's click sends it.
 inline void ReleaseLeftButton(wxWindow* window)
 {

@@ -1,11 +1,26 @@
-// Prints what a person would see of a top-level window, for the tests that
-// drive the installer from outside: waits for the window with the given title,
-// then prints its client area and each child window in creation order, with
-// its screen rectangle, whether it is enabled and its text.
-//   WindowProbe.exe TITLE [TIMEOUT_MS]
+// Prints what a person would see of a top-level window, and what a screen
+// reader would read of it, for the tests that drive the installer from
+// outside: waits for the window with the given title, then prints its client
+// area and each child window in creation order, with its screen rectangle,
+// whether it is enabled and its text, and which child has the keyboard focus.
+//   WindowProbe.exe TITLE [TIMEOUT_MS] [--access | --events MS [STOP_FILE]]
 // Output lines: "client L T R B closeButton=enabled|greyed"
 //               "child N L T R B enabled|disabled TEXT"
+//               "focus N" (or "focus none")
+// With --access, for each child what MSAA gives for it, and whether it hides
+// its focus cues (WM_QUERYUISTATE):
+//               "access N role=[R] name=[T] state=[S] description=[D] action=[A] cues=shown|hidden"
+// With --events, instead of the children, the WinEvents that the window's
+// process raises for a child's client object during MS milliseconds (or
+// until STOP_FILE exists), after a first line "listening" once the hook is
+// set:
+//               "event focus|statechange|namechange|descriptionchange child N"
+// Line breaks in a text are printed as "|".
+#include "support/AccessibleFacts.h"
+
 #include <windows.h>
+
+#include <objbase.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -28,16 +43,63 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM data)
     return TRUE;
 }
 
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n')
+            c = '|';
+    return text;
+}
+
 std::string Utf8(const std::wstring& text)
 {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
     result.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
-    for (char& c : result)
-        if (c == '\n')
-            c = '|';
-    return result;
+    return OneLine(result);
+}
+
+std::vector<HWND> g_children;
+
+int IndexOf(HWND window)
+{
+    for (size_t i = 0; i < g_children.size(); ++i)
+        if (g_children[i] == window)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    const int index = IndexOf(window);
+    const char* name = test::WinEventName(event);
+    if (object == OBJID_CLIENT && child == CHILDID_SELF && index >= 0 && name != nullptr)
+    {
+        std::printf("event %s child %d\n", name, index);
+        std::fflush(stdout);
+    }
+}
+
+void ListenForEvents(HWND window, DWORD milliseconds, const wchar_t* stopFile)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                                               OnWinEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    std::printf("listening\n");
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); static_cast<LONG>(end - now) > 0; now = GetTickCount())
+    {
+        if (stopFile != nullptr && GetFileAttributesW(stopFile) != INVALID_FILE_ATTRIBUTES)
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    UnhookWinEvent(hook);
 }
 } // namespace
 
@@ -46,6 +108,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 2)
         return 2;
     const DWORD timeout = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) : 30000;
+    const std::wstring mode = argc > 3 ? argv[3] : L"";
     HWND window = nullptr;
     for (DWORD waited = 0; window == nullptr && waited <= timeout; waited += 100)
     {
@@ -61,6 +124,16 @@ int wmain(int argc, wchar_t** argv)
         std::printf("no window\n");
         return 1;
     }
+    sSearch search{window, {}};
+    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&search));
+    g_children = search.children;
+    if (mode == L"--events")
+    {
+        ListenForEvents(window, argc > 4 ? static_cast<DWORD>(_wtoi(argv[4])) : 5000,
+                        argc > 5 ? argv[5] : nullptr);
+        return 0;
+    }
+
     RECT client;
     GetClientRect(window, &client);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
@@ -69,10 +142,8 @@ int wmain(int argc, wchar_t** argv)
                 client.bottom,
                 (close != static_cast<UINT>(-1) && (close & MF_GRAYED)) ? "greyed" : "enabled");
 
-    sSearch search{window, {}};
-    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&search));
     int index = 0;
-    for (HWND child : search.children)
+    for (HWND child : g_children)
     {
         RECT rect;
         GetWindowRect(child, &rect);
@@ -80,6 +151,30 @@ int wmain(int argc, wchar_t** argv)
         GetWindowTextW(child, text, 512);
         std::printf("child %d %ld %ld %ld %ld %s %s\n", index++, rect.left, rect.top, rect.right, rect.bottom,
                     IsWindowEnabled(child) ? "enabled" : "disabled", Utf8(text).c_str());
+    }
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    const int focus =
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) ? IndexOf(thread.hwndFocus) : -1;
+    if (focus < 0)
+        std::printf("focus none\n");
+    else
+        std::printf("focus %d\n", focus);
+
+    if (mode == L"--access")
+    {
+        CoInitialize(nullptr);
+        index = 0;
+        for (HWND child : g_children)
+        {
+            const test::sAccessibleFacts facts = test::ReadAccessibleFacts(child);
+            const bool hidden = (SendMessageW(child, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+            std::printf("access %d role=[%s] name=[%s] state=[%s] description=[%s] action=[%s] cues=%s\n",
+                        index++, facts.role.c_str(), OneLine(facts.name).c_str(), facts.state.c_str(),
+                        OneLine(facts.description).c_str(), facts.defaultAction.c_str(),
+                        hidden ? "hidden" : "shown");
+        }
+        CoUninitialize();
     }
     return 0;
 }
