@@ -30,9 +30,31 @@ start_installer() { # [--from COPY] SWITCHES ...
     program=$2
     shift 2
   fi
-  out="$WINEPREFIX/installer.out"
-  wine "$program" "$@" >"$out" 2>&1 &
+  out="$WINEPREFIX/installer.out" err="$WINEPREFIX/installer.err"
+  wine "$program" "$@" >"$out" 2>"$err" &
   installer_pid=$!
+}
+
+reason() { # the failure's reason that the window shows below the status row (child 10), its lines joined
+  child 10 | cut -d' ' -f6- | tr '|' ' '
+}
+
+no_reason() { # nothing below the status row: the reason hidden, the window as it opened
+  read_window --access
+  [[ "$(access 10)" == *"state=[readonly invisible]"* ]] || fail "a reason shows: $(access 10)"
+  [[ "$(access 8)" == *"description=[]"* ]] || fail "the status text has a description: $(access 8)"
+}
+
+expect_reason() { # the window shows a reason that begins with $1, the status text's description too, and
+  # standard error holds one cause line that begins with $2
+  read_window --access
+  [[ "$(reason)" == "$1"* ]] || fail "reason: '$(reason)'"
+  [[ "$(access 10)" != *invisible* ]] || fail "the reason is hidden: $(access 10)"
+  [[ "$(access 8)" == *"description=[$1"* ]] || fail "the status text's description: $(access 8)"
+  local errors
+  errors=$(tr -d '\r' <"$err" | grep -v '^[0-9a-f]*:\(err\|fixme\):' || true)
+  [[ "$errors" == "$2"* ]] || fail "standard error: '$errors'"
+  [ "$(echo "$errors" | wc -l)" = 1 ] || fail "standard error has more than the cause line: '$errors'"
 }
 
 read_window() { # [--access] fills $window: the probe's lines
@@ -211,9 +233,13 @@ start_installer -usbdriver -desktopicon
 read_window
 [ "$(child 9 | cut -d' ' -f5-)" = "enabled Install" ] || fail "button: $(child 9)"
 [[ "$window" == *"closeButton=enabled"* ]] || fail "close button greyed before installing"
+no_reason
+opened=$(echo "$window" | sed -n 's/^client //p')
 click 9
 wait_status "Installation complete."
 shot current-user-complete 0 144 32
+no_reason
+[ "$(echo "$window" | sed -n 's/^client //p')" = "$opened" ] || fail "the window changed its size after a success"
 for i in 1 2 3 5; do [ "$(child $i | cut -d' ' -f5)" = disabled ] || fail "option $i enabled after installing"; done
 finish_with_exit
 cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
@@ -245,7 +271,12 @@ read_window
 click 1
 click 6
 click 9
+read -r _ _ _ before_bottom _ <<<"$(echo "$window" | sed -n 's/^client //p')"
 wait_status "Installation failed."
+expect_reason "The USB driver setup was not started: its folder C:\windows\temp\VELK-360-" \
+  'cause: check "C:\\windows\\temp\\VELK-360-'
+read -r _ _ _ after_bottom _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+[ "$after_bottom" -gt "$before_bottom" ] || fail "the window did not grow to show the reason"
 shot current-user-driver-failed 160 0 0
 finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Unable to write to temp directory" ] || fail "standard output: '$(cat "$out")'"
@@ -259,9 +290,11 @@ new_prefix all-users
 start_installer
 read_window
 click 3
+no_reason
 click 9
 wait_status "Installation complete."
 shot all-users-complete 0 144 32
+no_reason
 finish_with_exit
 cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
 [ -f "$VELK_ALL_START_MENU" ] || fail "common Start-menu shortcut"
@@ -282,6 +315,9 @@ rm "$copy"
 click 3
 click 9
 wait_status "Installation failed."
+# The shell's own answer, in the system's words, with the installer's path.
+expect_reason "" 'cause: elevate "C:\\VELK-360-Setup-copy.exe": Win32 error '
+[[ "$(reason)" == *"(C:\VELK-360-Setup-copy.exe)" ]] || fail "reason: '$(reason)'"
 finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Unable to switch to admin rights" ] || fail "standard output: '$(cat "$out")'"
 [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed all the same"
@@ -314,6 +350,9 @@ start_installer
 read_window
 click 9
 wait_status "Installation failed."
+expect_reason 'C:\users\' 'cause: open "C:\\users\\'
+[[ "$(reason)" == *"Programs is not a folder, but the installer needs a folder of that name."* ]] ||
+  fail "reason: '$(reason)'"
 shot failure 160 0 0
 [ "$(child 7 | cut -d' ' -f6-)" = "X" ] || fail "mark: $(child 7)"
 finish_with_exit
@@ -378,9 +417,12 @@ press Return
 wait_status "Installation failed."
 read_window --access
 expect_access 7 "role=[text] name=[Failed]"
-expect_access 8 "role=[text] name=[Installation failed.] state=[readonly] description=[]"
+expect_access 8 "role=[text] name=[Installation failed.] state=[readonly] description=[The USB driver setup"
 expect_access 9 "role=[client] name=[Exit]"
-expect_access 10 "role=[text] name=[] state=[readonly invisible]"
+# The elevated copy's own failure and cause, back through its report channel.
+expect_reason "The USB driver setup was not started: its folder C:\windows\temp\VELK-360-" \
+  'cause: the elevated installer failed with "Unable to write to temp directory": check "C:\\windows\\temp\\VELK-360-'
+shot all-users-driver-failed 160 0 0
 for i in 1 2 3 5; do [[ "$(access $i)" == *"state=[unavailable"* ]] || fail "option $i not locked: $(access $i)"; done
 press Return
 installer_ends "Enter on Exit"
