@@ -21,27 +21,19 @@ std::string Quoted(const std::wstring& name)
 
 std::string CodeForLine(const failure::sSystemCode& code)
 {
-    char text[64] = "";
     switch (code.kind)
     {
     case failure::eCode::kWin32:
-        std::snprintf(text, sizeof(text), "Win32 error %lu", static_cast<unsigned long>(code.value));
-        break;
+        return "Win32 error " + Decimal(code.value);
     case failure::eCode::kNtStatus:
-        std::snprintf(text, sizeof(text), "NTSTATUS 0x%08lX (Win32 error %lu)",
-                      static_cast<unsigned long>(code.value),
-                      static_cast<unsigned long>(failure::AsWin32(code)));
-        break;
+        return "NTSTATUS 0x" + HexDigits(code.value, 8) + " (Win32 error " + Decimal(failure::AsWin32(code)) + ")";
     case failure::eCode::kHResult:
-        std::snprintf(text, sizeof(text), "HRESULT 0x%08lX", static_cast<unsigned long>(code.value));
-        break;
+        return "HRESULT 0x" + HexDigits(code.value, 8);
     case failure::eCode::kExitCode:
-        std::snprintf(text, sizeof(text), "exit code %lu", static_cast<unsigned long>(code.value));
-        break;
+        return "exit code " + Decimal(code.value);
     default:
-        break;
+        return {};
     }
-    return text;
 }
 } // namespace
 

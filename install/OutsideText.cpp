@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cwchar>
 
 namespace
@@ -29,9 +28,7 @@ bool IsFormatOrSeparator(char32_t c)
 
 void AppendUnit(std::string& line, wchar_t unit)
 {
-    char escape[7];
-    std::snprintf(escape, sizeof(escape), "\\u%04X", static_cast<unsigned>(unit));
-    line += escape;
+    line += "\\u" + HexDigits(static_cast<unsigned long>(unit), 4);
 }
 
 void AppendUtf8(std::string& line, char32_t c)
@@ -58,6 +55,23 @@ void AppendUtf8(std::string& line, char32_t c)
     }
 }
 } // namespace
+
+std::string HexDigits(unsigned long value, int digits)
+{
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<size_t>(i)] = "0123456789ABCDEF"[value & 0xF];
+    return text;
+}
+
+std::string Decimal(unsigned long value)
+{
+    std::string text;
+    do
+        text.insert(text.begin(), static_cast<char>('0' + value % 10));
+    while ((value /= 10) != 0);
+    return text;
+}
 
 bool IsShownAsEscape(char32_t c)
 {

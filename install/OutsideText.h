@@ -19,6 +19,12 @@ bool IsShownAsEscape(char32_t c);
 // other.
 std::string EscapedForLine(const std::wstring& text);
 
+// A number for a line, in hexadecimal of `digits` digits (upper case) or in
+// decimal; without the C library's formatting, which would add its printf
+// machinery to the installer for these few lines.
+std::string HexDigits(unsigned long value, int digits);
+std::string Decimal(unsigned long value);
+
 // `text` for a person in the window: the same escapes, backslashes as they
 // are (a path reads as a path), and at most `longest` characters of it, cut
 // in the middle between two characters.
