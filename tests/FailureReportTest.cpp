@@ -260,6 +260,32 @@ TEST_F(FailureReport, OutsideTextIsEscapedForALineAndForAPerson)
     EXPECT_EQ(EscapedForPerson(L"ab\U0001F600cdefgh", 8), L"ab...fgh");
 }
 
+// The driver setup step's elevated copy names its failure by its exit code,
+// both ways: one code for each of its own failures, 1 for any other, and
+// "Installation process failed" for a code that is none of them.
+TEST_F(FailureReport, TheDriverStepsExitCodesNameItsFailures)
+{
+    const struct
+    {
+        DWORD code;
+        const char* text;
+    } cases[] = {
+        {1, failure::kProcessFailed}, {2, failure::kTempAccessFailed}, {3, failure::kWriteTempFailed},
+        {4, failure::kDataDamaged},   {5, failure::kProcessFailed},    {0xC0000005, failure::kProcessFailed},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        EXPECT_STREQ(failure::DriverStepFailure(c.code), c.text);
+        if (c.code >= 2 && c.code <= 4)
+        {
+            EXPECT_EQ(failure::DriverStepExitCode(c.text), c.code);
+        }
+    }
+    EXPECT_EQ(failure::DriverStepExitCode(failure::kCreateLinkFailed), 1u);
+    EXPECT_EQ(failure::DriverStepExitCode("std::bad_alloc"), 1u);
+}
+
 // The elevated copy's record is read field by field: one that is not
 // exactly one of ours (cut, grown, another text, operation or code kind,
 // names longer than a record holds) reports nothing; names that are too long
