@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cwchar>
 
 namespace
 {
@@ -78,11 +77,13 @@ bool IsShownAsEscape(char32_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || IsFormatOrSeparator(c);
 }
 
-std::string EscapedForLine(const std::wstring& text)
+namespace
 {
-    if (text.empty())
-        return "\"\"";
-    std::string line;
+// Walks `text` character by character: `escape` for each UTF-16 unit of a
+// character that is shown as an escape (and for an unpaired surrogate),
+// `keep` for every other character, with its one or two units.
+template <typename tEscape, typename tKeep> void Walk(const std::wstring& text, tEscape escape, tKeep keep)
+{
     for (size_t i = 0; i < text.size(); ++i)
     {
         const wchar_t unit = text[i];
@@ -92,23 +93,34 @@ std::string EscapedForLine(const std::wstring& text)
                                (static_cast<char32_t>(text[i + 1]) - 0xDC00);
             if (IsShownAsEscape(c))
             {
-                AppendUnit(line, unit);
-                AppendUnit(line, text[i + 1]);
+                escape(unit);
+                escape(text[i + 1]);
             }
             else
-                AppendUtf8(line, c);
+                keep(c, text.substr(i, 2));
             ++i;
         }
         else if (IS_HIGH_SURROGATE(unit) || IS_LOW_SURROGATE(unit) || IsShownAsEscape(unit))
-            AppendUnit(line, unit);
-        else if (unit == L'\\' || unit == L'"')
-        {
-            line += '\\';
-            line += static_cast<char>(unit);
-        }
+            escape(unit);
         else
-            AppendUtf8(line, unit);
+            keep(static_cast<char32_t>(unit), std::wstring(1, unit));
     }
+}
+} // namespace
+
+std::string EscapedForLine(const std::wstring& text)
+{
+    if (text.empty())
+        return "\"\"";
+    std::string line;
+    Walk(
+        text, [&line](wchar_t unit) { AppendUnit(line, unit); },
+        [&line](char32_t c, const std::wstring&)
+        {
+            if (c == U'\\' || c == U'"')
+                line += '\\';
+            AppendUtf8(line, c);
+        });
     return line;
 }
 
@@ -126,35 +138,13 @@ std::wstring EscapedForPerson(const std::wstring& whole, size_t longest)
         text = text.substr(0, head) + L"..." + text.substr(tail);
     }
     std::wstring shown;
-    const auto escape = [&shown](wchar_t unit)
-    {
-        wchar_t escaped[7];
-        std::swprintf(escaped, 7, L"\\u%04X", static_cast<unsigned>(unit));
-        shown += escaped;
-    };
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const wchar_t unit = text[i];
-        if (IS_HIGH_SURROGATE(unit) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1]))
+    Walk(
+        text,
+        [&shown](wchar_t unit)
         {
-            const char32_t c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                               (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-            if (IsShownAsEscape(c))
-            {
-                escape(unit);
-                escape(text[i + 1]);
-            }
-            else
-            {
-                shown += unit;
-                shown += text[i + 1];
-            }
-            ++i;
-        }
-        else if (IS_HIGH_SURROGATE(unit) || IS_LOW_SURROGATE(unit) || IsShownAsEscape(unit))
-            escape(unit);
-        else
-            shown += unit;
-    }
+            const std::string escaped = HexDigits(static_cast<unsigned long>(unit), 4);
+            shown += L"\\u" + std::wstring(escaped.begin(), escaped.end());
+        },
+        [&shown](char32_t, const std::wstring& units) { shown += units; });
     return shown;
 }
