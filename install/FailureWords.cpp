@@ -16,7 +16,8 @@ enum class eKind
     kAny,
     kRunning,       // the installed program holds its own file: it still runs
     kHeldByProgram, // a program that the Restart Manager names holds the file
-    kInUse,         // some program holds the file
+    kProgramInUse,  // some program holds the program file: most likely the program itself
+    kInUse,         // some program holds another file
     kDiskFull,
     kDenied,       // the system refused access
     kUserMayNot,   // the user could not write there without the elevation
@@ -45,9 +46,11 @@ const sWords kWords[] = {
     {nullptr, eKind::kRunning, L"VELK-360 is still running. Close it, then start the installer again."},
     {nullptr, eKind::kHeldByProgram,
      L"\"{holder}\" is using {name}. Close it, then start the installer again."},
-    {nullptr, eKind::kInUse,
+    {nullptr, eKind::kProgramInUse,
      L"{name} is in use by another program, most likely VELK-360 itself. Close VELK-360 and any program that "
      L"may use the file, then start the installer again."},
+    {nullptr, eKind::kInUse,
+     L"{name} is in use by another program. Close the program that uses it, then start the installer again."},
     {nullptr, eKind::kDiskFull,
      L"There is not enough free space on the disk for {path}. Free some space, then start the installer "
      L"again."},
@@ -83,6 +86,19 @@ const sWords kWords[] = {
 const wchar_t* const kOtherWords = L"{message} ({path})";
 const wchar_t* const kNoMessage = L"Windows answered with code {code} ({path}).";
 
+std::wstring LastPart(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+eKind InUse(const sCause& cause)
+{
+    return CompareStringOrdinal(LastPart(cause.object).c_str(), -1, L"VELK-360.exe", -1, TRUE) == CSTR_EQUAL
+               ? eKind::kProgramInUse
+               : eKind::kInUse;
+}
+
 eKind KindOf(const cFailure& failure)
 {
     const sCause& cause = failure.Cause();
@@ -92,7 +108,7 @@ eKind KindOf(const cFailure& failure)
     {
         if (cause.holderRunsIt)
             return eKind::kRunning;
-        return cause.holder.empty() ? eKind::kInUse : eKind::kHeldByProgram;
+        return cause.holder.empty() ? InUse(cause) : eKind::kHeldByProgram;
     }
     if (cause.code == NtStatus(cHeldEntry::kLinkRefused))
         return eKind::kLink;
@@ -108,18 +124,12 @@ eKind KindOf(const cFailure& failure)
     case ERROR_INVALID_OWNER:
         return eKind::kNotAdminOnly;
     case ERROR_SHARING_VIOLATION:
-        return eKind::kInUse;
+        return InUse(cause);
     case ERROR_ACCESS_DENIED:
         return cause.operation == eOperation::kCheck ? eKind::kUserMayNot : eKind::kDenied;
     default:
         return eKind::kAny;
     }
-}
-
-std::wstring LastPart(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring CodeInWords(const sSystemCode& code)

@@ -81,10 +81,11 @@ TEST_F(FailureReport, WordsSayWhatWentWrongAndWhatToDo)
          cFailure(failure::kWriteTargetFailed, Held(L"", false)),
          L"VELK-360.exe is in use by another program, most likely VELK-360 itself. Close VELK-360 and any "
          L"program that may use the file, then start the installer again."},
-        {"a sharing violation",
+        {"a sharing violation on another file",
          cFailure(failure::kCreateLinkFailed, Cause(eOperation::kOpen, L"C:\\x\\VELK-360.lnk", Win32(32))),
-         L"VELK-360.lnk is in use by another program, most likely VELK-360 itself. Close VELK-360 and any "
-         L"program that may use the file, then start the installer again."},
+         L"VELK-360.lnk is in use by another program. Close the program that uses it, then start the "
+         L"installer "
+         L"again."},
         {"a full disk",
          cFailure(failure::kWriteTargetFailed, Cause(eOperation::kWrite, kProgramFile, Win32(112))), disk},
         {"a full disk as NTSTATUS",
