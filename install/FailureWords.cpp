@@ -2,6 +2,7 @@
 
 #include "FailureTexts.h"
 #include "OutsideText.h"
+#include "PathForms.h"
 #include "cHeldEntry.h"
 
 #include <cwchar>
@@ -94,9 +95,7 @@ std::wstring LastPart(const std::wstring& path)
 
 eKind InUse(const sCause& cause)
 {
-    return CompareStringOrdinal(LastPart(cause.object).c_str(), -1, L"VELK-360.exe", -1, TRUE) == CSTR_EQUAL
-               ? eKind::kProgramInUse
-               : eKind::kInUse;
+    return IsSamePath(LastPart(cause.object), L"VELK-360.exe") ? eKind::kProgramInUse : eKind::kInUse;
 }
 
 eKind KindOf(const cFailure& failure)
