@@ -158,10 +158,8 @@ void cFrame::OnActionButton(wxCommandEvent&)
         // still reach a state in which it can be left.
         delete m_thread;
         m_thread = nullptr;
-        const failure::cFailure failed(failure::kThreadNotStarted,
-                                       {failure::eOperation::kStart, L"the installation's thread"});
-        ShowResult(failed.Text(), failure::WordsFor(failed));
-        WriteCauseLine(failed.Cause());
+        ShowOutcome(failure::cFailure(failure::kThreadNotStarted,
+                                      {failure::eOperation::kStart, L"the installation's thread"}));
     }
 }
 
@@ -177,14 +175,20 @@ void cFrame::ShowInstalling(bool enable)
     Thaw();
 }
 
-// The failure's text goes to standard output, its cause to standard error,
-// and its words below the status, for the person at the window.
 void cFrame::OnInstallationDone(wxThreadEvent&)
 {
-    const failure::cFailure failed(g_installationError, g_installationCause);
-    ShowResult(g_installationError, g_installationError.empty() ? wxString() : failure::WordsFor(failed));
-    if (!g_installationError.empty())
-        WriteCauseLine(g_installationCause);
+    ShowOutcome(failure::cFailure(g_installationError, g_installationCause));
+}
+
+// A failure's text goes to standard output (ShowResult), its cause to
+// standard error, and its words below the status, for the person at the
+// window.
+void cFrame::ShowOutcome(const failure::cFailure& outcome)
+{
+    const bool failed = !outcome.Text().empty();
+    ShowResult(outcome.Text(), failed ? wxString(failure::WordsFor(outcome)) : wxString());
+    if (failed)
+        WriteCauseLine(outcome.Cause());
 }
 
 void cFrame::ShowResult(const std::string& error, const wxString& reason)

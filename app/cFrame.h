@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/cCheckbox.h"
+#include "install/cFailure.h"
 
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -36,6 +37,7 @@ private:
     // where it was instead of taking it where no key does anything.
     bool AcceptsFocus() const override { return false; }
     void ShowInstalling(bool enable);
+    void ShowOutcome(const failure::cFailure& outcome);
     void ShowFailureReason(const wxString& reason);
 
     cRadioGroup m_installScope;

@@ -129,6 +129,7 @@ namespace
 // code cannot be read.
 struct sCopyOutcome
 {
+    std::wstring path;
     DWORD exitCode = 0;
     std::optional<cFailure> reported;
 };
@@ -156,6 +157,10 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
     info.lpParameters = parameters.c_str();
     info.lpDirectory = workingFolder.c_str();
     info.nShow = SW_SHOW;
+    // By name, as the shell starts a program only by name: the name is the
+    // one that the system gives for the held file, which nobody can rename,
+    // replace or change, in its folder, which nobody can rename either while
+    // this process holds it; so the name still leads to the file it named.
     if (!sys::ShellExecuteExW(&info))
     {
         notStarted = {eOperation::kElevate, ownPath, LastError()};
@@ -169,6 +174,7 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
     }
     const cHandle process(info.hProcess);
     sCopyOutcome outcome;
+    outcome.path = ownPath;
     outcome.reported = channel.WaitFor(process.Get(), ::GetProcessId(process.Get()));
     if (!sys::GetExitCodeProcess(process.Get(), &outcome.exitCode))
         throw cFailure(kElevationFailed, {eOperation::kElevate, ownPath, LastError()});
@@ -181,8 +187,7 @@ cFailure CopyFailed(const char* text, const sCopyOutcome& outcome)
 {
     if (outcome.reported)
         return cFailure(text, outcome.reported->Cause());
-    return cFailure(
-        text, {eOperation::kElevate, FinalPathOf(g_runningFile.Get()), {eCode::kExitCode, outcome.exitCode}});
+    return cFailure(text, {eOperation::kElevate, outcome.path, {eCode::kExitCode, outcome.exitCode}});
 }
 } // namespace
 

@@ -26,10 +26,10 @@ inline const char* const kUnexpectedFailure = "Installation failed unexpectedly"
 
 // Every text, each by its place here: the elevated copy names its failure by
 // that place in its report. New ones only at the end.
-inline const std::array<const char*, 11> kTexts = {kCreateFolderFailed, kWriteTargetFailed, kCreateLinkFailed,
-                                                   kTempAccessFailed,   kWriteTempFailed,   kDataDamaged,
-                                                   kProcessNotFound,    kElevationFailed,   kProcessFailed,
-                                                   kThreadNotStarted,   kUnexpectedFailure};
+inline const std::array kTexts = {kCreateFolderFailed, kWriteTargetFailed, kCreateLinkFailed,
+                                  kTempAccessFailed,   kWriteTempFailed,   kDataDamaged,
+                                  kProcessNotFound,    kElevationFailed,   kProcessFailed,
+                                  kThreadNotStarted,   kUnexpectedFailure};
 
 // Inside a catch handler: the failure being handled, a cFailure as it is,
 // anything else as a failure that still reads as one (never an empty text).

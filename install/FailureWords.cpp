@@ -133,9 +133,9 @@ eKind KindOf(const cFailure& failure)
 
 std::wstring CodeInWords(const sSystemCode& code)
 {
-    wchar_t text[16];
-    std::swprintf(text, 16, code.kind == eCode::kExitCode ? L"%u" : L"0x%08X", code.value);
-    return text;
+    const std::string text =
+        code.kind == eCode::kExitCode ? Decimal(code.value) : "0x" + HexDigits(code.value, 8);
+    return std::wstring(text.begin(), text.end());
 }
 
 std::wstring Filled(const wchar_t* words, const cFailure& failure)

@@ -35,9 +35,9 @@ namespace
 const size_t kPieceSize = 1024 * 1024;
 
 // The folder `name` in `parent`, made when it is missing (`made` then
-// true), else opened and checked as the plan checks what it finds.
-// `inTheWay` is the text for a name that is taken by something that is no
-// folder.
+// true), else opened (for the caller to check as the plan checks what it
+// finds). `inTheWay` is the text for a name that is taken by something that
+// is no folder.
 cHeldEntry OpenOrMakeFolderIn(const cHeldEntry& parent, const std::wstring& name, bool& made,
                               const char* inTheWay)
 {

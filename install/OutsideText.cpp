@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 namespace
 {
 // The format characters (general category Cf of Unicode 15's character

@@ -6,6 +6,7 @@
 
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -190,11 +191,13 @@ void cReportChannel::Send(const std::wstring& name, const cFailure& failure)
 
 std::vector<char> cReportChannel::Encode(const cFailure& failure)
 {
-    std::uint32_t text = 0;
-    while (text < kTexts.size() && failure.Text() != kTexts[text])
-        ++text;
-    if (text == kTexts.size())
-        text = static_cast<std::uint32_t>(kTexts.size() - 1); // one of no text of ours: unexpected
+    // A text that is none of ours (an exception's) is reported as unexpected.
+    const auto place = [](const std::string& wanted)
+    { return std::find(kTexts.begin(), kTexts.end(), wanted) - kTexts.begin(); };
+    auto found = place(failure.Text());
+    if (found == static_cast<std::ptrdiff_t>(kTexts.size()))
+        found = place(kUnexpectedFailure);
+    const auto text = static_cast<std::uint32_t>(found);
     const sCause& cause = failure.Cause();
     const std::wstring object = cause.object.substr(0, kMaxObject);
     const std::wstring holder = cause.holder.substr(0, kMaxHolder);

@@ -55,9 +55,14 @@ cTemporaryFile::~cTemporaryFile()
 
 // Every failure is told of the file that this one is to replace, which is
 // what a person knows; the temporary file is gone with the failure.
+failure::sCause cTemporaryFile::CauseOf(eOperation operation, const failure::sSystemCode& code) const
+{
+    return {operation, JoinPath(m_folder.Path(), m_name), code};
+}
+
 void cTemporaryFile::Fail(eOperation operation, const failure::sSystemCode& code) const
 {
-    throw failure::cFailure(m_failureText, {operation, JoinPath(m_folder.Path(), m_name), code});
+    throw failure::cFailure(m_failureText, CauseOf(operation, code));
 }
 
 void cTemporaryFile::Write(const void* data, DWORD size)
@@ -82,8 +87,7 @@ void cTemporaryFile::ReplaceIt()
     }
     if (status < 0)
     {
-        failure::sCause cause(eOperation::kRename, JoinPath(m_folder.Path(), m_name),
-                              failure::NtStatus(status));
+        failure::sCause cause = CauseOf(eOperation::kRename, failure::NtStatus(status));
         if (IsInUse(status))
         {
             // Only a file that nobody else holds can be opened to be removed.

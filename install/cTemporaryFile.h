@@ -33,6 +33,7 @@ public:
     void ReplaceIt();
 
 private:
+    failure::sCause CauseOf(failure::eOperation operation, const failure::sSystemCode& code) const;
     [[noreturn]] void Fail(failure::eOperation operation, const failure::sSystemCode& code) const;
 
     const cHeldEntry& m_folder;
