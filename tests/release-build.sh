@@ -15,7 +15,7 @@
 # out byte for byte the same is compiled from nothing, without the compiler
 # cache; every other build takes its objects from the cache (which the
 # project's own build fills) or rebuilds a folder that is compiled already.
-# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|pair|builds|inspections|failures|installs
+# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|pair|builds|inspections|summaries|failures|installs
 set -euo pipefail
 source_dir=$1 standin=$3 part=$4
 unset SOURCE_DATE_EPOCH
@@ -309,12 +309,17 @@ expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), i
 expect_in two.log "build.sh: another build is using $work/first; waiting for it to end"
 
   ;;
-inspections)
-# The signed installer that the inspections read, made in a folder of this
-# part's own with its objects from the compiler cache.
+inspections | summaries)
+# Two parts of about equal length, which run side by side: "inspections"
+# judges the signatures of good, changed, forged and hostile files;
+# "summaries" reads anything a downloader may hold, through pipes and
+# swaps, the inspection's own faults and the summary's verdicts. Each makes
+# the installers that it reads, signed and not, in folders of its own with
+# their objects from the compiler cache, and the copies that both read.
 export SOURCE_DATE_EPOCH=1700000000
 must_build first "${inputs[@]}" "${signing[@]}"
 
+if [ "$part" = inspections ]; then
 echo "== inspection: a good file, verified against its root"
 inspect --ca-file root.pem "$installer"
 [ "$inspected" = 0 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
@@ -322,6 +327,7 @@ expect_in "$work/inspection" "$signer, verified"
 expect_in "$work/inspection" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
 VELK_CA_FILE=root.pem bash "$source_dir/tests/check-installer.sh" "$installer" VELK-360.exe CDM212364_Setup.exe \
   "$source_dir" "$work/first" >/dev/null || fail "the signed installer fails the installer-file checks"
+fi
 
 # A copy of FILE with its record rewritten (FIELD=VALUE ...), its gzip member
 # replaced (member=PATH), its driver setup image replaced by one of the same
@@ -378,20 +384,33 @@ open(sys.argv[2], "wb").write(data.replace(forged, genuine))
 PY
 }
 
-echo "== inspection: what does not verify, is damaged, is of another certificate or carries more fails"
 unsigned=$work/second-build-elsewhere/VELK-360-Setup.exe
 must_build second-build-elsewhere "${inputs[@]}" "${not_signed[@]}"
 expect_in "$log" "signer:        not signed"
+# Copies that both parts read: a byte of the code changed, a forgery, a
+# nested signature of another publisher, and a driver setup signed by the
+# publisher whose name holds lines, with a forgery nested in it, in place of
+# the input's bytes in the unsigned installer and in one signed again.
 damaged_copy "$installer" changed.exe code
-damaged_copy "$installer" damaged-driver.exe driver
 bash "$source_dir/scripts/sign-installer.sh" "$unsigned" forged.exe forged.p12 password.txt >/dev/null
+sign_copy -h sha256 -nest -pkcs12 renewed.p12 -in "$installer" -out nested.exe
+signed_driver hostile-driver.exe "sha256 hostile.p12" "sha256 forged.p12"
+patched_copy "$unsigned" hostile-driver-unsigned.exe driver=hostile-driver.exe
+bash "$source_dir/scripts/sign-installer.sh" hostile-driver-unsigned.exe hostile-driver-signed.exe codeSigning.p12 \
+  password.txt >/dev/null
+hostile='CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e, O=VELK Test'
+hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp, revocation not checked"
+forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp, revocation not checked"
+
+if [ "$part" = inspections ]; then
+echo "== inspection: what does not verify, is damaged, is of another certificate or carries more fails"
+damaged_copy "$installer" damaged-driver.exe driver
 pasted_copy forged.exe pasted.exe
 sign_copy -h md5 -pkcs12 codeSigning.p12 -in "$unsigned" -out md5.exe
 # A description, which osslsigncode prints as it is, that holds a line of
 # OpenSSL's.
 sign_copy -h sha256 -pkcs12 codeSigning.p12 -in "$unsigned" -out described.exe \
   -n $'VELK-360\n40000000:error:10800075:PKCS7 routines:PKCS7_verify:certificate verify error:x:1:Verify error: none, verified'
-sign_copy -h sha256 -nest -pkcs12 renewed.p12 -in "$installer" -out nested.exe
 sign_copy -h sha1 -nest -pkcs12 forged.p12 -in "$installer" -out nested-forged.exe
 sign_copy -h sha256 -nest -pkcs12 sameSubject.p12 -in nested.exe -out nested-twice.exe
 cp "$installer" nested-0.exe
@@ -429,16 +448,6 @@ COPIES
 python3 "$source_dir/tests/signature-copy.py" nested-twice.exe nested-deeper.exe nest-deeper
 python3 "$source_dir/tests/signature-copy.py" stamped-expired.exe two-stamps.exe two-time-stamps
 patched_copy "$unsigned" sections-96.exe sections=96 headers=0x2000
-# The driver setup signed by the publisher whose name holds lines, with a
-# forgery nested in it, in place of the input's bytes in the unsigned
-# installer and in one signed again.
-signed_driver hostile-driver.exe "sha256 hostile.p12" "sha256 forged.p12"
-patched_copy "$unsigned" hostile-driver-unsigned.exe driver=hostile-driver.exe
-bash "$source_dir/scripts/sign-installer.sh" hostile-driver-unsigned.exe hostile-driver-signed.exe codeSigning.p12 \
-  password.txt >/dev/null
-hostile='CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e, O=VELK Test'
-hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp, revocation not checked"
-forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp, revocation not checked"
 sign_copy -h sha256 -pkcs12 lookalike.p12 -in "$unsigned" -out lookalike.exe
 lookalike_signer='signer:        CN=VELK\u3164Look\u115fa\uffa0like\u2800Publisher \u034fA\ufe0fB\U000e0100C\u0336D\u20e5E\u17b5F\u180bG\u20ddH '"$(printf 'cafe\xcc\x81')"', O=VELK Test (issued by CN=VELK Throwaway Root)'
 # Servers on this machine where signers' certificates name their CRL, OCSP
@@ -544,7 +553,9 @@ rm -f md5.exe described.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe
   grown-entry.exe after-table.exe after-entry.exe unaligned.exe alignment-byte.exe unpadded.exe aligned-*.exe \
   revision.exe entry-past-table.exe cut-signature.exe no-signed-data.exe nested-deeper.exe sections-96.exe \
   alignment-byte-after-entry.exe lookalike.exe online-*.exe untrusted-stamp.exe stamped-expired.exe two-stamps.exe
+fi
 
+if [ "$part" = summaries ]; then
 echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line, writing nothing"
 head -c 420 "$installer" >cut-420.bin
 head -c 8192 "$unsigned" >headers-only.exe
@@ -740,6 +751,7 @@ rm -f other-driver.exe other-application.exe wrong-crc.exe summary.log changed.e
   pasted.exe checked.exe checked.summary nested*.exe blob.exe hostile-driver*.exe renewed-driver.exe dual-*.exe \
   untrusted-stamp-driver.exe stamped-old-driver.exe other-first-driver.exe other-nested-driver.exe \
   unsigned-with-*.exe signed-with-*.exe ./*.exe.certificate.pem
+fi
   ;;
 failures)
 export SOURCE_DATE_EPOCH=1700000000
