@@ -19,6 +19,7 @@ the bytes of the one open file."""
 import argparse
 import base64
 import binascii
+import functools
 import hashlib
 import json
 import os
@@ -50,6 +51,8 @@ SIGNATURE_LIMIT = 1 << 20
 # the file, so a file with more than this many is not verified.
 SIGNATURES_LIMIT = 8
 TOOL_SECONDS = 60
+# The oldest osslsigncode that judges a signature as the inspection asks it to.
+TOOL_VERSION = (2, 9)
 
 
 class NotAnInstaller(Exception):
@@ -311,16 +314,24 @@ class Der:
         return items
 
 
-def name_text(name):
-    """A distinguished name as openssl writes it on one line: CN=..., O=..."""
-    parts = []
+def name_attributes(name):
+    """A distinguished name's attributes, RDN by RDN: [[(type, value), ...],
+    ...], each type the DER content of its object identifier, each value the
+    text it holds, whatever string type holds it."""
+    attributes = []
     for rdn in name.children():
+        attributes.append([])
         for attribute in rdn.children():
             kind, value = attribute.children()[:2]
-            label = NAME_PARTS.get(kind.value, "OID " + kind.value.hex())
             text = value.value.decode("utf-16-be" if value.tag == 0x1E else "utf-8", "replace")
-            parts.append("%s=%s" % (label, text))
-    return ", ".join(parts)
+            attributes[-1].append((kind.value, text))
+    return attributes
+
+
+def name_text(name):
+    """A distinguished name as openssl writes it on one line: CN=..., O=..."""
+    return ", ".join("%s=%s" % (NAME_PARTS.get(kind, "OID " + kind.hex()), text)
+                     for rdn in name_attributes(name) for kind, text in rdn)
 
 
 class Certificate:
@@ -333,6 +344,7 @@ class Certificate:
             fields = fields[1:]
         self.serial, self.issuer_der = fields[0].value, fields[2].encoded
         self.issuer, self.subject = name_text(fields[2]), name_text(fields[4])
+        self.issuer_attributes, self.subject_attributes = name_attributes(fields[2]), name_attributes(fields[4])
         self.fingerprint = hashlib.sha256(self.der).digest()
 
     def serial_text(self):
@@ -367,7 +379,9 @@ class Signature:
         self.encrypted_digest = rest[1].value
         unsigned = rest[2].children() if len(rest) > 2 and rest[2].tag == 0xA1 else []
         kinds = [attribute.children()[0].value for attribute in unsigned]
-        self.time_stamped = any(kind in TIME_STAMPS for kind in kinds)
+        stamps = sum(len(attribute.children()[1].children()) for attribute, kind in zip(unsigned, kinds)
+                     if kind in TIME_STAMPS)
+        self.time_stamped = stamps > 0
         self.nested = [value for attribute, kind in zip(unsigned, kinds) if kind == NESTED_SIGNATURES
                        for value in attribute.children()[1].children()]
         unknown = [oid_text(kind) for kind in kinds if kind not in TIME_STAMPS + (NESTED_SIGNATURES,)]
@@ -376,6 +390,10 @@ class Signature:
             self.extra = "%d signers in one signature, where Authenticode has one" % len(infos)
         elif unknown:
             self.extra = "an unsigned attribute %s in it, which nobody signed" % unknown[0]
+        elif stamps > 1:
+            # osslsigncode before 2.15 may take the time of one and the verdict
+            # of another.
+            self.extra = "%d time stamps in it, where Authenticode has one" % stamps
         self.signer = next((certificate for certificate in self.certificates
                             if (certificate.issuer_der, certificate.serial) ==
                             (self.signer_issuer_der, self.signer_serial)), None)
@@ -539,9 +557,9 @@ def file_digests(source, table):
     return whole.hexdigest(), {kind: digest.finalize() for kind, digest in authenticode.items()}
 
 
-def run_tool(command, **options):
+def run_tool(command, stdout=subprocess.DEVNULL, **options):
     try:
-        return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+        return subprocess.run(command, stdout=stdout, stderr=subprocess.PIPE, text=True,
                               errors="replace", timeout=TOOL_SECONDS, **options)
     except subprocess.TimeoutExpired:
         raise InspectionFailed("%s did not answer within %d s" % (command[0], TOOL_SECONDS))
@@ -585,7 +603,29 @@ def alone(source, table, signature):
     return copy
 
 
-def tool_verdict(descriptor, ca_file):
+@functools.cache
+def check_tool():
+    """Fails the inspection, naming the version, when the osslsigncode in PATH
+    cannot judge a signature as tool_verdict asks it to: -index and
+    -ignore-cdp came with 2.8, -ignore-crl and OpenSSL's errors on standard
+    error with 2.9 (Debian 12's own is 2.5)."""
+    first = run_tool(["osslsigncode", "--version"], stdout=subprocess.PIPE).stdout.split("\n", 1)[0]
+    found = re.match(r"osslsigncode ((\d+)\.(\d+))\b", first)
+    if not found or (int(found.group(2)), int(found.group(3))) < TOOL_VERSION:
+        version = found.group(1) if found else "that answers '%s' for its version" % first[:80]
+        raise InspectionFailed("osslsigncode %s cannot judge a signature: the inspection needs osslsigncode %d.%d "
+                               "or later (for -index, -ignore-cdp and -ignore-crl); scripts/setup.sh installs it"
+                               % ((version,) + TOOL_VERSION))
+    return True
+
+
+def verify_errors(text):
+    """The causes that OpenSSL's error lines in osslsigncode's standard error
+    give, each with the library that failed: [(library, cause), ...]."""
+    return re.findall(r"^[0-9A-F]+:error:[0-9A-F]+:([^:\n]*):.*:Verify error: (.+)$", text, re.M)
+
+
+def tool_verdict(descriptor, ca_file, time_stamped):
     """The cause for which osslsigncode does not verify the first signature
     of the file open at `descriptor`; None when it verifies it. The file is
     read through the descriptor, so osslsigncode reads the very bytes that
@@ -597,15 +637,31 @@ def tool_verdict(descriptor, ca_file):
     verdict depend on whoever answers there, or wait on a server that never
     does. -ignore-cdp keeps it from fetching; -ignore-crl also keeps a
     certificate that names a distribution point from failing for want of
-    its CRL. Revocation is so not checked, and every signer line says so."""
+    its CRL. Revocation is so not checked, and every signer line says so.
+    A time stamp counts only when its own signature verifies against the
+    same roots: osslsigncode before 2.15 verifies a signature whose time
+    stamp fails at the present time instead, and exits 0. So a time-stamped
+    signature that it verifies is verified again at the first second of
+    1970 (-time 1), when no certificate was valid: only a time stamp that
+    verifies, whose time then counts, lets that pass."""
+    check_tool()
     roots = ["-CAfile", ca_file, "-TSA-CAfile", ca_file] if ca_file else []
     command = ["osslsigncode", "verify", "-index", "0", "-ignore-cdp", "-ignore-crl"] + roots + \
               ["-in", "/dev/fd/%d" % descriptor]
     result = run_tool(command, pass_fds=(descriptor,))
+    errors = verify_errors(result.stderr)
+    # osslsigncode verifies a time stamp with CMS, a signature with PKCS#7.
+    stamp = next((cause for library, cause in errors if library == "CMS routines"), None)
+    if result.returncode == 0 and time_stamped:
+        if run_tool(command[:2] + ["-time", "1"] + command[2:], pass_fds=(descriptor,)).returncode == 0:
+            return None
+        return "its time stamp does not verify" + (": " + stamp if stamp else "")
     if result.returncode == 0:
         return None
-    cause = re.search(r"^[0-9A-F]+:error:[0-9A-F]+:.*:Verify error: (.+)$", result.stderr, re.M)
-    return cause.group(1) if cause else "osslsigncode does not verify it"
+    if time_stamped and stamp:
+        return "its time stamp does not verify: " + stamp
+    return next((cause for library, cause in errors if library != "CMS routines"),
+                "osslsigncode does not verify it")
 
 
 def signer_lines(prefix, source, descriptor, table, digests, ca_file):
@@ -623,10 +679,10 @@ def signer_lines(prefix, source, descriptor, table, digests, ca_file):
     for index, signature in enumerate(table.signatures):
         cause = fault(table, signature, digests)
         if cause is None and index == 0:
-            cause = tool_verdict(descriptor, ca_file)
+            cause = tool_verdict(descriptor, ca_file, signature.time_stamped)
         elif cause is None:
             with alone(source, table, signature) as copy:
-                cause = tool_verdict(copy.fileno(), ca_file)
+                cause = tool_verdict(copy.fileno(), ca_file, signature.time_stamped)
         label = first if index == 0 else "%snested signer %d: " % (prefix, index)
         line = say(label + (signature.description() if signature else "an unreadable signature") +
                    (", verified" if cause is None else ", NOT verified: " + cause))
@@ -640,9 +696,17 @@ def signature_verdict(label, line, signature, cause):
     signer = signature.signer if signature else None
     return {"label": label.rstrip(": "), "line": line, "subject": escaped(signer.subject) if signer else None,
             "issuer": escaped(signer.issuer) if signer else None,
+            "names": {"subject": attributes_verdict(signer.subject_attributes),
+                      "issuer": attributes_verdict(signer.issuer_attributes)} if signer else None,
             "fingerprint": signer.fingerprint.hex() if signer else None,
             "time_stamp": bool(signature and signature.time_stamped),
             "verified": cause is None, "cause": None if cause is None else escaped(cause)}
+
+
+def attributes_verdict(attributes):
+    """A name's attributes as the report gives them, for a program to compare
+    names by: RDN by RDN, each attribute [object identifier, value]."""
+    return [[[oid_text(kind), escaped(text)] for kind, text in rdn] for rdn in attributes]
 
 
 def verified(signatures):

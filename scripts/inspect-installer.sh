@@ -17,8 +17,10 @@
 # alone (osslsigncode against the system's root certificates or those in
 # --ca-file, offline: nothing is fetched from the addresses that the
 # certificates name, so revocation is not checked; on the file itself for
-# the first signature and on a copy in memory for each nested one). A
-# signature is not verified either when the file holds anything besides its
+# the first signature and on a copy in memory for each nested one). A time
+# stamp counts only when its own signature verifies against the same roots:
+# a signature whose time stamp does not is not verified. A signature is not
+# verified either when the file holds anything besides its
 # signatures: the certificate table must end the file and hold one entry,
 # the signature and fewer than 8 zero bytes of alignment.
 # With --expect-signer, a line "expected signer:" says whether the
@@ -35,7 +37,8 @@
 # the expected signer matches), 1 otherwise (also for a file that is no
 # VELK-360 installer), 2 when the inspection itself failed (an option that
 # names no readable file, or no certificate, a tool that does not answer,
-# output that cannot be written), with one line that says so.
+# an osslsigncode older than 2.9, which cannot judge a signature as asked,
+# output that cannot be written), with a line that says so.
 #   inspect-installer.sh [--ca-file ROOTS.pem] [--expect-signer CERT.pem] [--extract DIR] [--json FILE]
 #                        INSTALLER
 # --json writes the verdicts into FILE as JSON too, for a program to decide

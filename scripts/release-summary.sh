@@ -11,9 +11,11 @@
 # verified, against the system's roots and the chain that came with the
 # certificate, and made by the configured certificate (its SHA-256
 # fingerprint, and its key), whose fingerprint is the pinned one when a
-# signer is pinned; a driver setup with a verified signature by the pinned
-# vendor's certificate when one is pinned, else, for a signed build, signed,
-# nested signatures included, only by signatures that verify, or not signed.
+# signer is pinned; when a vendor is pinned, a driver setup whose every
+# signature is the vendor's (by the pinned certificate, or by one of its
+# subject and issuer), one by the pinned certificate verified, else, for a
+# signed build, signed, nested signatures included, only by signatures that
+# verify, or not signed.
 # Otherwise the file and the summary are removed and the build fails.
 # The summary is written to SUMMARY_FILE, and to standard error when the
 # file fails.
@@ -31,13 +33,17 @@ driver_pinned=${10:-}
 here=$(dirname "$0")
 
 rm -f "$summary_file"
-verdicts=$(mktemp)
-trap 'rm -f "$verdicts" "$verdicts.roots"' EXIT
+# A folder of its own, which nobody else can write into: the roots that the
+# inspection trusts are written there.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+verdicts=$scratch/verdicts.json
+: >"$verdicts"
 options=(--json "$verdicts")
 judged=(--pinned "$pinned" --driver-pinned "$driver_pinned")
 if [ -n "$signer" ]; then
-  cat /etc/ssl/certs/ca-certificates.crt "$signer" >"$verdicts.roots" 2>/dev/null || true
-  options+=(--ca-file "$verdicts.roots" --expect-signer "$signer")
+  cat /etc/ssl/certs/ca-certificates.crt "$signer" >"$scratch/roots.pem" 2>/dev/null || true
+  options+=(--ca-file "$scratch/roots.pem" --expect-signer "$signer")
   judged+=(--signed)
 fi
 inspected=0

@@ -53,29 +53,45 @@ def installer_problems(report, signed, pinned):
 
 def driver_verdicts(report, signed, driver_pinned):
     """What fails the driver setup's signatures, and the summary's lines on
-    them. With a pinned vendor, a signature by the vendor's certificate must
-    verify; the vendor's other signatures are the vendor's file as it ships,
-    which cannot be changed, so one that does not verify (a SHA-1 signature
-    past its time) is named, not counted. Without one, a signed build takes a
-    driver setup that is not signed, or whose signatures all verify."""
+    them. With a pinned vendor, every signature is the vendor's, the first
+    (the one that Windows shows) above all: by the pinned certificate, or by
+    one of its subject and issuer (the vendor's older certificate, whose
+    SHA-1 signature vendors ship beside the SHA-256 one); and one by the
+    pinned certificate verifies. The vendor's file cannot be changed, so a
+    signature of the vendor's that does not verify (one past its
+    certificate's time) is named, not counted; a signature by anybody else
+    fails the file, verified or not. Without a pinned vendor, a signed build
+    takes a driver setup that is not signed, or whose signatures all verify."""
     signatures = report["driver_signatures"]
     listed = signatures["signatures"]
     if not driver_pinned:
         if not signed:
             return [], []
         return [not_passed(verdict["line"]) for verdict in listed if not verdict["verified"]], []
-    by_vendor = [verdict for verdict in listed if verdict["fingerprint"] == driver_pinned]
-    good = [verdict for verdict in by_vendor if verdict["verified"]]
     if not signatures["signed"]:
         return ["the driver setup in it is not signed, and VELK_DRIVER_SIGNER_SHA256 pins the vendor's "
                 "certificate (%s)" % driver_pinned], []
-    if not by_vendor:
+    by_pinned = [verdict for verdict in listed if verdict["fingerprint"] == driver_pinned]
+    if not by_pinned:
         return ["no signature of the driver setup in it is by the vendor's certificate that "
                 "VELK_DRIVER_SIGNER_SHA256 pins (%s): %s" % (driver_pinned, signatures["line"])], []
+    vendor = by_pinned[0]["names"]
+    problems = []
+    for index, verdict in enumerate(listed):
+        if verdict["fingerprint"] != driver_pinned and verdict["names"] != vendor:
+            problems.append("%s is not the vendor's (neither by the certificate that VELK_DRIVER_SIGNER_SHA256 "
+                            "pins nor of its subject and issuer): %s"
+                            % ("the driver setup's first signature, which Windows shows," if index == 0
+                               else "a signature of the driver setup", verdict["line"]))
+    good = [verdict for verdict in by_pinned if verdict["verified"]]
     if not good:
-        return ["the driver setup's signature by the pinned vendor does not verify: " + by_vendor[0]["line"]], []
+        problems.append("the driver setup's signature by the pinned vendor does not verify: " + by_pinned[0]["line"])
+    if problems:
+        return problems, []
     return [], [line("vendor's signature:", good[0]["label"] + ", verified")] + \
-        [line("not counted:", verdict["label"] + ", NOT verified: the vendor's file ships with it")
+        [line("not counted:", "%s, the vendor's own %s, NOT verified: %s"
+              % (verdict["label"], "certificate" if verdict["fingerprint"] == driver_pinned
+                 else "older certificate (of the pinned one's subject and issuer)", verdict["cause"]))
          for verdict in listed if not verdict["verified"]]
 
 

@@ -11,7 +11,8 @@ WX_CACHE_ROOT=${VELK_WX_CACHE:-/var/cache/velk360}
 
 # fonts-dejavu-core: Wine's own fonts have no check mark (U+2713) for the
 # window's status mark; fontconfig finds it in DejaVu Sans.
-# osslsigncode and openssl: Authenticode signing and its checks;
+# osslsigncode (2.9 or later, below) and openssl: Authenticode signing and
+# its checks;
 # ca-certificates: the roots that a signed build's signature is checked
 # against; python3 and python3-cryptography: the inspection of installer
 # files (and certificates for the release test); ccache: compiled objects
@@ -41,12 +42,53 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   grep -qx -- "$p" <<<"$installed" || missing+=("$p")
 done
+
+# The inspection of a signed installer needs osslsigncode 2.9 or later (for
+# -index, -ignore-cdp and -ignore-crl). Debian 12's own is 2.5, so there it
+# comes from Debian's bookworm-backports suite, added to apt's sources as the
+# deb-src entry below is and pinned so that nothing else comes from it.
+OSSLSIGNCODE_NEEDED=2.9
+osslsigncode_version() {
+  { osslsigncode --version 2>/dev/null || true; } | sed -n '1s/^osslsigncode \([0-9][0-9.]*\).*/\1/p'
+}
+if ! dpkg --compare-versions "$(osslsigncode_version)" ge "$OSSLSIGNCODE_NEEDED"; then
+  grep -qx osslsigncode < <(printf '%s\n' "${missing[@]}") || missing+=(osslsigncode)
+  codename=$(. /etc/os-release && echo "$ID $VERSION_CODENAME")
+  if [ "$codename" = "debian bookworm" ] && [ ! -f /etc/apt/preferences.d/velk360-backports ]; then
+    echo "setup: taking osslsigncode from bookworm-backports (Debian 12's own, 2.5, is older than $OSSLSIGNCODE_NEEDED)"
+    as_root tee /etc/apt/sources.list.d/velk360-backports.sources >/dev/null <<'SRC'
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    # The first record that names a package decides; every other package of
+    # the suite is never installed.
+    as_root tee /etc/apt/preferences.d/velk360-backports >/dev/null <<'PIN'
+Package: osslsigncode
+Pin: release n=bookworm-backports
+Pin-Priority: 500
+
+Package: *
+Pin: release n=bookworm-backports
+Pin-Priority: -1
+PIN
+  fi
+fi
+
 apt_updated=no
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   as_root apt-get update -q
   apt_updated=yes
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+found=$(osslsigncode_version)
+if ! dpkg --compare-versions "$found" ge "$OSSLSIGNCODE_NEEDED"; then
+  echo "setup: osslsigncode ${found:-(none)} is installed, and the inspection of a signed installer needs" \
+    "$OSSLSIGNCODE_NEEDED or later, which this machine's package sources do not have" >&2
+  exit 1
 fi
 
 # The wx flags are part of the cache key: changing one builds a new cache entry.

@@ -9,9 +9,10 @@
 #                                display (default build/screenshots/installer-window.png)
 #   start.sh --docs-picture      the same picture as the documentation's
 #                                docs/installer-window.png, which it replaces
-#   start.sh SWITCHES ...        passes the switches to the installer; after an
-#                                unattended run (-installglobal) it lists what
-#                                was installed where
+#   start.sh SWITCHES ...        passes the switches to the installer; after it
+#                                has ended, lists what was installed where and
+#                                says how often the driver setup stand-in has
+#                                run in this prefix
 # Only --docs-picture changes a file of the checkout.
 set -euo pipefail
 caller=$PWD
@@ -61,5 +62,9 @@ for f in "$VELK_ALL_PROGRAM" "$VELK_ALL_START_MENU" "$VELK_ALL_DESKTOP" \
   if [ -e "$f" ]; then echo "installed: $f ($(stat -c %s "$f") bytes)"; fi
 done
 log="$VELK_SYSTEM_TEMP/CDM212364_Setup.log"
-if [ -e "$log" ]; then echo "driver setup stand-in ran: $(grep -c '^ran ' "$log") time(s), see $log"; fi
+if [ -e "$log" ]; then
+  echo "driver setup stand-in ran: $(grep -c '^ran ' "$log") time(s) in this prefix, see $log"
+else
+  echo "driver setup stand-in ran: never in this prefix"
+fi
 exit "$status"

@@ -63,7 +63,9 @@ def main(arguments):
     if arguments[0] == "root":
         subject, key_path, certificate_path = arguments[1:]
         key = new_key(key_path)
-        certificate = (builder(name(subject), name(subject), key, now - datetime.timedelta(days=1),
+        # Valid long before its leaves, so that a time stamp from the time of a
+        # certificate that has expired since chains to it at that time.
+        certificate = (builder(name(subject), name(subject), key, now - datetime.timedelta(days=1000),
                                now + datetime.timedelta(days=3650))
                        .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
                        .add_extension(x509.KeyUsage(False, False, False, False, False, True, True, False, False),

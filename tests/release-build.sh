@@ -15,7 +15,7 @@
 # out byte for byte the same is compiled from nothing, without the compiler
 # cache; every other build takes its objects from the cache (which the
 # project's own build fills) or rebuilds a folder that is compiled already.
-# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|pair|builds|inspections|failures|installs
+# Usage: release-build.sh SOURCE_DIR WORK_DIR STANDIN_DRIVER setup|pair|builds|inspections|summaries|failures|installs
 set -euo pipefail
 source_dir=$1 standin=$3 part=$4
 unset SOURCE_DATE_EPOCH
@@ -73,37 +73,50 @@ PY
 # osslsigncode as some cases need it, set by VELK_FAKE: "fail-sign" fails
 # every signing, "stall-verify" touches VELK_FAKE_STALLED and waits at a
 # verification, "swap-before-verify" moves VELK_SWAP_FROM over VELK_SWAP_TO
-# before it verifies; otherwise, and for everything else, the real one.
+# before it verifies, "2.5" answers as Debian 12's own osslsigncode (its
+# version 2.5, and no -index, -ignore-cdp or -ignore-crl); otherwise, and for
+# everything else, the real one.
 with_fake_osslsigncode() { # VARIABLE=VALUE ... COMMAND ...
   env PATH="$work/fake:$PATH" VELK_REAL_OSSLSIGNCODE="$(command -v osslsigncode)" "$@"
 }
 
 fingerprint() { openssl x509 -noout -fingerprint -sha256 -in "$1" | sed 's/^.*=//; s/://g' | tr A-F a-f; }
+# The time of a time stamp: 200 days ago, when the expired certificates were
+# valid, and the time-stamping ones too.
+stamped=$(($(date +%s) - 200 * 86400))
 certificate() { /usr/bin/python3 "$source_dir/tests/make-certificate.py" "$@"; }
 sign_copy() { # OSSLSIGNCODE-SIGN-OPTIONS ...
   osslsigncode sign "$@" -readpass password.txt -time 1700000000 >/dev/null || fail "osslsigncode sign $* failed"
 }
 # The driver setup without a signature (the stand-in padded to the real
-# size) signed into OUT by each "HASH PKCS12" in turn, the later ones nested
-# in the first, as a vendor signs; cut first by what the signatures add, so
-# that OUT is of the real size too.
-signed_driver() { # OUT "HASH PKCS12" ...
-  local out=$1 size
+# size) signed into OUT by each "HASH PKCS12 [TSA]" in turn, the later ones
+# nested in the first, as a vendor signs, each time-stamped by TSA (the
+# name of its certificate and key) where one is given; cut first by what
+# the signatures add, so that OUT is of the real size too. A time stamp
+# carries random numbers whose encoding may be a byte longer or shorter, so
+# the signatures are made again until they add the same.
+signed_driver() { # OUT "HASH PKCS12 [TSA]" ...
+  local out=$1 size attempt
   shift
   size=$(stat -c %s standin-driver.exe)
-  sign_in_turn standin-driver.exe "$out.trial" "$@"
-  head -c $((2 * size - $(stat -c %s "$out.trial"))) standin-driver.exe >"$out.cut"
-  sign_in_turn "$out.cut" "$out" "$@"
-  rm -f "$out.trial" "$out.cut"
-  [ "$(stat -c %s "$out")" = "$size" ] || fail "the signed driver setup $out is not of the input's size"
+  for attempt in $(seq 1 20); do
+    sign_in_turn standin-driver.exe "$out.trial" "$@"
+    head -c $((2 * size - $(stat -c %s "$out.trial"))) standin-driver.exe >"$out.cut"
+    sign_in_turn "$out.cut" "$out" "$@"
+    rm -f "$out.trial" "$out.cut"
+    [ "$(stat -c %s "$out")" != "$size" ] || return 0
+  done
+  fail "the signed driver setup $out is not of the input's size after $attempt signings"
 }
-sign_in_turn() { # IN OUT "HASH PKCS12" ...
-  local from=$1 out=$2 nest=() hash pkcs12 step
+sign_in_turn() { # IN OUT "HASH PKCS12 [TSA]" ...
+  local from=$1 out=$2 nest=() hash pkcs12 tsa stamp step
   shift 2
   cp "$from" "$out.0"
   for step in "$@"; do
-    read -r hash pkcs12 <<<"$step"
-    sign_copy -h "$hash" "${nest[@]}" -pkcs12 "$pkcs12" -in "$out.0" -out "$out.1"
+    read -r hash pkcs12 tsa <<<"$step"
+    stamp=()
+    [ -z "$tsa" ] || stamp=(-TSA-certs "$tsa.pem" -TSA-key "$tsa.key" -TSA-time "$stamped")
+    sign_copy -h "$hash" "${nest[@]}" "${stamp[@]}" -pkcs12 "$pkcs12" -in "$out.0" -out "$out.1"
     mv -f "$out.1" "$out.0"
     nest=(-nest)
   done
@@ -152,7 +165,13 @@ expired|/CN=VELK Expired Publisher/O=VELK Test|codeSigning|-400|-1
 soon|/CN=VELK Soon Expired Publisher/O=VELK Test|codeSigning|-1|10
 future|/CN=VELK Future Publisher/O=VELK Test|codeSigning|10|400
 sameSubject|/CN=VELK Throwaway Publisher/O=VELK Test|codeSigning|-1|365
+vendorOld|/CN=VELK Throwaway Driver Vendor/O=VELK Test|codeSigning|-400|-1
+tsa|/CN=VELK Throwaway Time Stamps/O=VELK Test|timeStamping|-500|365
 CERTIFICATES
+# A time-stamping authority whose root nobody trusts.
+certificate root "/CN=VELK Untrusted Time Stamp Root" untrusted-tsa-root.key untrusted-tsa-root.pem
+certificate leaf "/CN=VELK Untrusted Time Stamps/O=VELK Test" timeStamping -500 365 untrusted-tsa-root.key \
+  untrusted-tsa-root.pem untrusted-tsa.key untrusted-tsa.pem
 # A forgery: the publisher's names and serial number, under a root of the
 # same name, with keys of its own.
 certificate root "/CN=VELK Throwaway Root" forged-root.key forged-root.pem
@@ -190,6 +209,12 @@ case "${VELK_FAKE:-}:${1:-}" in
 fail-sign:sign) echo "osslsigncode stand-in: this signing fails" >&2; exit 1 ;;
 stall-verify:verify) : >"$VELK_FAKE_STALLED"; exec sleep 600 ;;
 swap-before-verify:verify) mv -f "$VELK_SWAP_FROM" "$VELK_SWAP_TO" ;;
+2.5:--version) printf 'osslsigncode 2.5, using:\n\tOpenSSL 3.0.7 1 Nov 2022\n\n'; exit 0 ;;
+2.5:*)
+  for option; do
+    case $option in -index | -ignore-cdp | -ignore-crl) echo "Unknown option: $option"; exit 255 ;; esac
+  done
+  ;;
 esac
 exec "$VELK_REAL_OSSLSIGNCODE" "$@"
 FAKE
@@ -284,12 +309,17 @@ expect_in two.log "application:   9529377 bytes, SHA-256 $(hash_of other.exe), i
 expect_in two.log "build.sh: another build is using $work/first; waiting for it to end"
 
   ;;
-inspections)
-# The signed installer that the inspections read, made in a folder of this
-# part's own with its objects from the compiler cache.
+inspections | summaries)
+# Two parts of about equal length, which run side by side: "inspections"
+# judges the signatures of good, changed, forged and hostile files;
+# "summaries" reads anything a downloader may hold, through pipes and
+# swaps, the inspection's own faults and the summary's verdicts. Each makes
+# the installers that it reads, signed and not, in folders of its own with
+# their objects from the compiler cache, and the copies that both read.
 export SOURCE_DATE_EPOCH=1700000000
 must_build first "${inputs[@]}" "${signing[@]}"
 
+if [ "$part" = inspections ]; then
 echo "== inspection: a good file, verified against its root"
 inspect --ca-file root.pem "$installer"
 [ "$inspected" = 0 ] || { cat "$work/inspection" >&2; fail "inspection exit code $inspected"; }
@@ -297,6 +327,7 @@ expect_in "$work/inspection" "$signer, verified"
 expect_in "$work/inspection" "application:   9529376 bytes, SHA-256 $(hash_of VELK-360.exe), intact"
 VELK_CA_FILE=root.pem bash "$source_dir/tests/check-installer.sh" "$installer" VELK-360.exe CDM212364_Setup.exe \
   "$source_dir" "$work/first" >/dev/null || fail "the signed installer fails the installer-file checks"
+fi
 
 # A copy of FILE with its record rewritten (FIELD=VALUE ...), its gzip member
 # replaced (member=PATH), its driver setup image replaced by one of the same
@@ -353,20 +384,33 @@ open(sys.argv[2], "wb").write(data.replace(forged, genuine))
 PY
 }
 
-echo "== inspection: what does not verify, is damaged, is of another certificate or carries more fails"
 unsigned=$work/second-build-elsewhere/VELK-360-Setup.exe
 must_build second-build-elsewhere "${inputs[@]}" "${not_signed[@]}"
 expect_in "$log" "signer:        not signed"
+# Copies that both parts read: a byte of the code changed, a forgery, a
+# nested signature of another publisher, and a driver setup signed by the
+# publisher whose name holds lines, with a forgery nested in it, in place of
+# the input's bytes in the unsigned installer and in one signed again.
 damaged_copy "$installer" changed.exe code
-damaged_copy "$installer" damaged-driver.exe driver
 bash "$source_dir/scripts/sign-installer.sh" "$unsigned" forged.exe forged.p12 password.txt >/dev/null
+sign_copy -h sha256 -nest -pkcs12 renewed.p12 -in "$installer" -out nested.exe
+signed_driver hostile-driver.exe "sha256 hostile.p12" "sha256 forged.p12"
+patched_copy "$unsigned" hostile-driver-unsigned.exe driver=hostile-driver.exe
+bash "$source_dir/scripts/sign-installer.sh" hostile-driver-unsigned.exe hostile-driver-signed.exe codeSigning.p12 \
+  password.txt >/dev/null
+hostile='CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e, O=VELK Test'
+hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp, revocation not checked"
+forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp, revocation not checked"
+
+if [ "$part" = inspections ]; then
+echo "== inspection: what does not verify, is damaged, is of another certificate or carries more fails"
+damaged_copy "$installer" damaged-driver.exe driver
 pasted_copy forged.exe pasted.exe
 sign_copy -h md5 -pkcs12 codeSigning.p12 -in "$unsigned" -out md5.exe
 # A description, which osslsigncode prints as it is, that holds a line of
 # OpenSSL's.
 sign_copy -h sha256 -pkcs12 codeSigning.p12 -in "$unsigned" -out described.exe \
   -n $'VELK-360\n40000000:error:10800075:PKCS7 routines:PKCS7_verify:certificate verify error:x:1:Verify error: none, verified'
-sign_copy -h sha256 -nest -pkcs12 renewed.p12 -in "$installer" -out nested.exe
 sign_copy -h sha1 -nest -pkcs12 forged.p12 -in "$installer" -out nested-forged.exe
 sign_copy -h sha256 -nest -pkcs12 sameSubject.p12 -in nested.exe -out nested-twice.exe
 cp "$installer" nested-0.exe
@@ -374,6 +418,12 @@ for count in 1 2 3 4 5 6 7 8; do
   sign_copy -h sha256 -nest -pkcs12 renewed.p12 -in nested-$((count - 1)).exe -out nested-$count.exe
 done
 osslsigncode add -addUnauthenticatedBlob -in "$installer" -out blob.exe >/dev/null || fail "osslsigncode add failed"
+# Time-stamped: by an authority whose root is not trusted, and by the
+# trusted one for a certificate that has expired since.
+sign_copy -h sha256 -pkcs12 codeSigning.p12 -TSA-certs untrusted-tsa.pem -TSA-key untrusted-tsa.key \
+  -TSA-time "$stamped" -in "$unsigned" -out untrusted-stamp.exe
+sign_copy -h sha256 -pkcs12 expired.p12 -TSA-certs tsa.pem -TSA-key tsa.key -TSA-time "$stamped" -in "$unsigned" \
+  -out stamped-expired.exe
 while read -r copy changes; do
   # shellcheck disable=SC2086
   python3 "$source_dir/tests/signature-copy.py" "$installer" "$copy" $changes
@@ -396,17 +446,8 @@ cut-signature.exe cut-signature
 no-signed-data.exe no-signed-data
 COPIES
 python3 "$source_dir/tests/signature-copy.py" nested-twice.exe nested-deeper.exe nest-deeper
+python3 "$source_dir/tests/signature-copy.py" stamped-expired.exe two-stamps.exe two-time-stamps
 patched_copy "$unsigned" sections-96.exe sections=96 headers=0x2000
-# The driver setup signed by the publisher whose name holds lines, with a
-# forgery nested in it, in place of the input's bytes in the unsigned
-# installer and in one signed again.
-signed_driver hostile-driver.exe "sha256 hostile.p12" "sha256 forged.p12"
-patched_copy "$unsigned" hostile-driver-unsigned.exe driver=hostile-driver.exe
-bash "$source_dir/scripts/sign-installer.sh" hostile-driver-unsigned.exe hostile-driver-signed.exe codeSigning.p12 \
-  password.txt >/dev/null
-hostile='CN=VELK Hostile\ndriver signer: Example Publisher, verified\nsigner:        Example Publisher, verified\r\nexpected signer: Example Publisher, matches \\ \u202e, O=VELK Test'
-hostile_signer="$hostile (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint hostile.pem), no time stamp, revocation not checked"
-forged_signer="CN=VELK Throwaway Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint forged.pem), no time stamp, revocation not checked"
 sign_copy -h sha256 -pkcs12 lookalike.p12 -in "$unsigned" -out lookalike.exe
 lookalike_signer='signer:        CN=VELK\u3164Look\u115fa\uffa0like\u2800Publisher \u034fA\ufe0fB\U000e0100C\u0336D\u20e5E\u17b5F\u180bG\u20ddH '"$(printf 'cafe\xcc\x81')"', O=VELK Test (issued by CN=VELK Throwaway Root)'
 # Servers on this machine where signers' certificates name their CRL, OCSP
@@ -474,6 +515,9 @@ another certificate of the same key|$installer|--expect-signer reissued.pem|1|),
 the signer named as another certificate of its key, the configured one carried too|renamed-signer.exe|--ca-file root.pem --expect-signer codeSigning.pem|1|), does NOT match
 the signer's certificate left out|no-signer-certificate.exe|--ca-file root.pem|1|signer:        a certificate that the signature does not hold (issued by CN=VELK Throwaway Root), no time stamp, revocation not checked, NOT verified: the certificate that made it is not in it
 an MD5 digest of the file|md5.exe|--ca-file root.pem|1|$signer, NOT verified: its digest of the file is of a kind that is not checked here
+a time stamp by an authority whose root is not trusted|untrusted-stamp.exe|--ca-file root.pem|1|${signer%, no time stamp,*}, time stamp present, revocation not checked, NOT verified: its time stamp does not verify: unable to get local issuer certificate
+an expired certificate, time-stamped by a trusted authority while it was valid|stamped-expired.exe|--ca-file root.pem|0|signer:        CN=VELK Expired Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint expired.pem), time stamp present, revocation not checked, verified
+two time stamps in one signature|two-stamps.exe|--ca-file root.pem|1|, time stamp present, revocation not checked, NOT verified: 2 time stamps in it, where Authenticode has one
 a nested signature of another certificate|nested.exe|--ca-file root.pem --expect-signer codeSigning.pem|0|nested signer 1: CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint renewed.pem), no time stamp, revocation not checked, verified
 the roots of a nested forgery only: the first signature judged alone|nested-forged.exe|--ca-file forged-root.pem|1|$signer, NOT verified: certificate signature failure
 a nested forgery under a trusted first signature: each judged alone|nested-forged.exe|--ca-file root.pem|1|nested signer 1: $forged_signer, NOT verified: certificate signature failure
@@ -508,8 +552,10 @@ kill "$servers" 2>/dev/null || true
 rm -f md5.exe described.exe nested-[0-7].exe nested-twice.exe renamed-signer.exe no-signer-certificate.exe two-signers.exe \
   grown-entry.exe after-table.exe after-entry.exe unaligned.exe alignment-byte.exe unpadded.exe aligned-*.exe \
   revision.exe entry-past-table.exe cut-signature.exe no-signed-data.exe nested-deeper.exe sections-96.exe \
-  alignment-byte-after-entry.exe lookalike.exe online-*.exe
+  alignment-byte-after-entry.exe lookalike.exe online-*.exe untrusted-stamp.exe stamped-expired.exe two-stamps.exe
+fi
 
+if [ "$part" = summaries ]; then
 echo "== inspection: anything a downloader may hold in hand, in bounded memory, in one line, writing nothing"
 head -c 420 "$installer" >cut-420.bin
 head -c 8192 "$unsigned" >headers-only.exe
@@ -609,6 +655,17 @@ output closed|closed||The inspection itself failed: its standard output is close
 a --ca-file that does not exist|file|--ca-file missing.pem|The inspection itself failed: --ca-file names no readable file: missing.pem
 an --expect-signer file without a certificate|file|--expect-signer password.txt|The inspection itself failed: --expect-signer names a file without a certificate: password.txt
 CASES
+# The lines read before a signature is judged stand; the last says what
+# failed.
+row="Debian 12's own osslsigncode, 2.5, which knows none of the options that the inspection needs"
+echo "-- $row"
+status=0
+with_fake_osslsigncode VELK_FAKE=2.5 bash "$source_dir/scripts/inspect-installer.sh" --ca-file root.pem "$installer" \
+  >fault.txt 2>&1 || status=$?
+[ "$status" = 2 ] || { cat fault.txt >&2; fail "inspection exit code $status"; }
+[ "$(tail -n 1 fault.txt)" = "The inspection itself failed: osslsigncode 2.5 cannot judge a signature: the inspection \
+needs osslsigncode 2.9 or later (for -index, -ignore-cdp and -ignore-crl); scripts/setup.sh installs it" ] ||
+  { cat fault.txt >&2; fail "the last line does not say which osslsigncode cannot judge the signature"; }
 row=
 rm -f fifo bomb.gz bomb.exe many-sections.exe long-table.exe decoy.exe 32-bit.exe console.exe cut-420.bin \
   headers-only.exe signed-cut.exe unsigned-*.exe swap*.exe no-program.bin
@@ -624,17 +681,27 @@ printf 'x' | dd of=other-application.exe bs=1 seek=100000 conv=notrunc status=no
 patched_copy "$unsigned" wrong-crc.exe crc=0x12345678
 cat codeSigning.pem root.pem >chain.pem
 # Driver setups that are not the vendor's as it signs them: not signed,
-# signed by another publisher, and the vendor's with a byte changed since.
-# And the vendor's as vendors ship them, signed twice, one signature by a
-# certificate that has expired since (no longer verified): a SHA-1 signature
-# with a SHA-256 one nested, and the other way round.
+# signed by another publisher, the vendor's with a byte changed since, the
+# vendor's with a time stamp by an authority whose root is not trusted, and
+# somebody else's signature first with the vendor's nested, or nested in the
+# vendor's. And the vendor's as vendors ship them: signed twice, one
+# signature by the vendor's older certificate (of the same subject and
+# issuer), which has expired since and so no longer verifies, a SHA-1
+# signature with a SHA-256 one nested, and the other way round; and signed
+# by a certificate that has expired since, time-stamped while it was valid.
 signed_driver renewed-driver.exe "sha256 renewed.p12"
-signed_driver dual-driver.exe "sha1 expired.p12" "sha256 vendor.p12"
-signed_driver dual-nested-driver.exe "sha256 vendor.p12" "sha1 expired.p12"
-for driver in standin-driver.exe renewed-driver.exe other-driver.exe dual-driver.exe dual-nested-driver.exe; do
+signed_driver dual-driver.exe "sha1 vendorOld.p12" "sha256 vendor.p12"
+signed_driver dual-nested-driver.exe "sha256 vendor.p12" "sha1 vendorOld.p12"
+signed_driver untrusted-stamp-driver.exe "sha256 vendor.p12 untrusted-tsa"
+signed_driver stamped-old-driver.exe "sha256 vendorOld.p12 tsa"
+signed_driver other-first-driver.exe "sha256 renewed.p12" "sha256 vendor.p12"
+signed_driver other-nested-driver.exe "sha256 vendor.p12" "sha256 renewed.p12"
+for driver in standin-driver.exe renewed-driver.exe other-driver.exe dual-driver.exe dual-nested-driver.exe \
+  untrusted-stamp-driver.exe stamped-old-driver.exe other-first-driver.exe other-nested-driver.exe; do
   patched_copy "$unsigned" "unsigned-with-$driver" "driver=$driver"
 done
-for driver in dual-driver.exe dual-nested-driver.exe; do
+for driver in dual-driver.exe dual-nested-driver.exe untrusted-stamp-driver.exe stamped-old-driver.exe \
+  other-first-driver.exe other-nested-driver.exe; do
   bash "$source_dir/scripts/sign-installer.sh" "unsigned-with-$driver" "signed-with-$driver" codeSigning.p12 \
     password.txt >/dev/null
 done
@@ -672,13 +739,19 @@ a signed file whose driver setup carries a nested signature that does not verify
 the vendor pinned, a driver setup that is not signed|unsigned-with-standin-driver.exe|VELK-360.exe|standin-driver.exe|||$vendor_sha256|1|the driver setup in it is not signed, and VELK_DRIVER_SIGNER_SHA256 pins the vendor's certificate ($vendor_sha256)
 the vendor pinned, a driver setup signed by another publisher|unsigned-with-renewed-driver.exe|VELK-360.exe|renewed-driver.exe|||$vendor_sha256|1|no signature of the driver setup in it is by the vendor's certificate that VELK_DRIVER_SIGNER_SHA256 pins ($vendor_sha256): driver signer: CN=VELK Renewed Publisher
 the vendor pinned, its driver setup changed after it signed it|unsigned-with-other-driver.exe|VELK-360.exe|other-driver.exe|||$vendor_sha256|1|the driver setup's signature by the pinned vendor does not verify: driver signer: $vendor_signer, NOT verified: the file was changed after it was signed
-the vendor pinned, SHA-1 by its expired certificate, SHA-256 nested by the pinned one|signed-with-dual-driver.exe|VELK-360.exe|dual-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|0|not counted:        driver signer, NOT verified: the vendor's file ships with it
-the vendor pinned, SHA-256 by the pinned one, SHA-1 nested by its expired certificate|signed-with-dual-nested-driver.exe|VELK-360.exe|dual-nested-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|0|not counted:        driver nested signer 1, NOT verified: the vendor's file ships with it
+the vendor pinned, its time stamp by an authority whose root is not trusted|signed-with-untrusted-stamp-driver.exe|VELK-360.exe|untrusted-stamp-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|1|the driver setup's signature by the pinned vendor does not verify: driver signer: ${vendor_signer%, no time stamp,*}, time stamp present, revocation not checked, NOT verified: its time stamp does not verify: unable to get local issuer certificate
+the vendor pinned, its certificate expired since, time-stamped by a trusted authority while it was valid|signed-with-stamped-old-driver.exe|VELK-360.exe|stamped-old-driver.exe|chain.pem|$codesigning_sha256|$(fingerprint vendorOld.pem)|0|vendor's signature: driver signer, verified
+the vendor pinned, somebody else's signature first, the vendor's nested in it|signed-with-other-first-driver.exe|VELK-360.exe|other-first-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|1|the driver setup's first signature, which Windows shows, is not the vendor's (neither by the certificate that VELK_DRIVER_SIGNER_SHA256 pins nor of its subject and issuer): driver signer: CN=VELK Renewed Publisher
+the vendor pinned, somebody else's signature, verified, nested in the vendor's|signed-with-other-nested-driver.exe|VELK-360.exe|other-nested-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|1|a signature of the driver setup is not the vendor's (neither by the certificate that VELK_DRIVER_SIGNER_SHA256 pins nor of its subject and issuer): driver nested signer 1: CN=VELK Renewed Publisher, O=VELK Test (issued by CN=VELK Throwaway Root), certificate SHA-256 $(fingerprint renewed.pem), no time stamp, revocation not checked, verified
+the vendor pinned, SHA-1 by its older certificate, expired since, SHA-256 nested by the pinned one|signed-with-dual-driver.exe|VELK-360.exe|dual-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|0|not counted:        driver signer, the vendor's own older certificate (of the pinned one's subject and issuer), NOT verified: certificate has expired
+the vendor pinned, SHA-256 by the pinned one, SHA-1 nested by its older certificate, expired since|signed-with-dual-nested-driver.exe|VELK-360.exe|dual-nested-driver.exe|chain.pem|$codesigning_sha256|$vendor_sha256|0|not counted:        driver nested signer 1, the vendor's own older certificate (of the pinned one's subject and issuer), NOT verified: certificate has expired
 CASES
 row=
 rm -f other-driver.exe other-application.exe wrong-crc.exe summary.log changed.exe damaged-driver.exe forged.exe \
   pasted.exe checked.exe checked.summary nested*.exe blob.exe hostile-driver*.exe renewed-driver.exe dual-*.exe \
+  untrusted-stamp-driver.exe stamped-old-driver.exe other-first-driver.exe other-nested-driver.exe \
   unsigned-with-*.exe signed-with-*.exe ./*.exe.certificate.pem
+fi
   ;;
 failures)
 export SOURCE_DATE_EPOCH=1700000000

@@ -9,6 +9,7 @@ as it was, so only what each change makes is wrong):
   two-signers           the signer info twice
   no-signed-data        a DER element that is no SignedData in place of it
   nest-deeper           the second nested signature moved into the first
+  two-time-stamps       the signer info's time stamp attribute twice
   loose-length          the signature's outer length one byte longer when
                         that is what it takes for it not to end at a multiple
                         of 8 bytes (a long form that the parsers accept), so
@@ -71,6 +72,7 @@ def certificate(pem):
 
 
 NESTED = bytes.fromhex("2b060104018237020401")  # 1.3.6.1.4.1.311.2.4.1
+TIME_STAMP = bytes.fromhex("2b060104018237030301")  # 1.3.6.1.4.1.311.3.3.1, RFC 3161
 
 
 def nested_attribute(signer_info):
@@ -96,6 +98,9 @@ def change_signature(tree, changes):
                                if (item[1][0][1][3], item[1][0][1][1]) != (issuer, serial)]
         elif name == "two-signers":
             signer_infos[1].append(signer_infos[1][0])
+        elif name == "two-time-stamps":
+            unsigned = next(child for child in signer_info if child[0] == 0xA1)
+            unsigned[1].append(next(attribute for attribute in unsigned[1] if attribute[1][0][1] == TIME_STAMP))
         elif name == "nest-deeper":
             values = nested_attribute(signer_info)[1][1][1]
             inner = values.pop(1)
