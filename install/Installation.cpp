@@ -47,10 +47,9 @@ cHeldEntry OpenOrMakeFolderIn(const cHeldEntry& parent, const std::wstring& name
         return folder;
     if (!folder.IsNameTaken())
         throw cFailure(kCreateFolderFailed, {eOperation::kMake, folder.Path(), folder.Error()});
-    // Shared with other installations that use it at the same time, which
-    // may also remove it when it is empty.
+    // Held as the plan holds a folder that it found (HoldProgramFolder).
     folder = parent.OpenFolderIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (!folder.IsValid())
         throw cFailure(inTheWay, {eOperation::kOpen, folder.Path(), folder.Error()});
     return folder;

@@ -92,11 +92,15 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
 
 void cInstallationPlan::HoldProgramFolder()
 {
-    // Shared with other installations that use it at the same time, which
-    // may also remove it when it is empty.
+    // Shared with other installations that use it at the same time, but
+    // without delete sharing: nobody can move or rename it while this
+    // installation waits for the lock and writes, or remove it (another
+    // installation that made it and failed leaves it to this one). Moved
+    // away, it would get the program file and its temporary file while the
+    // shortcuts named the old place.
     m_programFolder =
         m_programParent.OpenFolderIn(kProgramFolderName, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (m_programFolder.IsValid())
     {
         CheckFoundFolder(m_programFolder);

@@ -6,6 +6,7 @@
 #include "install/cHandle.h"
 #include "install/cHeldEntry.h"
 #include "install/cInstallationLock.h"
+#include "install/cInstallationPlan.h"
 #include "payload/PayloadImages.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
@@ -1272,6 +1273,32 @@ TEST_F(InstallationSteps, InstallationLockLetsUsersWaitAndReleaseOnly)
               static_cast<ACCESS_MASK>(SYNCHRONIZE | MUTEX_MODIFY_STATE))
         << "users cannot wait on the lock and release it";
     EXPECT_EQ(users & changing & ~MUTEX_MODIFY_STATE, 0u) << "users may change the lock";
+}
+
+// The program folder that the plan found stays where it is for as long as
+// the plan holds it, through the installation's wait for the lock and its
+// writes: a move of it (by a program of the user's, say) is refused, so that
+// the program file and its temporary file never go where the shortcuts do
+// not lead, and nothing is left in a folder moved away. Another
+// installation that holds it too does not stop this one.
+TEST_F(InstallationSteps, TheProgramFolderThatThePlanHoldsCannotBeMoved)
+{
+    const auto paths = InstallPaths(true);
+    ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
+    test::WriteAll(paths.programFile, "the installed version");
+    const std::wstring moved = paths.programFolder + L".moved";
+    {
+        const cInstallationPlan plan({true, false, false}, false);
+        ASSERT_TRUE(plan.ExistingProgramFolder().IsValid());
+        const cInstallationPlan another({true, false, false}, false);
+        EXPECT_FALSE(MoveFileW(paths.programFolder.c_str(), moved.c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }), "");
+    }
+    EXPECT_FALSE(test::Exists(moved));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
+    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_TRUE(MoveFileW(paths.programFolder.c_str(), moved.c_str())) << "still held after the plan";
 }
 
 } // namespace
