@@ -54,14 +54,15 @@ private:
         std::wstring finalPath;
     };
 
-    cHeldEntry HoldKnownFolder(const std::wstring& path, const char* text, bool* missing = nullptr) const;
+    cHeldEntry HoldKnownFolder(const std::wstring& path, failure::eFailure text,
+                               bool* missing = nullptr) const;
     void HoldProgramFolder();
     // Throws `text` unless the user could do `access` to `entry` without the
     // elevation (only checked for an elevated installation for the current
     // user).
-    void CheckUnelevated(const cHeldEntry& entry, ACCESS_MASK access, const char* text) const;
+    void CheckUnelevated(const cHeldEntry& entry, ACCESS_MASK access, failure::eFailure text) const;
     // An existing file `name` of `folder` that a step will replace.
-    void CheckReplaced(const cHeldEntry& folder, const wchar_t* name, const char* text) const;
+    void CheckReplaced(const cHeldEntry& folder, const wchar_t* name, failure::eFailure text) const;
 
     bool m_checksUser = false;
     sUserProfile m_profile;

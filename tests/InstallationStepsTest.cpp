@@ -148,7 +148,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         eOperation operation;
         std::wstring object;
         failure::sSystemCode code = {};
-        bool inUse = false;
+        failure::eUse use = failure::eUse::kNone;
         test::sLeftOnDisk left = {};
     };
     const auto allUsers = InstallPaths(true);
@@ -224,7 +224,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .operation = eOperation::kRename,
          .object = allUsers.programFile,
          .code = NtStatus(kAccessDenied),
-         .inUse = true,
+         .use = failure::eUse::kOpen,
          .left = program},
         {.name = "a program folder that existed before, empty, stays after a failure",
          .fault = "WriteFile@1",
@@ -396,18 +396,19 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         if (c.prepare)
             c.prepare();
         faults::Set(c.fault);
-        const failure::cFailure failed = test::FailureThrownBy(
+        const std::optional<failure::cFailure> failed = test::FailureThrownBy(
             [&] {
                 PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon});
             });
         faults::Clear();
-        EXPECT_EQ(failed.Text(), c.text);
-        const failure::sCause& cause = failed.Cause();
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_STREQ(failure::TextOf(failed->Id()), c.text);
+        const failure::sCause& cause = failed->Cause();
         EXPECT_EQ(cause.operation, c.operation);
         EXPECT_EQ(cause.object.rfind(c.object, 0), 0u) << test::Narrow(cause.object);
         EXPECT_EQ(cause.code.kind, c.code.kind);
         EXPECT_EQ(cause.code.value, c.code.value) << std::hex << cause.code.value;
-        EXPECT_EQ(cause.inUse, c.inUse);
+        EXPECT_EQ(cause.use, c.use);
         held.Close();
         EXPECT_EQ(test::LeftOnDisk(c.allUsers), c.left);
     }
