@@ -16,10 +16,11 @@ namespace failure
 enum class eWords
 {
     kByCause,
-    kDamaged,        // the installer's own data
-    kCopyNotStarted, // the installer could not start itself elevated
-    kNoResources,    // the installation's thread could not start
-    kUnexpected,     // nothing is known of the cause
+    kDriverStepByCause, // the driver setup step's, after the program was installed
+    kDamaged,           // the installer's own data
+    kCopyNotStarted,    // the installer could not start itself elevated
+    kNoResources,       // the installation's thread could not start
+    kUnexpected,        // nothing is known of the cause
 };
 
 struct sFailureFacts

@@ -96,6 +96,9 @@ const sWords kWords[] = {
      L"Windows denied your account access to {path}. Choose \"Install for all users\", or ask an "
      L"administrator to give your account access to it."},
     {eReason::kDenied, kAnyScope, L"Windows denied access to {path}."},
+    {eReason::kDriverDenied, kAnyScope,
+     L"Windows denied access to {path}, so the USB driver setup was not started. The program itself is "
+     L"installed; install the driver from the vendor's setup program."},
     {eReason::kNoReport, kForCurrentUser,
      L"The USB driver setup step, run with administrator rights, failed (exit code {code}) without saying "
      L"why. The program itself is installed."},
@@ -226,13 +229,21 @@ eReason ReasonFor(const cFailure& failure)
     case eWords::kUnexpected:
         return eReason::kNone;
     case eWords::kByCause:
+    case eWords::kDriverStepByCause:
         break;
     }
     const sCause& cause = failure.Cause();
     if (cause.code.kind == eCode::kExitCode)
         return eReason::kNoReport;
     if (cause.use == eUse::kNone)
-        return ReasonOfCode(cause);
+    {
+        // Neither scope would give the driver setup step other rights: its
+        // advice names neither.
+        const eReason reason = ReasonOfCode(cause);
+        return reason == eReason::kDenied && FactsOf(failure.StepId()).words == eWords::kDriverStepByCause
+                   ? eReason::kDriverDenied
+                   : reason;
+    }
     // Only VELK-360's own program file runs as VELK-360.
     if ((cause.use == eUse::kRunning || cause.holderRunsIt) &&
         IsSamePath(LastPartOf(cause.object), kProgramFileName))

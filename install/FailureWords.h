@@ -24,6 +24,7 @@ enum class eReason
     kInUse,          // another program holds the file
     kDiskFull,
     kDenied,        // the system refused access
+    kDriverDenied,  // the system refused the driver setup step access
     kUserMayNot,    // the user could not write there without the elevation
     kNotAFolder,    // something that is no folder has the folder's name
     kLink,          // a link, or a path that leads elsewhere
