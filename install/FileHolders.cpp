@@ -68,7 +68,6 @@ std::optional<std::wstring> ImageOf(const RM_UNIQUE_PROCESS& listed)
         return std::wstring();
     return FromLongPathForm(std::wstring(image, length));
 }
-
 } // namespace
 
 failure::eUse UseOf(const cHeldEntry& folder, const std::wstring& name)
@@ -110,8 +109,8 @@ sFileHolder FindFileHolder(const std::wstring& path)
     if (!image)
         return {};
     sFileHolder holder;
-    holder.holder.file = LastPartOf(*image);
-    holder.holder.title =
+    holder.program.file = LastPartOf(*image);
+    holder.program.title =
         std::wstring(first.strAppName, ::wcsnlen(first.strAppName, CCH_RM_MAX_APP_NAME + 1));
     holder.runsIt = !image->empty() && IsSamePath(*image, FromLongPathForm(path));
     return holder;

@@ -22,7 +22,7 @@ struct sFileHolder
 {
     // The program, as far as the system names it; none where no program is
     // known to hold the file.
-    failure::sHolder holder;
+    failure::sHolder program;
     // The program runs the file itself (the installed program, still
     // running).
     bool runsIt = false;

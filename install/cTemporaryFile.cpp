@@ -96,11 +96,11 @@ void cTemporaryFile::ReplaceIt()
             // tells them apart, and which program holds it where it is known.
             cause.use = UseOf(m_folder, m_name);
             const sFileHolder holder = FindFileHolder(cause.object);
-            cause.holder = holder.holder;
+            cause.holder = holder.program;
             cause.holderRunsIt = holder.runsIt;
             if (holder.runsIt)
                 cause.use = eUse::kRunning;
-            else if (cause.use == eUse::kNone && (holder.holder.IsKnown() || status == kSharingViolation))
+            else if (cause.use == eUse::kNone && (holder.program.IsKnown() || status == kSharingViolation))
                 cause.use = eUse::kOpen;
         }
         throw failure::cFailure(m_failure, cause);

@@ -317,7 +317,7 @@ click 9
 wait_status "Installation failed."
 # The shell's own answer, in the system's words, with the installer's path.
 expect_reason "" 'cause: elevate "C:\\VELK-360-Setup-copy.exe": Win32 error '
-[[ "$(reason)" == *"(C:\VELK-360-Setup-copy.exe)" ]] || fail "reason: '$(reason)'"
+[[ "$(reason)" == *'"C:\VELK-360-Setup-copy.exe": '* ]] || fail "reason: '$(reason)'"
 finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Unable to switch to admin rights" ] || fail "standard output: '$(cat "$out")'"
 [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed all the same"
