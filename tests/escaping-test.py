@@ -3,16 +3,16 @@
 the installer's rule is tested against too (escaped-characters.txt): every
 code point is written as an escape exactly when the table lists it, and as
 an escape of its own in a line."""
-import importlib.util
 import os
 import re
+import runpy
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "inspect_installer", os.path.join(here, "..", "scripts", "inspect-installer.py"))
-inspection = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(inspection)
+# The inspection's functions, without running it.
+inspection = runpy.run_path(os.path.join(here, "..", "scripts", "inspect-installer.py"), run_name="inspection")
+shown_as_escape = inspection["shown_as_escape"]
+escaped = inspection["escaped"]
 
 listed = set()
 rows = []
@@ -29,7 +29,7 @@ with open(os.path.join(here, "escaped-characters.txt"), encoding="utf-8") as tab
         rows.append((first, last))
         listed.update(range(first, last + 1))
 
-wrong = [code for code in range(0x110000) if inspection.shown_as_escape(chr(code)) != (code in listed)]
+wrong = [code for code in range(0x110000) if shown_as_escape(chr(code)) != (code in listed)]
 if wrong:
     sys.exit("the inspection's rule differs from the table at %d code points, the first U+%04X (%s)"
              % (len(wrong), wrong[0], "escaped" if wrong[0] not in listed else "shown as it is"))
@@ -40,7 +40,7 @@ for first, last in rows:
     for code in (first - 1, first, last, last + 1):
         if not 0 <= code < 0x110000 or chr(code) in "\\\n\r\t":
             continue
-        written = inspection.escaped(chr(code))
+        written = escaped(chr(code))
         if (written != chr(code)) != (code in listed) or (code in listed and not written.startswith("\\")):
             sys.exit("U+%04X is written as %r" % (code, written))
 print("the inspection escapes exactly the %d code points of the table's %d ranges" % (len(listed), len(rows)))
