@@ -47,9 +47,7 @@ cHeldEntry OpenOrMakeFolderIn(const cHeldEntry& parent, const std::wstring& name
         return folder;
     if (!folder.IsNameTaken())
         throw cFailure(eFailure::kCreateFolderFailed, {eOperation::kMake, folder.Path(), folder.Error()});
-    // Held as the plan holds a folder that it found (HoldProgramFolder).
-    folder = parent.OpenFolderIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE);
+    folder = cInstallationPlan::HoldFoundFolder(parent, name);
     if (!folder.IsValid())
         throw cFailure(inTheWay, {eOperation::kOpen, folder.Path(), folder.Error()});
     return folder;

@@ -12,7 +12,12 @@ const wchar_t* const cInstallationPlan::kShortcutName = L"VELK-360.lnk";
 
 namespace
 {
-const long kNameNotFound = static_cast<long>(0xC0000034L); // STATUS_OBJECT_NAME_NOT_FOUND
+const long kNameNotFound = static_cast<long>(0xC0000034L);           // STATUS_OBJECT_NAME_NOT_FOUND
+const long kFolderSharingViolation = static_cast<long>(0xC0000043L); // STATUS_SHARING_VIOLATION
+// A folder that another installation opens for removal at that moment is
+// tried again this often, this far apart.
+const int kFolderRetries = 20;
+const DWORD kFolderRetryMs = 50;
 
 bool IsBelow(const std::wstring& path, const std::wstring& folder)
 {
@@ -91,17 +96,30 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
     }
 }
 
-void cInstallationPlan::HoldProgramFolder()
+cHeldEntry cInstallationPlan::HoldFoundFolder(const cHeldEntry& parent, const std::wstring& name)
 {
     // Shared with other installations that use it at the same time, but
     // without delete sharing: nobody can move or rename it while this
     // installation waits for the lock and writes, or remove it (another
     // installation that made it and failed leaves it to this one). Moved
     // away, it would get the program file and its temporary file while the
-    // shortcuts named the old place.
-    m_programFolder =
-        m_programParent.OpenFolderIn(kProgramFolderName, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE);
+    // shortcuts named the old place. Such an installation opens it for
+    // removal for a moment, which is waited for.
+    const DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const ACCESS_MASK kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL;
+    cHeldEntry folder = parent.OpenFolderIn(name, kAccess, kShared);
+    for (int retry = 0; retry < kFolderRetries && folder.Error() == NtStatus(kFolderSharingViolation);
+         ++retry)
+    {
+        ::Sleep(kFolderRetryMs);
+        folder = parent.OpenFolderIn(name, kAccess, kShared);
+    }
+    return folder;
+}
+
+void cInstallationPlan::HoldProgramFolder()
+{
+    m_programFolder = HoldFoundFolder(m_programParent, kProgramFolderName);
     if (m_programFolder.IsValid())
     {
         CheckFoundFolder(m_programFolder);

@@ -37,6 +37,11 @@ public:
     // The program file by the path that its shortcuts name.
     const std::wstring& ProgramFile() const { return m_programFile; }
 
+    // The folder `name` of `parent` that exists already, held as the plan
+    // holds the program folder that it finds; invalid (with the system's
+    // answer) where it cannot be.
+    static cHeldEntry HoldFoundFolder(const cHeldEntry& parent, const std::wstring& name);
+
     // A folder of the plan that a step found made by somebody else in the
     // meantime (another installation) is checked as the plan checks an
     // existing one. Throws "Unable to create target folder" with the cause.

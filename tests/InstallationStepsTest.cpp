@@ -1276,6 +1276,42 @@ TEST_F(InstallationSteps, InstallationLockLetsUsersWaitAndReleaseOnly)
     EXPECT_EQ(users & changing & ~MUTEX_MODIFY_STATE, 0u) << "users may change the lock";
 }
 
+// A program folder that another installation opens for removal at that
+// moment (its own, made and left empty after a failure) is waited for
+// briefly; one that stays open so is in use.
+TEST_F(InstallationSteps, AProgramFolderOpenForRemovalIsWaitedForBriefly)
+{
+    const auto paths = InstallPaths(true);
+    const struct
+    {
+        const char* fault;
+        const char* text;
+    } cases[] = {
+        {"OpenFolder@1", ""},
+        {"OpenFolder", "Unable to write to target folder"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        test::RemoveInstallation();
+        ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
+        faults::Set(c.fault);
+        const std::optional<failure::cFailure> failed = test::FailureThrownBy(
+            [] {
+                PerformInstallation({true, false, false});
+            });
+        faults::Clear();
+        EXPECT_EQ(failed ? failure::TextOf(failed->Id()) : "", std::string(c.text));
+        if (failed)
+        {
+            EXPECT_EQ(failed->Cause().operation, eOperation::kOpen);
+            EXPECT_EQ(failed->Cause().object, paths.programFolder);
+            EXPECT_EQ(failed->Cause().code, NtStatus(static_cast<long>(0xC0000043L)));
+        }
+        EXPECT_EQ(test::Exists(paths.programFile), !failed.has_value());
+    }
+}
+
 // The program folder that the plan found stays where it is for as long as
 // the plan holds it, through the installation's wait for the lock and its
 // writes: a move of it (by a program of the user's, say) is refused, so that

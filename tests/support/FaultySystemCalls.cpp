@@ -698,11 +698,18 @@ NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* att
                       ULONG options)
 {
     const bool newFolder = disposition == FILE_CREATE && (options & FILE_DIRECTORY_FILE) != 0;
+    const bool existingFolder = disposition == FILE_OPEN && (options & FILE_DIRECTORY_FILE) != 0;
     std::string mode;
     if (newFolder && Fails("CreateDirectory", mode))
     {
         *handle = nullptr;
         return static_cast<NTSTATUS>(0xC0000022L); // STATUS_ACCESS_DENIED
+    }
+    // "OpenFolder": a folder that exists is open for removal elsewhere.
+    if (existingFolder && Fails("OpenFolder", mode))
+    {
+        *handle = nullptr;
+        return static_cast<NTSTATUS>(0xC0000043L); // STATUS_SHARING_VIOLATION
     }
     const NTSTATUS created = ::NtCreateFile(handle, access, attributes, status, nullptr, fileAttributes,
                                             share, disposition, options, nullptr, 0);
