@@ -1,5 +1,6 @@
 #include "FailureLine.h"
 
+#include "install/FailureTexts.h"
 #include "install/FailureWords.h"
 
 #include <windows.h>
@@ -26,7 +27,11 @@ std::string CodeForLine(const failure::sSystemCode& code)
     case failure::eCode::kWin32:
         return "Win32 error " + Decimal(code.value);
     case failure::eCode::kNtStatus:
-        return "NTSTATUS 0x" + HexDigits(code.value, 8) + " (Win32 error " + Decimal(failure::AsWin32(code)) + ")";
+    {
+        const DWORD error = failure::AsWin32(code);
+        return "NTSTATUS 0x" + HexDigits(code.value, 8) +
+               (error != 0 ? " (Win32 error " + Decimal(error) + ")" : std::string());
+    }
     case failure::eCode::kHResult:
         return "HRESULT 0x" + HexDigits(code.value, 8);
     case failure::eCode::kExitCode:
@@ -48,12 +53,14 @@ void WriteFailureLine(const std::string& text)
 
 std::string CauseLine(const failure::sCause& cause)
 {
-    if (cause.operation == failure::eOperation::kNone && cause.object.empty() &&
-        cause.code.kind == failure::eCode::kNone)
+    const bool known = cause.operation != failure::eOperation::kNone || !cause.object.empty() ||
+                       cause.code.kind != failure::eCode::kNone;
+    if (!known && !cause.reported)
         return {};
     std::string line = "cause: ";
-    if (cause.reported != nullptr)
-        line += "the elevated installer failed with \"" + std::string(cause.reported) + "\": ";
+    if (cause.reported)
+        line += "the elevated installer failed with \"" + std::string(failure::TextOf(*cause.reported)) +
+                "\"" + (known ? ": " : "");
     line += kOperations[static_cast<size_t>(cause.operation)];
     if (!cause.object.empty())
         line += (cause.operation == failure::eOperation::kNone ? "" : " ") + Quoted(cause.object);
@@ -64,10 +71,21 @@ std::string CauseLine(const failure::sCause& cause)
         if (!message.empty())
             line += ": " + EscapedForLine(message);
     }
-    if (cause.inUse)
+    if (cause.use != failure::eUse::kNone)
         line += "; in use by another program";
-    if (!cause.holder.empty())
-        line += "; held by " + Quoted(cause.holder) + (cause.holderRunsIt ? ", which runs it" : "");
+    if (cause.use == failure::eUse::kRunning)
+        line += ", which runs it as a program";
+    if (cause.holder.IsKnown())
+    {
+        line += "; held by ";
+        if (!cause.holder.file.empty())
+            line += Quoted(cause.holder.file);
+        if (!cause.holder.title.empty())
+            line +=
+                (cause.holder.file.empty() ? "a program named " : ", named ") + Quoted(cause.holder.title);
+        if (cause.holderRunsIt)
+            line += ", which runs it";
+    }
     return line;
 }
 

@@ -22,7 +22,7 @@
 // application object can be created.
 wxDEFINE_EVENT(EVT_INSTALLATION_DONE, wxThreadEvent);
 std::string g_installationError;
-failure::sCause g_installationCause;
+std::optional<failure::cFailure> g_installationFailure;
 wxIMPLEMENT_APP(cApp);
 
 namespace
@@ -38,7 +38,7 @@ void AddSwitches(wxCmdLineParser& parser)
 // (where `reportChannel` names one) and the exit code that `exitCodeOf` gives
 // for it. No window, no event loop, no clean-up.
 [[noreturn]] void RunUnattended(const std::function<void()>& step,
-                                const std::function<DWORD(const std::string&)>& exitCodeOf,
+                                const std::function<DWORD(failure::eFailure)>& exitCodeOf,
                                 const std::optional<std::wstring>& reportChannel)
 {
     try
@@ -50,11 +50,11 @@ void AddSwitches(wxCmdLineParser& parser)
         // Also for what is not a failure text (an allocation, say): never
         // exit code 0, and never a box that waits for somebody.
         const failure::cFailure failed = failure::CurrentFailure();
-        WriteFailureLine(failed.Text());
+        WriteFailureLine(failure::TextOf(failed.Id()));
         WriteCauseLine(failed.Cause());
         if (reportChannel)
             cReportChannel::Send(*reportChannel, failed);
-        ::ExitProcess(exitCodeOf(failed.Text()));
+        ::ExitProcess(exitCodeOf(failed.Id()));
     }
     ::ExitProcess(0);
 }
@@ -114,12 +114,14 @@ bool cApp::OnInit()
             [=] {
                 PerformInstallation({true, usbDriver, desktopIcon});
             },
-            [](const std::string&) { return 1; }, line.reportChannel);
+            [](failure::eFailure) { return 1; }, line.reportChannel);
     }
     // Started elevated by an installation for the current user, which
     // reports the failure that the exit code names.
     if (parser.Found(switches::kInstallDriver))
-        RunUnattended([] { InstallUsbDriver(); }, failure::DriverStepExitCode, line.reportChannel);
+        RunUnattended([] { InstallUsbDriver(); },
+                      [](failure::eFailure failed) { return failure::FactsOf(failed).driverStepExitCode; },
+                      line.reportChannel);
 
     cFrame* frame = new cFrame();
     frame->Show(true);

@@ -158,7 +158,7 @@ void cFrame::OnActionButton(wxCommandEvent&)
         // still reach a state in which it can be left.
         delete m_thread;
         m_thread = nullptr;
-        ShowOutcome(failure::cFailure(failure::kThreadNotStarted,
+        ShowOutcome(failure::cFailure(failure::eFailure::kThreadNotStarted,
                                       {failure::eOperation::kStart, L"the installation's thread"}));
     }
 }
@@ -177,18 +177,18 @@ void cFrame::ShowInstalling(bool enable)
 
 void cFrame::OnInstallationDone(wxThreadEvent&)
 {
-    ShowOutcome(failure::cFailure(g_installationError, g_installationCause));
+    ShowOutcome(g_installationFailure);
 }
 
 // A failure's text goes to standard output (ShowResult), its cause to
 // standard error, and its words below the status, for the person at the
 // window.
-void cFrame::ShowOutcome(const failure::cFailure& outcome)
+void cFrame::ShowOutcome(const std::optional<failure::cFailure>& failed)
 {
-    const bool failed = !outcome.Text().empty();
-    ShowResult(outcome.Text(), failed ? wxString(failure::WordsFor(outcome)) : wxString());
+    ShowResult(failed ? failure::TextOf(failed->Id()) : "",
+               failed ? wxString(failure::WordsFor(*failed)) : wxString());
     if (failed)
-        WriteCauseLine(outcome.Cause());
+        WriteCauseLine(failed->Cause());
 }
 
 void cFrame::ShowResult(const std::string& error, const wxString& reason)

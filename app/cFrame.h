@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
+#include <optional>
 #include <string>
 
 class cInstallationThread;
@@ -37,7 +38,7 @@ private:
     // where it was instead of taking it where no key does anything.
     bool AcceptsFocus() const override { return false; }
     void ShowInstalling(bool enable);
-    void ShowOutcome(const failure::cFailure& outcome);
+    void ShowOutcome(const std::optional<failure::cFailure>& failed);
     void ShowFailureReason(const wxString& reason);
 
     cRadioGroup m_installScope;

@@ -63,12 +63,13 @@ std::wstring OwnPathForShell()
 {
     const std::wstring path = FinalPathOf(g_runningFile.Get());
     if (path.empty())
-        throw cFailure(kProcessNotFound, {eOperation::kOpen, L"the installer's own file", LastError()});
+        throw cFailure(eFailure::kProcessNotFound,
+                       {eOperation::kOpen, L"the installer's own file", LastError()});
     if (path.size() < MAX_PATH && ReadsAsItStands(path))
         return path;
     const std::wstring shortPath = ShortForm(path);
     if (shortPath.empty() || shortPath.size() >= MAX_PATH || !ReadsAsItStands(shortPath))
-        throw cFailure(kProcessNotFound, {eOperation::kCheck, path, Win32(ERROR_BAD_PATHNAME)});
+        throw cFailure(eFailure::kProcessNotFound, {eOperation::kCheck, path, Win32(ERROR_BAD_PATHNAME)});
     return shortPath;
 }
 
@@ -78,7 +79,7 @@ std::wstring SystemFolder()
     wchar_t folder[MAX_PATH];
     const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        throw cFailure(kProcessNotFound, {eOperation::kFind, L"the system folder", LastError()});
+        throw cFailure(eFailure::kProcessNotFound, {eOperation::kFind, L"the system folder", LastError()});
     return std::wstring(folder, length);
 }
 } // namespace
@@ -137,7 +138,7 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
 {
     // Only a held file is sure to be the file that runs.
     if (!g_runningFile.IsValid())
-        throw cFailure(kProcessNotFound, WhyNotHeld());
+        throw cFailure(eFailure::kProcessNotFound, WhyNotHeld());
     const std::wstring ownPath = OwnPathForShell();
     const std::wstring workingFolder = SystemFolder();
     cReportChannel channel;
@@ -177,29 +178,39 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
     outcome.path = ownPath;
     outcome.reported = channel.WaitFor(process.Get(), ::GetProcessId(process.Get()));
     if (!sys::GetExitCodeProcess(process.Get(), &outcome.exitCode))
-        throw cFailure(kElevationFailed, {eOperation::kElevate, ownPath, LastError()});
+        throw cFailure(eFailure::kElevationFailed, {eOperation::kElevate, ownPath, LastError()});
     return outcome;
 }
 
-// The failure `text` of a copy that ended with `exitCode`, with the cause it
-// reported; where it reported none, its exit code is all that is known.
-cFailure CopyFailed(const char* text, const sCopyOutcome& outcome)
+// The failure `failure` of a copy that ended with `exitCode`, with the cause
+// it reported (and the scope that it ran in); where it reported none, its
+// exit code is all that is known.
+cFailure CopyFailed(eFailure failure, const sCopyOutcome& outcome)
 {
     if (outcome.reported)
-        return cFailure(text, outcome.reported->Cause());
-    return cFailure(text, {eOperation::kElevate, outcome.path, {eCode::kExitCode, outcome.exitCode}});
+        return cFailure(failure, outcome.reported->Cause());
+    return cFailure(failure, {eOperation::kElevate, outcome.path, {eCode::kExitCode, outcome.exitCode}});
 }
 } // namespace
 
 void InstallInElevatedCopy(const sChoices& choices, HWND owner)
 {
-    sCause notStarted;
-    const std::optional<sCopyOutcome> outcome =
-        RunElevatedCopy(switches::ForInstallation(choices.usbDriver, choices.desktopIcon), owner, notStarted);
-    if (!outcome)
-        throw cFailure(kElevationFailed, notStarted);
-    if (outcome->exitCode != 0)
-        throw CopyFailed(kProcessFailed, *outcome);
+    try
+    {
+        sCause notStarted;
+        const std::optional<sCopyOutcome> outcome = RunElevatedCopy(
+            switches::ForInstallation(choices.usbDriver, choices.desktopIcon), owner, notStarted);
+        if (!outcome)
+            throw cFailure(eFailure::kElevationFailed, notStarted);
+        if (outcome->exitCode != 0)
+            throw CopyFailed(eFailure::kProcessFailed, *outcome);
+    }
+    catch (cFailure& failed)
+    {
+        // An installation for all users, from this process as it runs.
+        failed.SetScope({true, IsProcessElevated()});
+        throw;
+    }
 }
 
 void InstallDriverInElevatedCopy(HWND owner)

@@ -1,21 +1,42 @@
 #include "FailureTexts.h"
 
-#include <exception>
+#include <array>
 
 namespace failure
 {
 namespace
 {
-struct sDriverStepCode
+// One row for each failure, in the order of eFailure (checked below). The
+// table and its size are one object, so that no lookup reads past its end.
+constexpr std::array<sFailureFacts, static_cast<size_t>(eFailure::kCount)> kFailures = {{
+    {eFailure::kCreateFolderFailed, "Unable to create target folder", 1, eWords::kByCause},
+    {eFailure::kWriteTargetFailed, "Unable to write to target folder", 1, eWords::kByCause},
+    {eFailure::kCreateLinkFailed, "Unable to create link", 1, eWords::kByCause},
+    {eFailure::kTempAccessFailed, "Unable to access temp directory", 2, eWords::kDriverStepByCause},
+    {eFailure::kWriteTempFailed, "Unable to write to temp directory", 3, eWords::kDriverStepByCause},
+    {eFailure::kDataDamaged, "Installation data is damaged", 4, eWords::kDamaged},
+    {eFailure::kProcessNotFound, "Unable to find installation process", 1, eWords::kCopyNotStarted},
+    {eFailure::kElevationFailed, "Unable to switch to admin rights", 1, eWords::kByCause},
+    {eFailure::kProcessFailed, "Installation process failed", 1, eWords::kByCause},
+    {eFailure::kThreadNotStarted, "Unable to start installation", 1, eWords::kNoResources},
+    {eFailure::kUnexpectedFailure, "Installation failed unexpectedly", 1, eWords::kUnexpected},
+}};
+
+constexpr bool IsInOrder()
 {
-    DWORD exitCode;
-    const char* text;
-};
-// The driver setup step's failures by exit code; the table and its size are
-// one object, so that no lookup reads past its end.
-const std::array<sDriverStepCode, 3> kDriverStepCodes = {
-    {{2, kTempAccessFailed}, {3, kWriteTempFailed}, {4, kDataDamaged}}};
+    for (size_t i = 0; i < kFailures.size(); ++i)
+        if (static_cast<size_t>(kFailures[i].id) != i)
+            return false;
+    return true;
+}
+static_assert(IsInOrder(), "each failure's row is at its index");
 } // namespace
+
+const sFailureFacts& FactsOf(eFailure id)
+{
+    const auto index = static_cast<size_t>(id);
+    return kFailures[index < kFailures.size() ? index : static_cast<size_t>(eFailure::kUnexpectedFailure)];
+}
 
 cFailure CurrentFailure()
 {
@@ -25,31 +46,21 @@ cFailure CurrentFailure()
     }
     catch (const cFailure& failure)
     {
-        return failure.Text().empty() ? cFailure(kUnexpectedFailure, failure.Cause()) : failure;
-    }
-    catch (const std::exception& exception)
-    {
-        return cFailure(*exception.what() != '\0' ? exception.what() : kUnexpectedFailure);
+        return failure;
     }
     catch (...)
     {
-        return cFailure(kUnexpectedFailure);
+        // A library's exception (its message is no text of ours), the
+        // allocator's, anything thrown.
+        return cFailure(eFailure::kUnexpectedFailure);
     }
 }
 
-DWORD DriverStepExitCode(const std::string& text)
+eFailure DriverStepFailure(DWORD exitCode)
 {
-    for (const sDriverStepCode& code : kDriverStepCodes)
-        if (text == code.text)
-            return code.exitCode;
-    return 1;
-}
-
-const char* DriverStepFailure(DWORD exitCode)
-{
-    for (const sDriverStepCode& code : kDriverStepCodes)
-        if (exitCode == code.exitCode)
-            return code.text;
-    return kProcessFailed;
+    for (const sFailureFacts& facts : kFailures)
+        if (exitCode != 1 && exitCode == facts.driverStepExitCode)
+            return facts.id;
+    return eFailure::kProcessFailed;
 }
 } // namespace failure

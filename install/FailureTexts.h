@@ -1,45 +1,51 @@
-// The failure texts of an installation, each defined once: the steps throw
-// them (inside a cFailure), the worker thread and the unattended modes report
-// them.
+// The failures of an installation, each defined once, in one table: its text
+// (the window's status and the standard output line), its exit code, its
+// index in the elevated copy's report (its value) and the key of the words
+// that a person is told. The steps throw them (inside a cFailure), the
+// worker thread and the unattended modes report them.
 #pragma once
 
 #include "cFailure.h"
 
 #include <windows.h>
 
-#include <array>
-#include <string>
-
 namespace failure
 {
-inline const char* const kCreateFolderFailed = "Unable to create target folder";
-inline const char* const kWriteTargetFailed = "Unable to write to target folder";
-inline const char* const kCreateLinkFailed = "Unable to create link";
-inline const char* const kTempAccessFailed = "Unable to access temp directory";
-inline const char* const kWriteTempFailed = "Unable to write to temp directory";
-inline const char* const kDataDamaged = "Installation data is damaged";
-inline const char* const kProcessNotFound = "Unable to find installation process";
-inline const char* const kElevationFailed = "Unable to switch to admin rights";
-inline const char* const kProcessFailed = "Installation process failed";
-inline const char* const kThreadNotStarted = "Unable to start installation";
-inline const char* const kUnexpectedFailure = "Installation failed unexpectedly";
+// The words that a failure has whatever its cause (FailureWords.cpp), or
+// none: then its cause decides them.
+enum class eWords
+{
+    kByCause,
+    kDriverStepByCause, // the driver setup step's, after the program was installed
+    kDamaged,           // the installer's own data
+    kCopyNotStarted,    // the installer could not start itself elevated
+    kNoResources,       // the installation's thread could not start
+    kUnexpected,        // nothing is known of the cause
+};
 
-// Every text, each by its place here: the elevated copy names its failure by
-// that place in its report. New ones only at the end.
-inline const std::array kTexts = {kCreateFolderFailed, kWriteTargetFailed, kCreateLinkFailed,
-                                  kTempAccessFailed,   kWriteTempFailed,   kDataDamaged,
-                                  kProcessNotFound,    kElevationFailed,   kProcessFailed,
-                                  kThreadNotStarted,   kUnexpectedFailure};
+struct sFailureFacts
+{
+    eFailure id;
+    const char* text;
+    // The exit code of the driver setup step (-installdriver) that ended with
+    // it, so that the installation that started the step reports the same
+    // failure; -installglobal ends with 1 for every failure.
+    DWORD driverStepExitCode;
+    eWords words;
+};
+
+// The row of `id`.
+const sFailureFacts& FactsOf(eFailure id);
+inline const char* TextOf(eFailure id)
+{
+    return FactsOf(id).text;
+}
 
 // Inside a catch handler: the failure being handled, a cFailure as it is,
-// anything else as a failure that still reads as one (never an empty text).
+// anything else as the unexpected failure.
 cFailure CurrentFailure();
 
-// The exit code of the elevated driver setup step that ended with `text`,
-// so that the installation that started it can report the same text: one
-// for each failure of that step, 1 for any other.
-DWORD DriverStepExitCode(const std::string& text);
-// The text that the driver setup step's exit code (not 0) stands for;
-// "Installation process failed" for 1 and any code that is none of ours.
-const char* DriverStepFailure(DWORD exitCode);
+// The failure that the driver setup step's exit code (not 0) stands for;
+// "Installation process failed" for one that is none of the step's own.
+eFailure DriverStepFailure(DWORD exitCode);
 } // namespace failure

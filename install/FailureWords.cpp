@@ -6,145 +6,163 @@
 #include "cHeldEntry.h"
 
 #include <cwchar>
+#include <utility>
 
 namespace failure
 {
 namespace
 {
-// What a cause comes to, for a person.
-enum class eKind
+// The scopes that a row of words is for; a row for none of them is for every
+// scope, also an unknown one.
+enum eWhen : unsigned
 {
-    kAny,
-    kRunning,       // the installed program holds its own file: it still runs
-    kHeldByProgram, // a program that the Restart Manager names holds the file
-    kProgramInUse,  // some program holds the program file: most likely the program itself
-    kInUse,         // some program holds another file
-    kDiskFull,
-    kDenied,       // the system refused access
-    kUserMayNot,   // the user could not write there without the elevation
-    kNotAFolder,   // something that is no folder has the folder's name
-    kLink,         // a link, or a path that leads elsewhere
-    kDeclined,     // the consent prompt was declined
-    kNotAdminOnly, // the driver setup's folder could not be made admin-only
-    kNoReport,     // the elevated copy failed and said no more
+    kAnyScope = 0,
+    kForAllUsers = 1,
+    kForCurrentUser = 2,
+    kWithRights = 4,
+    kWithoutRights = 8,
 };
 
-// One row: for a failure text (null: any) and a kind of cause, the words.
-// In the words, {path} is the object, {name} its last part, {holder} the
-// program that holds it, {message} the system's message and {code} its code.
+// One row: for a reason and the scopes it is for, the words. In the words,
+// {path} is the object, {name} its last part, {holder} the program that
+// holds it, {message} the system's message and {code} its code. The first
+// row of the reason whose scopes hold is taken: the last row of each reason
+// is for any scope.
 struct sWords
 {
-    const char* text;
-    eKind kind;
+    eReason reason;
+    unsigned when;
     const wchar_t* words;
 };
 
 const sWords kWords[] = {
-    {kDataDamaged, eKind::kAny,
+    {eReason::kDamaged, kAnyScope,
      L"The installer file is damaged, so nothing was installed. Download the installer again and start the "
-     L"new "
-     L"copy."},
-    {nullptr, eKind::kRunning, L"VELK-360 is still running. Close it, then start the installer again."},
-    {nullptr, eKind::kHeldByProgram,
-     L"\"{holder}\" is using {name}. Close it, then start the installer again."},
-    {nullptr, eKind::kProgramInUse,
-     L"{name} is in use by another program, most likely VELK-360 itself. Close VELK-360 and any program that "
-     L"may use the file, then start the installer again."},
-    {nullptr, eKind::kInUse,
-     L"{name} is in use by another program. Close the program that uses it, then start the installer again."},
-    {nullptr, eKind::kDiskFull,
-     L"There is not enough free space on the disk for {path}. Free some space, then start the installer "
-     L"again."},
-    {kElevationFailed, eKind::kDeclined,
-     L"Administrator rights were not given, so nothing was installed for all users. Start the installer "
-     L"again and confirm the prompt, or choose \"Install for current user only\"."},
-    {nullptr, eKind::kNotAFolder,
-     L"{path} is not a folder, but the installer needs a folder of that name. Move or rename it, then start "
-     L"the installer again."},
-    {nullptr, eKind::kLink,
-     L"{path} is a link to another place, and an installer with administrator rights does not write through "
-     L"links that a user may have made. Install without administrator rights, or remove the link."},
-    {nullptr, eKind::kUserMayNot,
-     L"Your own account could not write to {path}, so the installer does not write there for you with "
-     L"administrator rights. Choose \"Install for all users\", or install without administrator rights."},
-    {kWriteTempFailed, eKind::kNotAdminOnly,
-     L"The USB driver setup was not started: its folder {path} could not be made so that only administrators "
-     L"can change it. The program itself is installed; install the driver from the vendor's setup program."},
-    {nullptr, eKind::kDenied,
-     L"Windows denied access to {path}. Choose \"Install for current user only\", or ask an administrator to "
-     L"install for all users."},
-    {kProcessNotFound, eKind::kAny,
+     L"new copy."},
+    {eReason::kCopyNotStarted, kForCurrentUser,
+     L"The installer could not start itself with administrator rights from {path} to install the USB "
+     L"driver. Copy the installer to a local folder and start it from there, or install without the USB "
+     L"driver."},
+    {eReason::kCopyNotStarted, kAnyScope,
      L"The installer could not start itself with administrator rights from {path}. Copy the installer to a "
      L"local folder, start it from there, or choose \"Install for current user only\"."},
-    {kThreadNotStarted, eKind::kAny,
+    {eReason::kNoResources, kAnyScope,
      L"The installer could not start its work, as Windows is short of memory or other resources. Close some "
      L"programs, then start the installer again."},
-    {nullptr, eKind::kNoReport,
+    {eReason::kRunning, kAnyScope, L"VELK-360 is still running. Close it, then start the installer again."},
+    {eReason::kHeldByProgram, kAnyScope,
+     L"{holder} is using {name}. Close it, then start the installer again."},
+    {eReason::kInUse, kAnyScope,
+     L"{name} is in use by another program. Close the program that uses it, then start the installer "
+     L"again."},
+    {eReason::kDiskFull, kAnyScope,
+     L"There is not enough free space on the disk for {path}. Free some space, then start the installer "
+     L"again."},
+    {eReason::kDeclined, kForAllUsers,
+     L"Administrator rights were not given, so nothing was installed for all users. Start the installer "
+     L"again and confirm the prompt, or choose \"Install for current user only\"."},
+    {eReason::kDeclined, kAnyScope,
+     L"Administrator rights were not given. Start the installer again and confirm the prompt."},
+    {eReason::kNotAFolder, kAnyScope,
+     L"{path} is not a folder, but the installer needs a folder of that name. Move or rename it, then start "
+     L"the installer again."},
+    {eReason::kLink, kForCurrentUser | kWithRights,
+     L"{path} is a link to another place, and an installer with administrator rights does not write through "
+     L"links that a user may have made. Install without administrator rights, or remove the link."},
+    {eReason::kLink, kForAllUsers | kWithRights,
+     L"{path} is a link to another place, and an installer with administrator rights does not write through "
+     L"links that a user may have made. Remove the link, or choose \"Install for current user only\"."},
+    {eReason::kLink, kAnyScope,
+     L"{path} is a link to another place, and the installer writes only where a folder's own name leads, "
+     L"never through a link. Remove the link, then start the installer again."},
+    {eReason::kUserMayNot, kForCurrentUser | kWithRights,
+     L"Your own account could not write to {path}, so the installer does not write there for you with "
+     L"administrator rights. Choose \"Install for all users\", or install without administrator rights."},
+    {eReason::kUserMayNot, kAnyScope,
+     L"Your own account could not write to {path}, so the installer does not write there for you."},
+    {eReason::kNotAdminOnly, kAnyScope,
+     L"The USB driver setup was not started: its folder {path} could not be made so that only administrators "
+     L"can change it. The program itself is installed; install the driver from the vendor's setup program."},
+    {eReason::kDenied, kForAllUsers | kWithRights,
+     L"Windows denied access to {path}, although the installer had administrator rights. Choose \"Install "
+     L"for current user only\", or ask whoever manages this computer for access to it."},
+    {eReason::kDenied, kForAllUsers,
+     L"Windows denied access to {path}. Choose \"Install for current user only\", or ask an administrator to "
+     L"install for all users."},
+    {eReason::kDenied, kForCurrentUser | kWithRights,
+     L"Windows denied access to {path}, although the installer had administrator rights. Choose \"Install "
+     L"for all users\", or ask whoever manages this computer for access to it."},
+    {eReason::kDenied, kForCurrentUser,
+     L"Windows denied your account access to {path}. Choose \"Install for all users\", or ask an "
+     L"administrator to give your account access to it."},
+    {eReason::kDenied, kAnyScope, L"Windows denied access to {path}."},
+    {eReason::kDriverDenied, kAnyScope,
+     L"Windows denied access to {path}, so the USB driver setup was not started. The program itself is "
+     L"installed; install the driver from the vendor's setup program."},
+    {eReason::kNoReport, kForCurrentUser,
+     L"The USB driver setup step, run with administrator rights, failed (exit code {code}) without saying "
+     L"why. The program itself is installed."},
+    {eReason::kNoReport, kAnyScope,
      L"The installation with administrator rights failed (exit code {code}) without saying why."},
+    {eReason::kSystemMessage, kAnyScope, L"Windows answered for {path}: {message}"},
+    {eReason::kCodeOnly, kAnyScope,
+     L"Windows answered for {path} with code {code}, which it has no message for."},
 };
 
-// The last resort: the system's message with the name.
-const wchar_t* const kOtherWords = L"{message} ({path})";
-const wchar_t* const kNoMessage = L"Windows answered with code {code} ({path}).";
+// The longest path and program name that the words show, and the program
+// file that is VELK-360 itself.
+const size_t kLongestPath = 200;
+const size_t kLongestProgramName = 60;
+const wchar_t* const kProgramFileName = L"VELK-360.exe";
 
-std::wstring LastPart(const std::wstring& path)
+bool Holds(unsigned when, const std::optional<sScope>& scope)
 {
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+    if (when == kAnyScope)
+        return true;
+    if (!scope)
+        return false;
+    return !((when & kForAllUsers) != 0 && !scope->allUsers) &&
+           !((when & kForCurrentUser) != 0 && scope->allUsers) &&
+           !((when & kWithRights) != 0 && !scope->elevated) &&
+           !((when & kWithoutRights) != 0 && scope->elevated);
 }
 
-eKind InUse(const sCause& cause)
+// Text from outside, as it stands in the words: in double quotes, escaped.
+std::wstring Quoted(const std::wstring& text, size_t longest)
 {
-    return IsSamePath(LastPart(cause.object), L"VELK-360.exe") ? eKind::kProgramInUse : eKind::kInUse;
+    return L"\"" + EscapedForPerson(text, longest) + L"\"";
 }
 
-eKind KindOf(const cFailure& failure)
+// The program that holds the object: by its program file's name, with what it
+// calls itself after it where that says more; by what it calls itself alone
+// where its file is not known.
+std::wstring HolderInWords(const sHolder& holder)
 {
-    const sCause& cause = failure.Cause();
-    if (cause.code.kind == eCode::kExitCode)
-        return eKind::kNoReport;
-    if (cause.inUse || !cause.holder.empty())
-    {
-        if (cause.holderRunsIt)
-            return eKind::kRunning;
-        return cause.holder.empty() ? InUse(cause) : eKind::kHeldByProgram;
-    }
-    if (cause.code == NtStatus(cHeldEntry::kLinkRefused))
-        return eKind::kLink;
-    switch (AsWin32(cause.code))
-    {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return eKind::kDiskFull;
-    case ERROR_CANCELLED:
-        return eKind::kDeclined;
-    case ERROR_DIRECTORY:
-        return eKind::kNotAFolder;
-    case ERROR_INVALID_OWNER:
-        return eKind::kNotAdminOnly;
-    case ERROR_SHARING_VIOLATION:
-        return InUse(cause);
-    case ERROR_ACCESS_DENIED:
-        return cause.operation == eOperation::kCheck ? eKind::kUserMayNot : eKind::kDenied;
-    default:
-        return eKind::kAny;
-    }
+    const std::wstring file = Quoted(holder.file, kLongestProgramName);
+    if (holder.title.empty() || IsSamePath(holder.title, holder.file))
+        return L"The program " + file;
+    const std::wstring title = Quoted(holder.title, kLongestProgramName);
+    if (holder.file.empty())
+        return L"A program that calls itself " + title;
+    return L"The program " + file + L", which calls itself " + title + L",";
 }
 
 std::wstring CodeInWords(const sSystemCode& code)
 {
-    const std::string text =
-        code.kind == eCode::kExitCode ? Decimal(code.value) : "0x" + HexDigits(code.value, 8);
+    // Win32 errors and exit codes in decimal, as Windows writes them; the
+    // others in hexadecimal.
+    const std::string text = code.kind == eCode::kExitCode || code.kind == eCode::kWin32
+                                 ? Decimal(code.value)
+                                 : "0x" + HexDigits(code.value, 8);
     return std::wstring(text.begin(), text.end());
 }
 
-std::wstring Filled(const wchar_t* words, const cFailure& failure)
+std::wstring Filled(const wchar_t* words, const sCause& cause)
 {
-    const sCause& cause = failure.Cause();
     const std::pair<const wchar_t*, std::wstring> fields[] = {
-        {L"{path}", EscapedForPerson(cause.object)},
-        {L"{name}", EscapedForPerson(LastPart(cause.object))},
-        {L"{holder}", EscapedForPerson(cause.holder, 60)},
+        {L"{path}", Quoted(cause.object, kLongestPath)},
+        {L"{name}", Quoted(LastPartOf(cause.object), kLongestPath)},
+        {L"{holder}", HolderInWords(cause.holder)},
         {L"{message}", SystemMessage(cause.code)},
         {L"{code}", CodeInWords(cause.code)},
     };
@@ -165,25 +183,90 @@ std::wstring Filled(const wchar_t* words, const cFailure& failure)
     }
     return filled;
 }
+
+// What the system's answer itself says, where no other program's use of the
+// object explains it.
+eReason ReasonOfCode(const sCause& cause)
+{
+    if (cause.code == NtStatus(cHeldEntry::kLinkRefused))
+        return eReason::kLink;
+    switch (AsWin32(cause.code))
+    {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return eReason::kDiskFull;
+    case ERROR_CANCELLED:
+        if (cause.operation == eOperation::kElevate)
+            return eReason::kDeclined;
+        break;
+    case ERROR_DIRECTORY:
+        return eReason::kNotAFolder;
+    case ERROR_INVALID_OWNER:
+        return eReason::kNotAdminOnly;
+    case ERROR_SHARING_VIOLATION:
+        return eReason::kInUse;
+    case ERROR_ACCESS_DENIED:
+        return cause.operation == eOperation::kCheck ? eReason::kUserMayNot : eReason::kDenied;
+    default:
+        break;
+    }
+    if (cause.code.kind == eCode::kNone)
+        return eReason::kNone;
+    return SystemMessage(cause.code).empty() ? eReason::kCodeOnly : eReason::kSystemMessage;
+}
 } // namespace
+
+eReason ReasonFor(const cFailure& failure)
+{
+    switch (FactsOf(failure.StepId()).words)
+    {
+    case eWords::kDamaged:
+        return eReason::kDamaged;
+    case eWords::kCopyNotStarted:
+        return eReason::kCopyNotStarted;
+    case eWords::kNoResources:
+        return eReason::kNoResources;
+    case eWords::kUnexpected:
+        return eReason::kNone;
+    case eWords::kByCause:
+    case eWords::kDriverStepByCause:
+        break;
+    }
+    const sCause& cause = failure.Cause();
+    if (cause.code.kind == eCode::kExitCode)
+        return eReason::kNoReport;
+    if (cause.use == eUse::kNone)
+    {
+        // Neither scope would give the driver setup step other rights: its
+        // advice names neither.
+        const eReason reason = ReasonOfCode(cause);
+        return reason == eReason::kDenied && FactsOf(failure.StepId()).words == eWords::kDriverStepByCause
+                   ? eReason::kDriverDenied
+                   : reason;
+    }
+    // Only VELK-360's own program file runs as VELK-360.
+    if ((cause.use == eUse::kRunning || cause.holderRunsIt) &&
+        IsSamePath(LastPartOf(cause.object), kProgramFileName))
+        return eReason::kRunning;
+    return cause.holder.IsKnown() ? eReason::kHeldByProgram : eReason::kInUse;
+}
 
 std::wstring WordsFor(const cFailure& failure)
 {
-    const std::string text = failure.StepText();
-    const eKind kind = KindOf(failure);
+    const eReason reason = ReasonFor(failure);
     for (const sWords& row : kWords)
-        if ((row.text == nullptr || text == row.text) && (row.kind == eKind::kAny || row.kind == kind))
-            return Filled(row.words, failure);
-    if (failure.Cause().code.kind == eCode::kNone)
-        return {};
-    return Filled(SystemMessage(failure.Cause().code).empty() ? kNoMessage : kOtherWords, failure);
+        if (row.reason == reason && Holds(row.when, failure.Cause().scope))
+            return Filled(row.words, failure.Cause());
+    return {};
 }
 
 std::wstring SystemMessage(const sSystemCode& code)
 {
+    // An HRESULT of no Win32 error may have a message of its own; an NTSTATUS
+    // has one only as the Win32 error it stands for.
     const DWORD error = AsWin32(code);
-    const DWORD id = error != 0 ? error : code.value;
-    if (code.kind == eCode::kNone || code.kind == eCode::kExitCode || id == 0)
+    const DWORD id = error != 0 || code.kind != eCode::kHResult ? error : code.value;
+    if (id == 0)
         return {};
     wchar_t message[512];
     const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
@@ -192,6 +275,11 @@ std::wstring SystemMessage(const sSystemCode& code)
     std::wstring text(message, length);
     while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n'))
         text.pop_back();
+    // A message with places to fill in ("Message 0x%1 not found in file %2.")
+    // says nothing of this code.
+    for (size_t at = text.find(L'%'); at != std::wstring::npos; at = text.find(L'%', at + 1))
+        if (at + 1 < text.size() && text[at + 1] >= L'1' && text[at + 1] <= L'9')
+            return {};
     return text;
 }
 

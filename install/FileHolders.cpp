@@ -7,10 +7,22 @@
 #include <restartmanager.h>
 
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 namespace
 {
+// Whether an open's answer says that another program uses the file: a
+// sharing violation, a file that cannot be deleted or has a user-mapped
+// section.
+bool SaysInUse(const cHeldEntry& opened)
+{
+    for (const long status : {0xC0000043L, 0xC0000121L, 0xC0000243L})
+        if (opened.Error() == failure::NtStatus(status))
+            return true;
+    return false;
+}
+
 // A Restart Manager session, ended once.
 class cRestartManagerSession
 {
@@ -36,21 +48,37 @@ private:
     bool m_started = false;
 };
 
-// Whether the process that the Restart Manager listed (by its id and start
-// time, so that a process id used again is not taken for it) runs `path`.
-bool RunsFile(const RM_UNIQUE_PROCESS& listed, const std::wstring& path)
+// The image path of the process that the Restart Manager listed, by its id
+// and start time: nothing where it has ended since (a process that took its
+// id since is never taken for it), an empty path where it runs but cannot
+// be asked (another user's, say).
+std::optional<std::wstring> ImageOf(const RM_UNIQUE_PROCESS& listed)
 {
     const cHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, listed.dwProcessId));
+    if (!process.IsValid())
+        return ::GetLastError() == ERROR_ACCESS_DENIED ? std::optional<std::wstring>(L"") : std::nullopt;
     FILETIME created, exited, kernel, user;
-    if (!process.IsValid() || !::GetProcessTimes(process.Get(), &created, &exited, &kernel, &user) ||
-        ::CompareFileTime(&created, &listed.ProcessStartTime) != 0)
-        return false;
+    if (!::GetProcessTimes(process.Get(), &created, &exited, &kernel, &user))
+        return std::wstring();
+    if (::CompareFileTime(&created, &listed.ProcessStartTime) != 0)
+        return std::nullopt;
     wchar_t image[MAX_PATH * 4];
     DWORD length = MAX_PATH * 4;
-    return ::QueryFullProcessImageNameW(process.Get(), 0, image, &length) &&
-           IsSamePath(FromLongPathForm(std::wstring(image, length)), FromLongPathForm(path));
+    if (!::QueryFullProcessImageNameW(process.Get(), 0, image, &length))
+        return std::wstring();
+    return FromLongPathForm(std::wstring(image, length));
 }
 } // namespace
+
+failure::eUse UseOf(const cHeldEntry& folder, const std::wstring& name)
+{
+    if (SaysInUse(folder.OpenFileIn(name, DELETE, 0)))
+        return failure::eUse::kOpen;
+    const DWORD everybody = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    if (SaysInUse(folder.OpenFileIn(name, FILE_WRITE_DATA, everybody)))
+        return failure::eUse::kRunning;
+    return failure::eUse::kNone;
+}
 
 sFileHolder FindFileHolder(const std::wstring& path)
 {
@@ -77,6 +105,13 @@ sFileHolder FindFileHolder(const std::wstring& path)
     if (answer != ERROR_SUCCESS || count == 0)
         return {};
     const RM_PROCESS_INFO& first = listed[0];
-    const std::wstring name(first.strAppName, ::wcsnlen(first.strAppName, CCH_RM_MAX_APP_NAME + 1));
-    return {name, RunsFile(first.Process, path)};
+    const std::optional<std::wstring> image = ImageOf(first.Process);
+    if (!image)
+        return {};
+    sFileHolder holder;
+    holder.program.file = LastPartOf(*image);
+    holder.program.title =
+        std::wstring(first.strAppName, ::wcsnlen(first.strAppName, CCH_RM_MAX_APP_NAME + 1));
+    holder.runsIt = !image->empty() && IsSamePath(*image, FromLongPathForm(path));
+    return holder;
 }

@@ -1,19 +1,35 @@
-// Which program holds a file that the installer cannot replace, as the
-// Restart Manager tells it: so that a person is told to close VELK-360, or
-// the program that has the file open, rather than to look for missing rights.
+// How another program uses a file that the installer cannot replace, and
+// which program it is: as the system answers for that file, so that a person
+// is told to close VELK-360, or the program that has the file open, rather
+// than to look for rights that are not missing.
 #pragma once
+
+#include "cFailure.h"
+#include "cHeldEntry.h"
 
 #include <string>
 
+// How the file `name` of `folder` is in use, as the system answers two opens
+// of it that change nothing: for removal, shared with nobody (refused with a
+// sharing violation while another program has it open, or Wine's mapped),
+// then for writing, shared with everybody (refused so while it runs as a
+// program). A user-mapped section or a file that cannot be deleted, answered
+// by either, is in use too. None where both open, or where they are refused
+// for another reason (missing rights).
+failure::eUse UseOf(const cHeldEntry& folder, const std::wstring& name);
+
 struct sFileHolder
 {
-    // The program's name as the Restart Manager gives it; empty when no
-    // program is known to hold the file.
-    std::wstring name;
-    // The program runs the file itself (the installed program, still running).
+    // The program, as far as the system names it; none where no program is
+    // known to hold the file.
+    failure::sHolder program;
+    // The program runs the file itself (the installed program, still
+    // running).
     bool runsIt = false;
 };
 
-// The first program that holds `path`; none where the Restart Manager cannot
-// tell (it lists no process, or does not answer).
+// The first program that holds `path`, as the Restart Manager lists it; none
+// where it cannot tell (it lists no process, or does not answer), or where the
+// process that it lists has ended since (its id may belong to another one by
+// now).
 sFileHolder FindFileHolder(const std::wstring& path);

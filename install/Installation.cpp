@@ -36,21 +36,18 @@ const size_t kPieceSize = 1024 * 1024;
 
 // The folder `name` in `parent`, made when it is missing (`made` then
 // true), else opened (for the caller to check as the plan checks what it
-// finds). `inTheWay` is the text for a name that is taken by something that
+// finds). `inTheWay` is the failure for a name that is taken by something that
 // is no folder.
 cHeldEntry OpenOrMakeFolderIn(const cHeldEntry& parent, const std::wstring& name, bool& made,
-                              const char* inTheWay)
+                              eFailure inTheWay)
 {
     cHeldEntry folder = parent.CreateFolderIn(name, nullptr);
     made = folder.IsValid();
     if (made)
         return folder;
     if (!folder.IsNameTaken())
-        throw cFailure(kCreateFolderFailed, {eOperation::kMake, folder.Path(), folder.Error()});
-    // Shared with other installations that use it at the same time, which
-    // may also remove it when it is empty.
-    folder = parent.OpenFolderIn(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        throw cFailure(eFailure::kCreateFolderFailed, {eOperation::kMake, folder.Path(), folder.Error()});
+    folder = cInstallationPlan::HoldFoundFolder(parent, name);
     if (!folder.IsValid())
         throw cFailure(inTheWay, {eOperation::kOpen, folder.Path(), folder.Error()});
     return folder;
@@ -74,8 +71,8 @@ public:
         if (!plan.MissingProgramParent().empty())
         {
             bool made = false;
-            m_madeParent =
-                OpenOrMakeFolderIn(*m_parent, plan.MissingProgramParent(), made, kCreateFolderFailed);
+            m_madeParent = OpenOrMakeFolderIn(*m_parent, plan.MissingProgramParent(), made,
+                                              eFailure::kCreateFolderFailed);
             if (!made)
                 plan.CheckFoundParent(m_madeParent);
             m_parent = &m_madeParent;
@@ -83,8 +80,8 @@ public:
         bool made = false;
         // As the program folder's creation answers that it exists, and its
         // file cannot be written.
-        m_folder =
-            OpenOrMakeFolderIn(*m_parent, cInstallationPlan::kProgramFolderName, made, kWriteTargetFailed);
+        m_folder = OpenOrMakeFolderIn(*m_parent, cInstallationPlan::kProgramFolderName, made,
+                                      eFailure::kWriteTargetFailed);
         if (made)
             m_made = m_folder.Id();
         else
@@ -127,7 +124,7 @@ void RemoveStaleTemporaryFiles(const cHeldEntry& folder)
 std::vector<char> ShortcutBytes(const std::wstring& target, const std::wstring& shortcut)
 {
     const auto fail = [&](HRESULT result) {
-        return cFailure(kCreateLinkFailed, {eOperation::kSaveShortcut, shortcut, HResult(result)});
+        return cFailure(eFailure::kCreateLinkFailed, {eOperation::kSaveShortcut, shortcut, HResult(result)});
     };
     cComPtr<IShellLinkW> link;
     HRESULT result = sys::CreateShellLink(link.Receive());
@@ -180,12 +177,11 @@ bool DriverStepRunsHere(const sChoices& choices, bool programSteps, bool elevate
 
 // The whole installation, or (`programSteps` false) the driver setup step
 // alone.
-void Install(const sChoices& choices, bool programSteps, HWND owner)
+void InstallIn(const sChoices& choices, bool programSteps, HWND owner, bool elevated)
 {
     // Before anything is written: a damaged installer changes nothing.
     if (choices.usbDriver)
         cDriverSetup::VerifyImage();
-    const bool elevated = IsProcessElevated();
     std::optional<cInstallationPlan> plan;
     if (programSteps)
         plan.emplace(choices, elevated);
@@ -224,6 +220,22 @@ void Install(const sChoices& choices, bool programSteps, HWND owner)
     else if (choices.usbDriver)
         InstallDriverInElevatedCopy(owner);
 }
+
+// The same; its failures tell their scope (an elevated copy's report keeps
+// the copy's own).
+void Install(const sChoices& choices, bool programSteps, HWND owner)
+{
+    const bool elevated = IsProcessElevated();
+    try
+    {
+        InstallIn(choices, programSteps, owner, elevated);
+    }
+    catch (cFailure& failed)
+    {
+        failed.SetScope({choices.allUsers, elevated});
+        throw;
+    }
+}
 } // namespace
 
 HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path)
@@ -248,20 +260,22 @@ std::wstring GetKnownFolder(REFKNOWNFOLDERID id)
     std::wstring path;
     const HRESULT result = QueryKnownFolder(id, path);
     if (FAILED(result))
-        throw cFailure(kCreateFolderFailed, {eOperation::kFind, KnownFolderName(id), HResult(result)});
+        throw cFailure(eFailure::kCreateFolderFailed,
+                       {eOperation::kFind, KnownFolderName(id), HResult(result)});
     return path;
 }
 
 void WriteApplicationFile(const cHeldEntry& folder, const std::wstring& name, const unsigned char* image,
                           std::int32_t imageSize)
 {
-    const cFailure damaged(kDataDamaged, {eOperation::kRead, L"the application embedded in the installer"});
+    const cFailure damaged(eFailure::kDataDamaged,
+                           {eOperation::kRead, L"the application embedded in the installer"});
     // The stream reports zlib errors through the log, which would show a
     // message box later; the failure is reported instead.
     wxLogNull noLog;
     wxMemoryInputStream compressed(image, static_cast<size_t>(imageSize));
     wxZlibInputStream inflated(compressed, wxZLIB_GZIP);
-    cTemporaryFile file(folder, name, kWriteTargetFailed);
+    cTemporaryFile file(folder, name, eFailure::kWriteTargetFailed);
     const std::unique_ptr<char[]> piece(new char[kPieceSize]);
     size_t total = 0;
     for (;;)
@@ -285,7 +299,7 @@ void WriteApplicationFile(const cHeldEntry& folder, const std::wstring& name, co
 void CreateShortcut(const cHeldEntry& folder, const std::wstring& target, const std::wstring& name)
 {
     const std::vector<char> bytes = ShortcutBytes(target, JoinPath(folder.Path(), name));
-    cTemporaryFile file(folder, name, kCreateLinkFailed);
+    cTemporaryFile file(folder, name, eFailure::kCreateLinkFailed);
     file.Write(bytes.data(), static_cast<DWORD>(bytes.size()));
     file.ReplaceIt();
 }

@@ -181,7 +181,7 @@ std::vector<wchar_t> MachineEnvironmentBlock(const std::wstring& temp)
     std::wstring system;
     failure::sCause why;
     if (!ReadWindowsFolder(windows, why) || !ReadFolder(ReadSystemFolder, L"the system folder", system, why))
-        throw failure::cFailure(failure::kTempAccessFailed, why);
+        throw failure::cFailure(failure::eFailure::kTempAccessFailed, why);
     tVariables variables;
     variables[L"SystemRoot"] = windows;
     variables[L"SystemDrive"] = windows.substr(0, 2);

@@ -7,10 +7,13 @@
 
 #include <string>
 
-// Whether the character `c` is shown as an escape: control characters (C0,
-// DEL, C1), format characters (bidirectional controls, zero-width
-// characters: general category Cf of Unicode 15), and the line and paragraph
-// separators. Unpaired surrogates always are.
+// Whether the character `c` is shown as an escape: controls, format
+// characters (bidirectional controls, zero-width characters), spaces other
+// than the space, the line and paragraph separators, surrogates, private use
+// and noncharacters, and what renders as nothing or over its neighbour
+// (default-ignorable code points, variation selectors, the braille blank,
+// enclosing and overlaying marks), as tests/escaped-characters.txt lists them
+// for this rule and the inspection's alike.
 bool IsShownAsEscape(char32_t c);
 
 // `text` in UTF-8 for a line: each UTF-16 unit of a character shown as an
@@ -25,7 +28,9 @@ std::string EscapedForLine(const std::wstring& text);
 std::string HexDigits(unsigned long value, int digits);
 std::string Decimal(unsigned long value);
 
-// `text` for a person in the window: the same escapes, backslashes as they
-// are (a path reads as a path), and at most `longest` characters of it, cut
-// in the middle between two characters.
+// `text` for a person in the window: the same escapes, and the double quote
+// and what looks like it escaped too (so that a name in quotes cannot end
+// them), backslashes as they are (a path reads as a path), and at most
+// `longest` UTF-16 units of it, cut in the middle between two characters
+// (never inside a surrogate pair) with "..." in place of what is left out.
 std::wstring EscapedForPerson(const std::wstring& text, size_t longest = 200);

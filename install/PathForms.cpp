@@ -52,6 +52,12 @@ bool IsSamePath(const std::wstring& a, const std::wstring& b)
     return CompareNames(a, b) == 0;
 }
 
+std::wstring LastPartOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
 {
     return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L"\\" + name;

@@ -21,6 +21,8 @@ std::wstring FromLongPathForm(const std::wstring& path);
 int CompareNames(const std::wstring& a, const std::wstring& b);
 // Whether two paths name the same place as Windows compares names.
 bool IsSamePath(const std::wstring& a, const std::wstring& b);
+// The last part of a path: the name of the file or folder that it names.
+std::wstring LastPartOf(const std::wstring& path);
 // `name` in the folder `folder` (a path that may end with a backslash, as a
 // drive's root does).
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);

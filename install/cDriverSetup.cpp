@@ -97,7 +97,7 @@ void cDriverSetup::VerifyImage()
     const uLong crc =
         ::crc32(::crc32(0, nullptr, 0), velk_driver_setup_image, payload::kDriverSetupImageSize);
     if (end - begin != payload::kDriverSetupImageSize || crc != payload::kDriverSetupImageCrc32)
-        throw cFailure(kDataDamaged, {eOperation::kCheck, kEmbeddedImage});
+        throw cFailure(eFailure::kDataDamaged, {eOperation::kCheck, kEmbeddedImage});
 }
 
 void cDriverSetup::RemoveStaleFolders(bool elevated)
@@ -149,7 +149,7 @@ void cDriverSetup::Make()
     sCause why;
     std::vector<cHeldEntry> temps = SystemTempFolders(why);
     if (temps.empty())
-        throw cFailure(kTempAccessFailed, why);
+        throw cFailure(eFailure::kTempAccessFailed, why);
     for (cHeldEntry& temp : temps)
     {
         sSystemCode error;
@@ -166,10 +166,10 @@ void cDriverSetup::Make()
         }
     }
     if (!m_folder.IsValid())
-        throw cFailure(kWriteTempFailed, why);
+        throw cFailure(eFailure::kWriteTempFailed, why);
     m_setupTemp = CreateAdminOnlyFolder(m_folder, kSetupTempName, why);
     if (!m_setupTemp.IsValid())
-        throw cFailure(kWriteTempFailed, why);
+        throw cFailure(eFailure::kWriteTempFailed, why);
     WriteCopy();
     HoldAndCheckCopy();
 }
@@ -179,15 +179,16 @@ void cDriverSetup::WriteCopy()
     // A part written (a full disk) goes with the folder.
     cHeldEntry file = m_folder.CreateFileIn(kFileName);
     if (!file.IsValid())
-        throw cFailure(kWriteTempFailed, {eOperation::kMake, file.Path(), file.Error()});
+        throw cFailure(eFailure::kWriteTempFailed, {eOperation::kMake, file.Path(), file.Error()});
     DWORD written = 0;
     if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written))
-        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
+        throw cFailure(eFailure::kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
     // A write that ends short without an error is what a full disk gives.
     if (written != payload::kDriverSetupImageSize)
-        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), Win32(ERROR_HANDLE_DISK_FULL)});
+        throw cFailure(eFailure::kWriteTempFailed,
+                       {eOperation::kWrite, file.Path(), Win32(ERROR_HANDLE_DISK_FULL)});
     if (!file.Close())
-        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
+        throw cFailure(eFailure::kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
 }
 
 // Between the write and this open the file was closed. From this open on
@@ -198,8 +199,8 @@ void cDriverSetup::HoldAndCheckCopy()
 {
     m_copy = m_folder.OpenFileIn(kFileName, GENERIC_READ, FILE_SHARE_READ);
     if (!m_copy.IsValid())
-        throw cFailure(kWriteTempFailed, {eOperation::kOpen, m_copy.Path(), m_copy.Error()});
-    const cFailure damaged(kDataDamaged, {eOperation::kCheck, m_copy.Path()});
+        throw cFailure(eFailure::kWriteTempFailed, {eOperation::kOpen, m_copy.Path(), m_copy.Error()});
+    const cFailure damaged(eFailure::kDataDamaged, {eOperation::kCheck, m_copy.Path()});
     const DWORD kChunkSize = 64 * 1024;
     const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkSize]);
     DWORD offset = 0;
@@ -207,7 +208,7 @@ void cDriverSetup::HoldAndCheckCopy()
     {
         DWORD read = 0;
         if (!::ReadFile(m_copy.Get(), chunk.get(), kChunkSize, &read, nullptr))
-            throw cFailure(kWriteTempFailed, {eOperation::kRead, m_copy.Path(), LastError()});
+            throw cFailure(eFailure::kWriteTempFailed, {eOperation::kRead, m_copy.Path(), LastError()});
         if (read == 0)
             break;
         if (read > payload::kDriverSetupImageSize - offset ||

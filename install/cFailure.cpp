@@ -17,7 +17,12 @@ DWORD AsWin32(const sSystemCode& code)
     case eCode::kWin32:
         return code.value;
     case eCode::kNtStatus:
-        return ::RtlNtStatusToDosError(static_cast<NTSTATUS>(code.value));
+    {
+        // A status that Windows maps to no error comes back as "message not
+        // found", which stands for none.
+        const DWORD error = ::RtlNtStatusToDosError(static_cast<NTSTATUS>(code.value));
+        return error != ERROR_MR_MID_NOT_FOUND ? error : 0;
+    }
     case eCode::kHResult:
         if (code.value == static_cast<std::uint32_t>(STG_E_MEDIUMFULL))
             return ERROR_DISK_FULL;

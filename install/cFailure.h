@@ -1,17 +1,40 @@
-// A failed installation: the failure text that the window's status, the
-// standard output line and the exit codes carry (one of FailureTexts.h, never
-// changed), and its cause as far as it is known: what was being done, on
-// what, the system's code, and the program that holds the file where another
-// program holds it. Every step throws this; no layer below drops the cause.
+// A failed installation: which failure it is (one row of the table in
+// FailureTexts.h: the text that the window's status, the standard output line
+// and the exit codes carry, never changed) and its cause as far as it is
+// known: what was being done, on what, the system's code, how another program
+// uses the file where one does, and the scope of the installation. Every step
+// throws this; no layer below drops the cause.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace failure
 {
+// The failures of an installation, each a row of the table in
+// FailureTexts.cpp. The value is also the failure's index in the elevated
+// copy's report (cReportChannel): new ones only at the end.
+enum class eFailure : std::uint32_t
+{
+    kCreateFolderFailed,
+    kWriteTargetFailed,
+    kCreateLinkFailed,
+    kTempAccessFailed,
+    kWriteTempFailed,
+    kDataDamaged,
+    kProcessNotFound,
+    kElevationFailed,
+    kProcessFailed,
+    kThreadNotStarted,
+    // Whatever is none of the above: an exception of a library or of the
+    // allocator, say.
+    kUnexpectedFailure,
+    kCount
+};
+
 // What was being done when the system said no. The values travel in the
 // elevated copy's report (cReportChannel): new ones only at the end.
 enum class eOperation : std::uint32_t
@@ -65,8 +88,39 @@ inline sSystemCode HResult(HRESULT result)
 sSystemCode LastError();
 // The Win32 error that a code stands for (an NTSTATUS mapped as Windows maps
 // it, an HRESULT of Win32's facility unwrapped, a full medium as a full
-// disk); 0 where it stands for none.
+// disk); 0 where it stands for none (an NTSTATUS that Windows maps to none).
 DWORD AsWin32(const sSystemCode& code);
+
+// How another program uses the object, where that keeps it from being
+// replaced. The values travel in the elevated copy's report.
+enum class eUse : std::uint32_t
+{
+    kNone,
+    kOpen,    // another program has it open, or mapped, in a way that keeps it
+    kRunning, // it runs as a program: its image is mapped
+    kCount
+};
+
+// The program that holds the object, as far as the system tells it.
+struct sHolder
+{
+    // Its program file's name, from the image path that the system gives for
+    // the process; empty where that could not be read.
+    std::wstring file;
+    // What the program calls itself (the Restart Manager's application name):
+    // its own words, never to be taken for the installer's.
+    std::wstring title;
+
+    bool IsKnown() const { return !file.empty() || !title.empty(); }
+};
+
+// Where the installation in which a cause arose ran: for all users or for the
+// current user, with administrator rights or without.
+struct sScope
+{
+    bool allUsers = false;
+    bool elevated = false;
+};
 
 struct sCause
 {
@@ -81,35 +135,41 @@ struct sCause
     // no path yet (a folder that Windows could not name).
     std::wstring object;
     sSystemCode code;
-    // Another program has the object open in a way that keeps it from being
-    // replaced (a sharing violation, or the Restart Manager named it).
-    bool inUse = false;
-    // The program that holds it, as the Restart Manager names it, and whether
-    // that program runs the object itself (the installed program still
-    // running); empty where none is known.
-    std::wstring holder;
+    eUse use = eUse::kNone;
+    // Where a program holds the object: that program, and whether it runs the
+    // object itself (the installed program still running).
+    sHolder holder;
     bool holderRunsIt = false;
-    // The failure text of the elevated copy whose report this cause came
-    // from; null for a cause of this process.
-    const char* reported = nullptr;
+    // Unknown for a cause outside an installation (its thread not started).
+    std::optional<sScope> scope;
+    // The failure of the elevated copy whose report this cause came from;
+    // none for a cause of this process.
+    std::optional<eFailure> reported;
 };
 
 class cFailure
 {
 public:
-    explicit cFailure(std::string text, sCause cause = {})
-        : m_text(std::move(text)), m_cause(std::move(cause))
+    // A failure that is none of the table's is the unexpected one.
+    explicit cFailure(eFailure id, sCause cause = {})
+        : m_id(id < eFailure::kCount ? id : eFailure::kUnexpectedFailure), m_cause(std::move(cause))
     {
     }
 
-    const std::string& Text() const { return m_text; }
+    eFailure Id() const { return m_id; }
     const sCause& Cause() const { return m_cause; }
-    // The failure text that decides what a person is told: the elevated
-    // copy's own, where the cause came back from it.
-    std::string StepText() const { return m_cause.reported != nullptr ? m_cause.reported : m_text; }
+    // The failure that decides what a person is told: the elevated copy's
+    // own, where the cause came back from it.
+    eFailure StepId() const { return m_cause.reported.value_or(m_id); }
+    // Gives a cause whose scope is not known yet the scope `scope`.
+    void SetScope(const sScope& scope)
+    {
+        if (!m_cause.scope)
+            m_cause.scope = scope;
+    }
 
 private:
-    std::string m_text;
+    eFailure m_id;
     sCause m_cause;
 };
 } // namespace failure

@@ -12,7 +12,12 @@ const wchar_t* const cInstallationPlan::kShortcutName = L"VELK-360.lnk";
 
 namespace
 {
-const long kNameNotFound = static_cast<long>(0xC0000034L); // STATUS_OBJECT_NAME_NOT_FOUND
+const long kNameNotFound = static_cast<long>(0xC0000034L);           // STATUS_OBJECT_NAME_NOT_FOUND
+const long kFolderSharingViolation = static_cast<long>(0xC0000043L); // STATUS_SHARING_VIOLATION
+// A folder that another installation opens for removal at that moment is
+// tried again this often, this far apart.
+const int kFolderRetries = 20;
+const DWORD kFolderRetryMs = 50;
 
 bool IsBelow(const std::wstring& path, const std::wstring& folder)
 {
@@ -37,7 +42,7 @@ std::wstring UserProgramFilesFolder(bool& inLocalAppData)
     if (SUCCEEDED(result))
         return path;
     if (result != E_INVALIDARG && result != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-        throw cFailure(kCreateFolderFailed,
+        throw cFailure(eFailure::kCreateFolderFailed,
                        {eOperation::kFind, KnownFolderName(FOLDERID_UserProgramFiles), HResult(result)});
     return GetKnownFolder(FOLDERID_LocalAppData) + L"\\Programs";
 }
@@ -61,42 +66,60 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
     if (m_checksUser)
     {
         m_profile.path = GetKnownFolder(FOLDERID_Profile);
-        m_profile.finalPath = HoldKnownFolder(m_profile.path, kCreateFolderFailed).Path();
+        m_profile.finalPath = HoldKnownFolder(m_profile.path, eFailure::kCreateFolderFailed).Path();
     }
 
     // The folder LocalAppData\Programs, where Windows has no per-user program
     // files folder, is made by the steps when it is missing: until then the
     // folder it is to be made in is the one held.
     bool missing = false;
-    m_programParent = HoldKnownFolder(programFiles, kCreateFolderFailed, inLocalAppData ? &missing : nullptr);
+    m_programParent =
+        HoldKnownFolder(programFiles, eFailure::kCreateFolderFailed, inLocalAppData ? &missing : nullptr);
     if (missing)
     {
         m_programParent =
-            HoldKnownFolder(programFiles.substr(0, programFiles.rfind(L'\\')), kCreateFolderFailed);
+            HoldKnownFolder(programFiles.substr(0, programFiles.rfind(L'\\')), eFailure::kCreateFolderFailed);
         m_missingParent = programFiles.substr(programFiles.rfind(L'\\') + 1);
-        CheckUnelevated(m_programParent, FILE_ADD_SUBDIRECTORY, kCreateFolderFailed);
+        CheckUnelevated(m_programParent, FILE_ADD_SUBDIRECTORY, eFailure::kCreateFolderFailed);
     }
     else
         HoldProgramFolder();
 
-    m_startMenu = HoldKnownFolder(startMenu, kCreateLinkFailed);
-    CheckUnelevated(m_startMenu, FILE_ADD_FILE, kCreateFolderFailed);
-    CheckReplaced(m_startMenu, kShortcutName, kCreateFolderFailed);
+    m_startMenu = HoldKnownFolder(startMenu, eFailure::kCreateLinkFailed);
+    CheckUnelevated(m_startMenu, FILE_ADD_FILE, eFailure::kCreateFolderFailed);
+    CheckReplaced(m_startMenu, kShortcutName, eFailure::kCreateFolderFailed);
     if (choices.desktopIcon)
     {
-        m_desktop = HoldKnownFolder(desktop, kCreateLinkFailed);
-        CheckUnelevated(m_desktop, FILE_ADD_FILE, kCreateFolderFailed);
-        CheckReplaced(m_desktop, kShortcutName, kCreateFolderFailed);
+        m_desktop = HoldKnownFolder(desktop, eFailure::kCreateLinkFailed);
+        CheckUnelevated(m_desktop, FILE_ADD_FILE, eFailure::kCreateFolderFailed);
+        CheckReplaced(m_desktop, kShortcutName, eFailure::kCreateFolderFailed);
     }
+}
+
+cHeldEntry cInstallationPlan::HoldFoundFolder(const cHeldEntry& parent, const std::wstring& name)
+{
+    // Shared with other installations that use it at the same time, but
+    // without delete sharing: nobody can move or rename it while this
+    // installation waits for the lock and writes, or remove it (another
+    // installation that made it and failed leaves it to this one). Moved
+    // away, it would get the program file and its temporary file while the
+    // shortcuts named the old place. Such an installation opens it for
+    // removal for a moment, which is waited for.
+    const DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const ACCESS_MASK kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL;
+    cHeldEntry folder = parent.OpenFolderIn(name, kAccess, kShared);
+    for (int retry = 0; retry < kFolderRetries && folder.Error() == NtStatus(kFolderSharingViolation);
+         ++retry)
+    {
+        ::Sleep(kFolderRetryMs);
+        folder = parent.OpenFolderIn(name, kAccess, kShared);
+    }
+    return folder;
 }
 
 void cInstallationPlan::HoldProgramFolder()
 {
-    // Shared with other installations that use it at the same time, which
-    // may also remove it when it is empty.
-    m_programFolder =
-        m_programParent.OpenFolderIn(kProgramFolderName, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    m_programFolder = HoldFoundFolder(m_programParent, kProgramFolderName);
     if (m_programFolder.IsValid())
     {
         CheckFoundFolder(m_programFolder);
@@ -106,20 +129,20 @@ void cInstallationPlan::HoldProgramFolder()
     // folder must be: as its creation would answer that it exists, and the
     // program file could not be written.
     if (!(m_programFolder.Error() == NtStatus(kNameNotFound)))
-        throw cFailure(kWriteTargetFailed,
+        throw cFailure(eFailure::kWriteTargetFailed,
                        {eOperation::kOpen, m_programFolder.Path(), m_programFolder.Error()});
-    CheckUnelevated(m_programParent, FILE_ADD_SUBDIRECTORY, kCreateFolderFailed);
+    CheckUnelevated(m_programParent, FILE_ADD_SUBDIRECTORY, eFailure::kCreateFolderFailed);
 }
 
 void cInstallationPlan::CheckFoundFolder(const cHeldEntry& folder) const
 {
-    CheckUnelevated(folder, FILE_ADD_FILE, kCreateFolderFailed);
-    CheckReplaced(folder, kProgramFileName, kCreateFolderFailed);
+    CheckUnelevated(folder, FILE_ADD_FILE, eFailure::kCreateFolderFailed);
+    CheckReplaced(folder, kProgramFileName, eFailure::kCreateFolderFailed);
 }
 
 void cInstallationPlan::CheckFoundParent(const cHeldEntry& folder) const
 {
-    CheckUnelevated(folder, FILE_ADD_SUBDIRECTORY, kCreateFolderFailed);
+    CheckUnelevated(folder, FILE_ADD_SUBDIRECTORY, eFailure::kCreateFolderFailed);
 }
 
 // A folder that Windows names, held. It is followed where it is a link, as
@@ -130,7 +153,7 @@ void cInstallationPlan::CheckFoundParent(const cHeldEntry& folder) const
 // where its path says. `text` is the failure of a folder that does not open;
 // where `missing` is given, a folder that does not exist sets it instead and
 // gives an invalid entry.
-cHeldEntry cInstallationPlan::HoldKnownFolder(const std::wstring& path, const char* text, bool* missing) const
+cHeldEntry cInstallationPlan::HoldKnownFolder(const std::wstring& path, eFailure text, bool* missing) const
 {
     cHeldEntry folder = cHeldEntry::OpenFolder(path);
     if (missing != nullptr && IsMissing(folder))
@@ -142,11 +165,12 @@ cHeldEntry cInstallationPlan::HoldKnownFolder(const std::wstring& path, const ch
         throw cFailure(text, {eOperation::kOpen, path, folder.Error()});
     if (m_checksUser && !m_profile.path.empty() && IsBelow(path, m_profile.path) &&
         !IsSamePath(folder.Path(), m_profile.finalPath + path.substr(m_profile.path.size())))
-        throw cFailure(kCreateFolderFailed, {eOperation::kCheck, path, NtStatus(cHeldEntry::kLinkRefused)});
+        throw cFailure(eFailure::kCreateFolderFailed,
+                       {eOperation::kCheck, path, NtStatus(cHeldEntry::kLinkRefused)});
     return folder;
 }
 
-void cInstallationPlan::CheckUnelevated(const cHeldEntry& entry, ACCESS_MASK access, const char* text) const
+void cInstallationPlan::CheckUnelevated(const cHeldEntry& entry, ACCESS_MASK access, eFailure text) const
 {
     sSystemCode why;
     if (m_checksUser && !UnelevatedUserMay(entry.Get(), access, why))
@@ -155,7 +179,7 @@ void cInstallationPlan::CheckUnelevated(const cHeldEntry& entry, ACCESS_MASK acc
 
 // Replacing a file takes it away (the rename over it deletes it), which the
 // user must be able to do without the elevation.
-void cInstallationPlan::CheckReplaced(const cHeldEntry& folder, const wchar_t* name, const char* text) const
+void cInstallationPlan::CheckReplaced(const cHeldEntry& folder, const wchar_t* name, eFailure text) const
 {
     if (!m_checksUser)
         return;

@@ -37,6 +37,11 @@ public:
     // The program file by the path that its shortcuts name.
     const std::wstring& ProgramFile() const { return m_programFile; }
 
+    // The folder `name` of `parent` that exists already, held as the plan
+    // holds the program folder that it finds; invalid (with the system's
+    // answer) where it cannot be.
+    static cHeldEntry HoldFoundFolder(const cHeldEntry& parent, const std::wstring& name);
+
     // A folder of the plan that a step found made by somebody else in the
     // meantime (another installation) is checked as the plan checks an
     // existing one. Throws "Unable to create target folder" with the cause.
@@ -54,14 +59,15 @@ private:
         std::wstring finalPath;
     };
 
-    cHeldEntry HoldKnownFolder(const std::wstring& path, const char* text, bool* missing = nullptr) const;
+    cHeldEntry HoldKnownFolder(const std::wstring& path, failure::eFailure text,
+                               bool* missing = nullptr) const;
     void HoldProgramFolder();
     // Throws `text` unless the user could do `access` to `entry` without the
     // elevation (only checked for an elevated installation for the current
     // user).
-    void CheckUnelevated(const cHeldEntry& entry, ACCESS_MASK access, const char* text) const;
+    void CheckUnelevated(const cHeldEntry& entry, ACCESS_MASK access, failure::eFailure text) const;
     // An existing file `name` of `folder` that a step will replace.
-    void CheckReplaced(const cHeldEntry& folder, const wchar_t* name, const char* text) const;
+    void CheckReplaced(const cHeldEntry& folder, const wchar_t* name, failure::eFailure text) const;
 
     bool m_checksUser = false;
     sUserProfile m_profile;

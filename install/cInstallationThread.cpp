@@ -85,9 +85,8 @@ wxThread::ExitCode cInstallationThread::Entry()
     {
         // A failure, or anything else: the installation has failed, never
         // succeeded.
-        const failure::cFailure failed = failure::CurrentFailure();
-        g_installationError = failed.Text();
-        g_installationCause = failed.Cause();
+        g_installationFailure = failure::CurrentFailure();
+        g_installationError = failure::TextOf(g_installationFailure->Id());
     }
     PostDone();
     return nullptr;

@@ -13,6 +13,7 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // Queued once per installation, after g_installationError holds its outcome.
@@ -20,9 +21,9 @@ wxDECLARE_EVENT(EVT_INSTALLATION_DONE, wxThreadEvent);
 
 // Empty after a successful installation, else the failure text.
 extern std::string g_installationError;
-// The cause of that failure, as far as it is known; written and read as
+// That failure with its cause, as far as it is known; written and read as
 // g_installationError is.
-extern failure::sCause g_installationCause;
+extern std::optional<failure::cFailure> g_installationFailure;
 
 class cInstallationThread : public wxThread
 {

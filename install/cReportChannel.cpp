@@ -1,12 +1,10 @@
 #include "cReportChannel.h"
 
-#include "FailureTexts.h"
 #include "Names.h"
 #include "cLocalMemory.h"
 
 #include <sddl.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -14,15 +12,16 @@ using namespace failure;
 
 namespace
 {
-const char kMagic[8] = {'V', 'E', 'L', 'K', '3', '6', '0', 'R'};
-const std::uint32_t kVersion = 1;
-const std::uint32_t kInUse = 1;
-const std::uint32_t kHolderRunsIt = 2;
-// magic, then version, text, operation, code kind, code, flags, and the
-// lengths of the object and of the holder (in UTF-16 units), then both texts.
-const size_t kHeaderSize = sizeof(kMagic) + 8 * sizeof(std::uint32_t);
+const char kMagic[cReportChannel::kMagicSize] = {'V', 'E', 'L', 'K', '3', '6', '0', 'R'};
+const std::uint32_t kVersion = 2;
+const std::uint32_t kHolderRunsIt = 1;
+const std::uint32_t kScopeKnown = 2;
+const std::uint32_t kScopeAllUsers = 4;
+const std::uint32_t kScopeElevated = 8;
+using eField = cReportChannel::eField;
+const size_t kHeaderSize = cReportChannel::OffsetOf(eField::kCount);
 const size_t kMaxRecord =
-    kHeaderSize + (cReportChannel::kMaxObject + cReportChannel::kMaxHolder) * sizeof(std::uint16_t);
+    kHeaderSize + (cReportChannel::kMaxObject + 2 * cReportChannel::kMaxHolder) * sizeof(std::uint16_t);
 // Only SYSTEM and Administrators may write: the user's own programs, which
 // run without the elevation, cannot (and would be refused by process id).
 const wchar_t* const kWriters = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)";
@@ -51,6 +50,14 @@ void Put(std::vector<char>& record, const std::wstring& text)
         record.push_back(static_cast<char>(c & 0xFF));
         record.push_back(static_cast<char>((c >> 8) & 0xFF));
     }
+}
+
+// At most `longest` units of `text`, never half of a surrogate pair.
+std::wstring Prefix(const std::wstring& text, size_t longest)
+{
+    if (text.size() <= longest)
+        return text;
+    return text.substr(0, longest > 0 && IS_HIGH_SURROGATE(text[longest - 1]) ? longest - 1 : longest);
 }
 
 std::uint32_t Get(const char* at)
@@ -191,25 +198,33 @@ void cReportChannel::Send(const std::wstring& name, const cFailure& failure)
 
 std::vector<char> cReportChannel::Encode(const cFailure& failure)
 {
-    // A text that is none of ours (an exception's) is reported as unexpected.
-    const auto place = [](const std::string& wanted)
-    { return std::find(kTexts.begin(), kTexts.end(), wanted) - kTexts.begin(); };
-    auto found = place(failure.Text());
-    if (found == static_cast<std::ptrdiff_t>(kTexts.size()))
-        found = place(kUnexpectedFailure);
-    const auto text = static_cast<std::uint32_t>(found);
     const sCause& cause = failure.Cause();
-    const std::wstring object = cause.object.substr(0, kMaxObject);
-    const std::wstring holder = cause.holder.substr(0, kMaxHolder);
+    const std::wstring object = Prefix(cause.object, kMaxObject);
+    const std::wstring file = Prefix(cause.holder.file, kMaxHolder);
+    const std::wstring title = Prefix(cause.holder.title, kMaxHolder);
+    std::uint32_t flags = cause.holderRunsIt ? kHolderRunsIt : 0;
+    if (cause.scope)
+        flags |= kScopeKnown | (cause.scope->allUsers ? kScopeAllUsers : 0) |
+                 (cause.scope->elevated ? kScopeElevated : 0);
+    std::uint32_t fields[static_cast<size_t>(eField::kCount)] = {};
+    const auto set = [&fields](eField field, std::uint32_t value)
+    { fields[static_cast<size_t>(field)] = value; };
+    set(eField::kVersion, kVersion);
+    set(eField::kFailure, static_cast<std::uint32_t>(failure.Id()));
+    set(eField::kOperation, static_cast<std::uint32_t>(cause.operation));
+    set(eField::kCodeKind, static_cast<std::uint32_t>(cause.code.kind));
+    set(eField::kCode, cause.code.value);
+    set(eField::kUse, static_cast<std::uint32_t>(cause.use));
+    set(eField::kFlags, flags);
+    set(eField::kObjectLength, static_cast<std::uint32_t>(object.size()));
+    set(eField::kHolderFileLength, static_cast<std::uint32_t>(file.size()));
+    set(eField::kHolderTitleLength, static_cast<std::uint32_t>(title.size()));
     std::vector<char> record(kMagic, kMagic + sizeof(kMagic));
-    for (const std::uint32_t value :
-         {kVersion, text, static_cast<std::uint32_t>(cause.operation),
-          static_cast<std::uint32_t>(cause.code.kind), cause.code.value,
-          (cause.inUse ? kInUse : 0) | (cause.holderRunsIt ? kHolderRunsIt : 0),
-          static_cast<std::uint32_t>(object.size()), static_cast<std::uint32_t>(holder.size())})
+    for (const std::uint32_t value : fields)
         Put(record, value);
     Put(record, object);
-    Put(record, holder);
+    Put(record, file);
+    Put(record, title);
     return record;
 }
 
@@ -217,28 +232,36 @@ std::optional<cFailure> cReportChannel::Decode(const char* record, size_t size)
 {
     if (size < kHeaderSize || std::memcmp(record, kMagic, sizeof(kMagic)) != 0)
         return std::nullopt;
-    const char* field = record + sizeof(kMagic);
-    const std::uint32_t version = Get(field);
-    const std::uint32_t text = Get(field + 4);
-    const std::uint32_t operation = Get(field + 8);
-    const std::uint32_t kind = Get(field + 12);
-    const std::uint32_t code = Get(field + 16);
-    const std::uint32_t flags = Get(field + 20);
-    const std::uint32_t objectLength = Get(field + 24);
-    const std::uint32_t holderLength = Get(field + 28);
-    if (version != kVersion || text >= kTexts.size() ||
+    const auto get = [record](eField field) { return Get(record + OffsetOf(field)); };
+    const std::uint32_t failure = get(eField::kFailure);
+    const std::uint32_t operation = get(eField::kOperation);
+    const std::uint32_t kind = get(eField::kCodeKind);
+    const std::uint32_t use = get(eField::kUse);
+    const std::uint32_t flags = get(eField::kFlags);
+    const std::uint32_t objectLength = get(eField::kObjectLength);
+    const std::uint32_t fileLength = get(eField::kHolderFileLength);
+    const std::uint32_t titleLength = get(eField::kHolderTitleLength);
+    const bool scopeKnown = (flags & kScopeKnown) != 0;
+    if (get(eField::kVersion) != kVersion || failure >= static_cast<std::uint32_t>(eFailure::kCount) ||
         operation >= static_cast<std::uint32_t>(eOperation::kCount) ||
-        kind >= static_cast<std::uint32_t>(eCode::kCount) || (flags & ~(kInUse | kHolderRunsIt)) != 0 ||
-        objectLength > kMaxObject || holderLength > kMaxHolder ||
-        size != kHeaderSize + (objectLength + holderLength) * sizeof(std::uint16_t))
+        kind >= static_cast<std::uint32_t>(eCode::kCount) ||
+        use >= static_cast<std::uint32_t>(eUse::kCount) ||
+        (flags & ~(kHolderRunsIt | kScopeKnown | kScopeAllUsers | kScopeElevated)) != 0 ||
+        (!scopeKnown && (flags & (kScopeAllUsers | kScopeElevated)) != 0) || objectLength > kMaxObject ||
+        fileLength > kMaxHolder || titleLength > kMaxHolder ||
+        size != kHeaderSize + (objectLength + fileLength + titleLength) * sizeof(std::uint16_t))
         return std::nullopt;
     sCause cause;
     cause.operation = static_cast<eOperation>(operation);
-    cause.code = {static_cast<eCode>(kind), code};
-    cause.inUse = (flags & kInUse) != 0;
+    cause.code = {static_cast<eCode>(kind), get(eField::kCode)};
+    cause.use = static_cast<eUse>(use);
     cause.holderRunsIt = (flags & kHolderRunsIt) != 0;
-    cause.object = GetText(record + kHeaderSize, objectLength);
-    cause.holder = GetText(record + kHeaderSize + 2 * objectLength, holderLength);
-    cause.reported = kTexts[text];
-    return cFailure(kTexts[text], cause);
+    if (scopeKnown)
+        cause.scope = sScope{(flags & kScopeAllUsers) != 0, (flags & kScopeElevated) != 0};
+    const char* text = record + kHeaderSize;
+    cause.object = GetText(text, objectLength);
+    cause.holder.file = GetText(text + 2 * objectLength, fileLength);
+    cause.holder.title = GetText(text + 2 * (objectLength + fileLength), titleLength);
+    cause.reported = static_cast<eFailure>(failure);
+    return cFailure(static_cast<eFailure>(failure), cause);
 }

@@ -23,6 +23,27 @@ public:
     static constexpr size_t kMaxObject = 1024;
     static constexpr size_t kMaxHolder = 256;
 
+    // The record: eight bytes of magic, then these fields of four bytes each
+    // (least significant byte first), in this order, then the object, the
+    // holder's file name and its title in UTF-16, as long as their fields
+    // say.
+    enum class eField
+    {
+        kVersion,
+        kFailure, // the failure's index (its eFailure)
+        kOperation,
+        kCodeKind,
+        kCode,
+        kUse,
+        kFlags, // the holder runs the object; the scope, where known
+        kObjectLength,
+        kHolderFileLength,
+        kHolderTitleLength,
+        kCount
+    };
+    static constexpr size_t kMagicSize = 8;
+    static constexpr size_t OffsetOf(eField field) { return kMagicSize + 4 * static_cast<size_t>(field); }
+
     // Makes the pipe; IsOpen() false where it could not be made (the copy is
     // then started without one, and its failure comes without a cause).
     cReportChannel();

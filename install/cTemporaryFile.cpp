@@ -6,6 +6,7 @@
 #include "SystemCalls.h"
 
 using failure::eOperation;
+using failure::eUse;
 
 namespace
 {
@@ -19,18 +20,18 @@ const int kNameAttempts = 4;
 
 const long kSharingViolation = static_cast<long>(0xC0000043L); // STATUS_SHARING_VIOLATION
 
-// Refused renames that another program's use of the file explains: Windows
-// and Wine both answer a rename over a file that is open without delete
-// sharing (the installed program running, say) as access denied, Windows one
-// that is being renamed itself as a sharing violation.
+// Refused renames that another program's use of the file may explain:
+// Windows and Wine both answer a rename over a file that is open without
+// delete sharing or runs as a program as access denied, Windows one that is
+// being renamed itself as a sharing violation.
 bool IsInUse(long status)
 {
     return status == kSharingViolation || status == static_cast<long>(0xC0000022L); // STATUS_ACCESS_DENIED
 }
 } // namespace
 
-cTemporaryFile::cTemporaryFile(const cHeldEntry& folder, std::wstring name, const char* failureText)
-    : m_folder(folder), m_name(std::move(name)), m_failureText(failureText)
+cTemporaryFile::cTemporaryFile(const cHeldEntry& folder, std::wstring name, failure::eFailure failure)
+    : m_folder(folder), m_name(std::move(name)), m_failure(failure)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
@@ -62,7 +63,7 @@ failure::sCause cTemporaryFile::CauseOf(eOperation operation, const failure::sSy
 
 void cTemporaryFile::Fail(eOperation operation, const failure::sSystemCode& code) const
 {
-    throw failure::cFailure(m_failureText, CauseOf(operation, code));
+    throw failure::cFailure(m_failure, CauseOf(operation, code));
 }
 
 void cTemporaryFile::Write(const void* data, DWORD size)
@@ -90,14 +91,19 @@ void cTemporaryFile::ReplaceIt()
         failure::sCause cause = CauseOf(eOperation::kRename, failure::NtStatus(status));
         if (IsInUse(status))
         {
-            // Only a file that nobody else holds can be opened to be removed.
-            const cHeldEntry existing = m_folder.OpenFileIn(m_name, DELETE, 0);
+            // The rename's access denied stands for missing rights as well
+            // as for a file in use: what the system says of the file itself
+            // tells them apart, and which program holds it where it is known.
+            cause.use = UseOf(m_folder, m_name);
             const sFileHolder holder = FindFileHolder(cause.object);
-            cause.inUse = existing.Error() == failure::NtStatus(kSharingViolation) || !holder.name.empty();
-            cause.holder = holder.name;
+            cause.holder = holder.program;
             cause.holderRunsIt = holder.runsIt;
+            if (holder.runsIt)
+                cause.use = eUse::kRunning;
+            else if (cause.use == eUse::kNone && (holder.program.IsKnown() || status == kSharingViolation))
+                cause.use = eUse::kOpen;
         }
-        throw failure::cFailure(m_failureText, cause);
+        throw failure::cFailure(m_failure, cause);
     }
     if (!m_file.Close())
         Fail(eOperation::kWrite, failure::LastError());

@@ -4,8 +4,8 @@
 // the file under the final name is the old one or the whole new one, never a
 // part (a failed update, a power loss right after it). Until that rename the
 // new file is removed through its handle on every way out.
-// Every failure throws the failure text that the file was made with, with
-// its cause, on the file that it replaces.
+// Every failure throws the failure that the file was made with, with its
+// cause, on the file that it replaces.
 #pragma once
 
 #include "cHeldEntry.h"
@@ -17,7 +17,7 @@ class cTemporaryFile
 public:
     // A new file in `folder` (which must outlive it) that is to become the
     // file `name` there.
-    cTemporaryFile(const cHeldEntry& folder, std::wstring name, const char* failureText);
+    cTemporaryFile(const cHeldEntry& folder, std::wstring name, failure::eFailure failure);
     // Removes the file unless it took its final name.
     ~cTemporaryFile();
     cTemporaryFile(const cTemporaryFile&) = delete;
@@ -29,7 +29,8 @@ public:
     // that name, and lets it go. Another installation that
     // replaces the same file at this moment (one that went on without the
     // lock) is waited for briefly. A file of that name that another program
-    // holds is reported as in use, with the program where it is known.
+    // holds, or that runs as a program, is reported as in use, with the
+    // program where it is known.
     void ReplaceIt();
 
 private:
@@ -38,7 +39,7 @@ private:
 
     const cHeldEntry& m_folder;
     const std::wstring m_name;
-    const char* m_failureText;
+    const failure::eFailure m_failure;
     // Held until it has its final name.
     cHeldEntry m_file;
 };

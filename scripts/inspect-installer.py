@@ -19,6 +19,7 @@ the bytes of the one open file."""
 import argparse
 import base64
 import binascii
+import bisect
 import functools
 import hashlib
 import json
@@ -29,7 +30,6 @@ import stat
 import struct
 import subprocess
 import sys
-import unicodedata
 import zlib
 
 from cryptography import x509
@@ -821,33 +821,48 @@ class OutputFailed(Exception):
     pass
 
 
-# Default_Ignorable_Code_Point, as the Unicode Character Database's
-# DerivedCoreProperties.txt defines it: Other_Default_Ignorable_Code_Point,
-# format characters (Cf) and Variation_Selector, less a few format
-# characters that render visibly. Format characters are escaped anyway
-# (all of them, those few included), and unicodedata has neither list, so
-# the two lists are here, as PropList.txt gives them (Unicode 14).
-OTHER_DEFAULT_IGNORABLE = ((0x034F, 0x034F), (0x115F, 0x1160), (0x17B4, 0x17B5), (0x2065, 0x2065),
-                           (0x3164, 0x3164), (0xFFA0, 0xFFA0), (0xFFF0, 0xFFF8), (0xE0000, 0xE0000),
-                           (0xE0002, 0xE001F), (0xE0080, 0xE00FF), (0xE01F0, 0xE0FFF))
-VARIATION_SELECTORS = ((0x180B, 0x180D), (0x180F, 0x180F), (0xFE00, 0xFE0F), (0xE0100, 0xE01EF))
-# Characters that are neither of those nor separators and still render as
-# nothing: the braille pattern without dots (So). The Hangul fillers, letters
-# (Lo) that render blank, are default-ignorable already.
-BLANKS = {0x2800}
-# Canonical_Combining_Class Overlay: a mark drawn through its base letter.
-OVERLAY = 1
+# The characters that a line never shows as they are, each range with its
+# class in Unicode 15.0, as tests/escaped-characters.txt lists them for this
+# rule and the installer's alike (the tests check every code point against
+# that list): controls, format characters, spaces other than the space, the
+# line and paragraph separators, surrogates, private use, noncharacters (the
+# last two of each plane besides these), and what renders as nothing or over
+# its neighbour, so that one name could pass for another: the other
+# default-ignorable code points (fillers among them), the variation
+# selectors, the braille blank, and enclosing and overlaying marks. Listed
+# rather than read from unicodedata, whose version is the interpreter's.
+SHOWN_AS_ESCAPES = (
+    (0x0000, 0x001F), (0x007F, 0x009F),  # Cc
+    (0x00AD, 0x00AD), (0x0600, 0x0605), (0x061C, 0x061C), (0x06DD, 0x06DD), (0x070F, 0x070F),  # Cf
+    (0x0890, 0x0891), (0x08E2, 0x08E2), (0x180E, 0x180E), (0x200B, 0x200F), (0x202A, 0x202E),
+    (0x2060, 0x2064), (0x2066, 0x206F), (0xFEFF, 0xFEFF), (0xFFF9, 0xFFFB), (0x110BD, 0x110BD),
+    (0x110CD, 0x110CD), (0x13430, 0x1343F), (0x1BCA0, 0x1BCA3), (0x1D173, 0x1D17A), (0xE0001, 0xE0001),
+    (0xE0020, 0xE007F),
+    (0x00A0, 0x00A0), (0x1680, 0x1680), (0x2000, 0x200A), (0x2028, 0x2029), (0x202F, 0x202F),  # Z
+    (0x205F, 0x205F), (0x3000, 0x3000),
+    (0xD800, 0xDFFF), (0xE000, 0xF8FF), (0xF0000, 0xFFFFD), (0x100000, 0x10FFFD), (0xFDD0, 0xFDEF),  # Cs Co NC
+    (0x034F, 0x034F), (0x115F, 0x1160), (0x17B4, 0x17B5), (0x2065, 0x2065), (0x3164, 0x3164),  # DI
+    (0xFFA0, 0xFFA0), (0xFFF0, 0xFFF8), (0xE0000, 0xE0000), (0xE0002, 0xE001F), (0xE0080, 0xE00FF),
+    (0xE01F0, 0xE0FFF),
+    (0x180B, 0x180D), (0x180F, 0x180F), (0xFE00, 0xFE0F), (0xE0100, 0xE01EF), (0x2800, 0x2800),  # VS So
+    (0x0488, 0x0489), (0x1ABE, 0x1ABE), (0x20DD, 0x20E0), (0x20E2, 0x20E4), (0xA670, 0xA672),  # Me
+    (0x0334, 0x0338), (0x1CD4, 0x1CD4), (0x1CE2, 0x1CE8), (0x20D2, 0x20D3), (0x20D8, 0x20DA),  # Mn overlay
+    (0x20E5, 0x20E6), (0x20EA, 0x20EB), (0x10A39, 0x10A39), (0x16AF0, 0x16AF4), (0x1BC9E, 0x1BC9E),
+    (0x1D167, 0x1D169),
+)
 
 
-def hides(character):
-    """Whether `character` could make one name look like another: it renders
-    as nothing (default-ignorable, a filler), or it is a combining mark that
-    overlays or encloses the character before it."""
+ESCAPE_RANGES = sorted(SHOWN_AS_ESCAPES)
+ESCAPE_STARTS = [low for low, _ in ESCAPE_RANGES]
+
+
+def shown_as_escape(character):
+    """Whether `character` is written as an escape: it could end a line, hide
+    or reorder what follows, not be written at all, or make one name look
+    like another."""
     code = ord(character)
-    if code in BLANKS or any(low <= code <= high for low, high in OTHER_DEFAULT_IGNORABLE + VARIATION_SELECTORS):
-        return True
-    category = unicodedata.category(character)
-    return category == "Me" or (category == "Mn" and unicodedata.combining(character) == OVERLAY)
+    at = bisect.bisect_right(ESCAPE_STARTS, code) - 1
+    return (code & 0xFFFE) == 0xFFFE or (at >= 0 and code <= ESCAPE_RANGES[at][1])
 
 
 def escaped(text):
@@ -863,7 +878,7 @@ def escaped(text):
         code = ord(character)
         if character in named:
             return named[character]
-        if character.isprintable() and not hides(character):
+        if not shown_as_escape(character):
             return character
         return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code if code < 0x10000 else "\\U%08x" % code
     return "".join(escape(character) for character in text)

@@ -6,6 +6,7 @@
 #include "install/cHandle.h"
 #include "install/cHeldEntry.h"
 #include "install/cInstallationLock.h"
+#include "install/cInstallationPlan.h"
 #include "payload/PayloadImages.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
@@ -147,7 +148,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         eOperation operation;
         std::wstring object;
         failure::sSystemCode code = {};
-        bool inUse = false;
+        failure::eUse use = failure::eUse::kNone;
         test::sLeftOnDisk left = {};
     };
     const auto allUsers = InstallPaths(true);
@@ -223,7 +224,7 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
          .operation = eOperation::kRename,
          .object = allUsers.programFile,
          .code = NtStatus(kAccessDenied),
-         .inUse = true,
+         .use = failure::eUse::kOpen,
          .left = program},
         {.name = "a program folder that existed before, empty, stays after a failure",
          .fault = "WriteFile@1",
@@ -395,18 +396,19 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         if (c.prepare)
             c.prepare();
         faults::Set(c.fault);
-        const failure::cFailure failed = test::FailureThrownBy(
+        const std::optional<failure::cFailure> failed = test::FailureThrownBy(
             [&] {
                 PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon});
             });
         faults::Clear();
-        EXPECT_EQ(failed.Text(), c.text);
-        const failure::sCause& cause = failed.Cause();
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_STREQ(failure::TextOf(failed->Id()), c.text);
+        const failure::sCause& cause = failed->Cause();
         EXPECT_EQ(cause.operation, c.operation);
         EXPECT_EQ(cause.object.rfind(c.object, 0), 0u) << test::Narrow(cause.object);
         EXPECT_EQ(cause.code.kind, c.code.kind);
         EXPECT_EQ(cause.code.value, c.code.value) << std::hex << cause.code.value;
-        EXPECT_EQ(cause.inUse, c.inUse);
+        EXPECT_EQ(cause.use, c.use);
         held.Close();
         EXPECT_EQ(test::LeftOnDisk(c.allUsers), c.left);
     }
@@ -1272,6 +1274,68 @@ TEST_F(InstallationSteps, InstallationLockLetsUsersWaitAndReleaseOnly)
               static_cast<ACCESS_MASK>(SYNCHRONIZE | MUTEX_MODIFY_STATE))
         << "users cannot wait on the lock and release it";
     EXPECT_EQ(users & changing & ~MUTEX_MODIFY_STATE, 0u) << "users may change the lock";
+}
+
+// A program folder that another installation opens for removal at that
+// moment (its own, made and left empty after a failure) is waited for
+// briefly; one that stays open so is in use.
+TEST_F(InstallationSteps, AProgramFolderOpenForRemovalIsWaitedForBriefly)
+{
+    const auto paths = InstallPaths(true);
+    const struct
+    {
+        const char* fault;
+        const char* text;
+    } cases[] = {
+        {"OpenFolder@1", ""},
+        {"OpenFolder", "Unable to write to target folder"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        test::RemoveInstallation();
+        ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
+        faults::Set(c.fault);
+        const std::optional<failure::cFailure> failed = test::FailureThrownBy(
+            [] {
+                PerformInstallation({true, false, false});
+            });
+        faults::Clear();
+        EXPECT_EQ(failed ? failure::TextOf(failed->Id()) : "", std::string(c.text));
+        if (failed)
+        {
+            EXPECT_EQ(failed->Cause().operation, eOperation::kOpen);
+            EXPECT_EQ(failed->Cause().object, paths.programFolder);
+            EXPECT_EQ(failed->Cause().code, NtStatus(static_cast<long>(0xC0000043L)));
+        }
+        EXPECT_EQ(test::Exists(paths.programFile), !failed.has_value());
+    }
+}
+
+// The program folder that the plan found stays where it is for as long as
+// the plan holds it, through the installation's wait for the lock and its
+// writes: a move of it (by a program of the user's, say) is refused, so that
+// the program file and its temporary file never go where the shortcuts do
+// not lead, and nothing is left in a folder moved away. Another
+// installation that holds it too does not stop this one.
+TEST_F(InstallationSteps, TheProgramFolderThatThePlanHoldsCannotBeMoved)
+{
+    const auto paths = InstallPaths(true);
+    ASSERT_TRUE(CreateDirectoryW(paths.programFolder.c_str(), nullptr));
+    test::WriteAll(paths.programFile, "the installed version");
+    const std::wstring moved = paths.programFolder + L".moved";
+    {
+        const cInstallationPlan plan({true, false, false}, false);
+        ASSERT_TRUE(plan.ExistingProgramFolder().IsValid());
+        const cInstallationPlan another({true, false, false}, false);
+        EXPECT_FALSE(MoveFileW(paths.programFolder.c_str(), moved.c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }), "");
+    }
+    EXPECT_FALSE(test::Exists(moved));
+    EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
+    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_TRUE(MoveFileW(paths.programFolder.c_str(), moved.c_str())) << "still held after the plan";
 }
 
 } // namespace

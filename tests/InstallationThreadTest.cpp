@@ -31,7 +31,7 @@ struct sOutcome
     int events = 0;
     bool onMainThread = true;
     std::string error;     // g_installationError as the handler read it
-    failure::sCause cause; // g_installationCause as the handler read it
+    failure::sCause cause; // g_installationFailure's cause as the handler read it
     HWND window = nullptr;
 };
 
@@ -40,7 +40,7 @@ struct sOutcome
 sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
 {
     g_installationError.clear();
-    g_installationCause = {};
+    g_installationFailure.reset();
     auto outcome = std::make_shared<sOutcome>();
     auto* window = new wxFrame(nullptr, wxID_ANY, "target");
     window->Bind(EVT_INSTALLATION_DONE,
@@ -49,7 +49,8 @@ sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
                      ++outcome->events;
                      outcome->onMainThread = outcome->onMainThread && wxThread::IsMain();
                      outcome->error = g_installationError;
-                     outcome->cause = g_installationCause;
+                     outcome->cause =
+                         g_installationFailure ? g_installationFailure->Cause() : failure::sCause();
                      EXPECT_EQ(event.GetId(), wxID_ANY);
                  });
     outcome->window = static_cast<HWND>(window->GetHandle());
@@ -216,13 +217,14 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
         EXPECT_EQ(outcome.error, c.text);
         EXPECT_EQ(outcome.cause.operation, c.operation);
         EXPECT_EQ(outcome.cause.code, c.code) << std::hex << outcome.cause.code.value;
-        EXPECT_EQ(outcome.cause.reported != nullptr, c.reports);
+        EXPECT_EQ(outcome.cause.reported.has_value(), c.reports);
         if (c.reports)
         {
-            EXPECT_STREQ(outcome.cause.reported, "Unable to write to target folder");
+            EXPECT_EQ(outcome.cause.reported, failure::eFailure::kWriteTargetFailed);
             EXPECT_EQ(outcome.cause.object, reported.object);
-            EXPECT_EQ(outcome.cause.holder, reported.holder);
-            EXPECT_TRUE(outcome.cause.inUse && outcome.cause.holderRunsIt);
+            EXPECT_EQ(outcome.cause.holder.file, reported.holder.file);
+            EXPECT_EQ(outcome.cause.holder.title, reported.holder.title);
+            EXPECT_TRUE(outcome.cause.use == failure::eUse::kRunning && outcome.cause.holderRunsIt);
         }
     }
 }
@@ -245,14 +247,14 @@ TEST_F(InstallationThread, OnlyTheStartedCopyIsHeard)
                 const failure::sCause forged(failure::eOperation::kWrite, L"C:\\forged.txt",
                                              failure::Win32(ERROR_DISK_FULL));
                 cReportChannel::Send(child.ReportChannel(),
-                                     failure::cFailure("Unable to create link", forged));
+                                     failure::cFailure(failure::eFailure::kCreateLinkFailed, forged));
                 child.Release();
             });
         const sOutcome outcome = Install(true, false, false);
         other.join();
         EXPECT_EQ(outcome.error, "Installation process failed");
         EXPECT_NE(outcome.cause.object, L"C:\\forged.txt");
-        EXPECT_EQ(outcome.cause.reported != nullptr, childReports);
+        EXPECT_EQ(outcome.cause.reported.has_value(), childReports);
     }
 }
 
@@ -278,10 +280,10 @@ TEST_F(InstallationThread, InProcessFailuresGiveTheStepsTextOrANonEmptyOne)
     } cases[] = {
         {"CoCreateInstance", "Unable to create link"},
         {"WriteFile@1:short", "Unable to write to target folder"},
-        {"WriteFile@1:bad_alloc", "std::bad_alloc"},
+        {"WriteFile@1:bad_alloc", "Installation failed unexpectedly"},
         {"WriteFile@1:int", "Installation failed unexpectedly"},
         {"WriteFile@1:empty", "Installation failed unexpectedly"},
-        {"WriteFile@1:emptytext", "Installation failed unexpectedly"},
+        {"WriteFile@1:noid", "Installation failed unexpectedly"},
     };
     for (const auto& c : cases)
     {
@@ -486,6 +488,7 @@ TEST_F(InstallationThread, WindowDestroyedWhileWaitingIsNotReached)
 {
     const test::cElevatedChild child(5, true);
     g_installationError.clear();
+    g_installationFailure.reset();
 
     auto events = std::make_shared<int>(0);
     auto ended = std::make_shared<std::atomic<bool>>(false);

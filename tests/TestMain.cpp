@@ -27,7 +27,7 @@
 
 wxDEFINE_EVENT(EVT_INSTALLATION_DONE, wxThreadEvent);
 std::string g_installationError;
-failure::sCause g_installationCause;
+std::optional<failure::cFailure> g_installationFailure;
 
 namespace
 {
@@ -90,7 +90,7 @@ int InstallDriverElevated()
     }
     catch (...)
     {
-        return static_cast<int>(failure::DriverStepExitCode(failure::CurrentFailure().Text()));
+        return static_cast<int>(failure::FactsOf(failure::CurrentFailure().Id()).driverStepExitCode);
     }
 }
 

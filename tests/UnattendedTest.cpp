@@ -397,8 +397,8 @@ TEST_F(Unattended, EachFailureExitsWithOneAndItsText)
          "cause: check \"C:\\\\windows\\\\temp\\\\VELK-360-", 3},
         {"WriteFile@1:other", L"-installdriver", "Installation data is damaged\n",
          "cause: check \"C:\\\\windows\\\\temp\\\\VELK-360-", 4},
-        {"WriteFile@1:bad_alloc", L"-installdriver", "std::bad_alloc\n", "", 1},
-        {"WriteFile@1:bad_alloc", L"-installglobal", "std::bad_alloc\n", ""},
+        {"WriteFile@1:bad_alloc", L"-installdriver", "Installation failed unexpectedly\n", "", 1},
+        {"WriteFile@1:bad_alloc", L"-installglobal", "Installation failed unexpectedly\n", ""},
         {"WriteFile@1:int", L"-installglobal", "Installation failed unexpectedly\n", ""},
         {"WriteFile@1:empty", L"-installglobal", "Installation failed unexpectedly\n", ""},
     };

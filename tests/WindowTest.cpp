@@ -99,6 +99,7 @@ protected:
         faults::Reset();
         test::RemoveInstallation();
         g_installationError.clear();
+        g_installationFailure.reset();
         m_frame = new cFrame();
         m_frame->Show();
         m_frame->Bind(wxEVT_DESTROY,

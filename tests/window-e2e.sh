@@ -273,7 +273,7 @@ click 6
 click 9
 read -r _ _ _ before_bottom _ <<<"$(echo "$window" | sed -n 's/^client //p')"
 wait_status "Installation failed."
-expect_reason "The USB driver setup was not started: its folder C:\windows\temp\VELK-360-" \
+expect_reason "The USB driver setup was not started: its folder \"C:\windows\temp\VELK-360-" \
   'cause: check "C:\\windows\\temp\\VELK-360-'
 read -r _ _ _ after_bottom _ <<<"$(echo "$window" | sed -n 's/^client //p')"
 [ "$after_bottom" -gt "$before_bottom" ] || fail "the window did not grow to show the reason"
@@ -317,7 +317,7 @@ click 9
 wait_status "Installation failed."
 # The shell's own answer, in the system's words, with the installer's path.
 expect_reason "" 'cause: elevate "C:\\VELK-360-Setup-copy.exe": Win32 error '
-[[ "$(reason)" == *"(C:\VELK-360-Setup-copy.exe)" ]] || fail "reason: '$(reason)'"
+[[ "$(reason)" == *'"C:\VELK-360-Setup-copy.exe": '* ]] || fail "reason: '$(reason)'"
 finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Unable to switch to admin rights" ] || fail "standard output: '$(cat "$out")'"
 [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed all the same"
@@ -350,8 +350,8 @@ start_installer
 read_window
 click 9
 wait_status "Installation failed."
-expect_reason 'C:\users\' 'cause: open "C:\\users\\'
-[[ "$(reason)" == *"Programs is not a folder, but the installer needs a folder of that name."* ]] ||
+expect_reason '"C:\users\' 'cause: open "C:\\users\\'
+[[ "$(reason)" == *'Programs" is not a folder, but the installer needs a folder of that name.'* ]] ||
   fail "reason: '$(reason)'"
 shot failure 160 0 0
 [ "$(child 7 | cut -d' ' -f6-)" = "X" ] || fail "mark: $(child 7)"
@@ -420,7 +420,7 @@ expect_access 7 "role=[text] name=[Failed]"
 expect_access 8 "role=[text] name=[Installation failed.] state=[readonly] description=[The USB driver setup"
 expect_access 9 "role=[client] name=[Exit]"
 # The elevated copy's own failure and cause, back through its report channel.
-expect_reason "The USB driver setup was not started: its folder C:\windows\temp\VELK-360-" \
+expect_reason "The USB driver setup was not started: its folder \"C:\windows\temp\VELK-360-" \
   'cause: the elevated installer failed with "Unable to write to temp directory": check "C:\\windows\\temp\\VELK-360-'
 shot all-users-driver-failed 160 0 0
 for i in 1 2 3 5; do [[ "$(access $i)" == *"state=[unavailable"* ]] || fail "option $i not locked: $(access $i)"; done

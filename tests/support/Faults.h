@@ -3,7 +3,8 @@
 // from that one on with "+") and a mode: "Call[@n[+]][:mode]"; several faults
 // are separated by ';'. Without a fault every call goes to Windows unchanged.
 // The modes "bad_alloc", "int", "empty" (an exception with an empty message)
-// and "emptytext" (an empty failure text) make the call throw instead.
+// and "noid" (a failure that is none of the table's) make the call throw
+// instead.
 // Where Wine cannot answer as Windows does, a named mode "+name" among the
 // faults makes the calls answer so (docs/testing.md lists them):
 //   +security   a folder made with a security descriptor reads back with it,

@@ -137,8 +137,8 @@ bool Fails(const char* call, std::string& mode)
             throw 42;
         if (mode == "empty") // an exception whose message is empty
             throw std::runtime_error("");
-        if (mode == "emptytext") // a failure text that is empty
-            throw failure::cFailure("");
+        if (mode == "noid") // a failure that is none of the table's
+            throw failure::cFailure(static_cast<failure::eFailure>(0xFF));
         return true;
     }
     return false;
@@ -698,11 +698,18 @@ NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* att
                       ULONG options)
 {
     const bool newFolder = disposition == FILE_CREATE && (options & FILE_DIRECTORY_FILE) != 0;
+    const bool existingFolder = disposition == FILE_OPEN && (options & FILE_DIRECTORY_FILE) != 0;
     std::string mode;
     if (newFolder && Fails("CreateDirectory", mode))
     {
         *handle = nullptr;
         return static_cast<NTSTATUS>(0xC0000022L); // STATUS_ACCESS_DENIED
+    }
+    // "OpenFolder": a folder that exists is open for removal elsewhere.
+    if (existingFolder && Fails("OpenFolder", mode))
+    {
+        *handle = nullptr;
+        return static_cast<NTSTATUS>(0xC0000043L); // STATUS_SHARING_VIOLATION
     }
     const NTSTATUS created = ::NtCreateFile(handle, access, attributes, status, nullptr, fileAttributes,
                                             share, disposition, options, nullptr, 0);
@@ -807,9 +814,12 @@ DWORD RmRegisterResources(DWORD session, UINT fileCount, LPCWSTR* files, UINT pr
     return ::RmRegisterResources(session, fileCount, files, processCount, processes, serviceCount, services);
 }
 
-// Wine's Restart Manager lists no process. "holder=NAME": a program of that
-// name holds the file; "process=ID": the process ID does (with its start
-// time), named "VELK-360".
+// Wine's Restart Manager lists no process; these answer as Windows would.
+// "holder=TITLE": this process holds the file, and calls itself TITLE (in
+// UTF-8).
+// "process=ID": the process ID does, with its start time, and calls itself
+// "VELK-360". "stale=ID": the process that had the id ID before, which has
+// ended since (its start time is another).
 DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* processes, DWORD* reasons)
 {
     std::string mode;
@@ -823,20 +833,27 @@ DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* proce
     RM_PROCESS_INFO& holder = processes[0];
     holder = RM_PROCESS_INFO{};
     holder.ApplicationType = RmMainWindow;
-    if (mode.rfind("process=", 0) == 0)
+    std::wstring title = L"VELK-360";
+    if (mode.rfind("holder=", 0) == 0)
     {
-        holder.Process.dwProcessId = static_cast<DWORD>(std::strtoul(mode.c_str() + 8, nullptr, 10));
-        const cHandle process(
-            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder.Process.dwProcessId));
-        FILETIME exited, kernel, user;
-        ::GetProcessTimes(process.Get(), &holder.Process.ProcessStartTime, &exited, &kernel, &user);
-        std::wcscpy(holder.strAppName, L"VELK-360");
+        holder.Process.dwProcessId = ::GetCurrentProcessId();
+        // In UTF-8, so that a test can give any title.
+        const std::string text = mode.substr(7);
+        title.assign(text.size(), L'\0');
+        title.resize(
+            static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                      &title[0], static_cast<int>(title.size()))));
     }
-    else if (mode.rfind("holder=", 0) == 0)
-    {
-        const std::wstring name = Widen(mode.substr(7));
-        name.copy(holder.strAppName, CCH_RM_MAX_APP_NAME);
-    }
+    else if (mode.rfind("process=", 0) == 0 || mode.rfind("stale=", 0) == 0)
+        holder.Process.dwProcessId =
+            static_cast<DWORD>(std::strtoul(mode.c_str() + mode.find('=') + 1, nullptr, 10));
+    const cHandle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, holder.Process.dwProcessId));
+    FILETIME exited, kernel, user;
+    ::GetProcessTimes(process.Get(), &holder.Process.ProcessStartTime, &exited, &kernel, &user);
+    if (mode.rfind("stale=", 0) == 0)
+        --holder.Process.ProcessStartTime.dwLowDateTime;
+    title.copy(holder.strAppName, CCH_RM_MAX_APP_NAME);
     return ERROR_SUCCESS;
 }
 

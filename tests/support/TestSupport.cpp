@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "cFindHandle.h"
+#include "install/FailureTexts.h"
 #include "install/cComPtr.h"
 #include "install/cHandle.h"
 
@@ -17,7 +18,7 @@
 
 namespace test
 {
-failure::cFailure FailureThrownBy(const std::function<void()>& step)
+std::optional<failure::cFailure> FailureThrownBy(const std::function<void()>& step)
 {
     try
     {
@@ -27,12 +28,13 @@ failure::cFailure FailureThrownBy(const std::function<void()>& step)
     {
         return failure;
     }
-    return failure::cFailure("");
+    return std::nullopt;
 }
 
 std::string FailureOf(const std::function<void()>& step)
 {
-    return FailureThrownBy(step).Text();
+    const std::optional<failure::cFailure> failed = FailureThrownBy(step);
+    return failed ? failure::TextOf(failed->Id()) : "";
 }
 
 std::wstring Widen(const std::string& text)
@@ -717,10 +719,11 @@ failure::cFailure ReportedFailure()
 {
     failure::sCause cause(failure::eOperation::kRename, L"C:\\Program Files\\VELK-360\\VELK-360.exe",
                           failure::NtStatus(static_cast<long>(0xC0000022L)));
-    cause.inUse = true;
-    cause.holder = L"VELK-360";
+    cause.use = failure::eUse::kRunning;
+    cause.holder = {L"VELK-360.exe", L"VELK-360"};
     cause.holderRunsIt = true;
-    return failure::cFailure("Unable to write to target folder", cause);
+    cause.scope = failure::sScope{true, true};
+    return failure::cFailure(failure::eFailure::kWriteTargetFailed, cause);
 }
 
 cElevatedChild::cElevatedChild(int exitCode, bool held, bool reports)

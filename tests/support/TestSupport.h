@@ -9,14 +9,15 @@
 #include <shlobj.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace test
 {
-// The failure that `step` throws; one with an empty text when it succeeds.
-failure::cFailure FailureThrownBy(const std::function<void()>& step);
+// The failure that `step` throws; none when it succeeds.
+std::optional<failure::cFailure> FailureThrownBy(const std::function<void()>& step);
 // Its failure text alone ("" when it succeeds).
 std::string FailureOf(const std::function<void()>& step);
 
