@@ -126,12 +126,16 @@ namespace
 // Starts the held file with `parameters` and gives its exit code once it has
 // ended, with what it reported; nothing when it was not started (`notStarted`
 // then says why). Throws "Unable to switch to admin rights" when its exit
-// code cannot be read.
+// code cannot be read, and before it starts anything when there is no
+// channel that the copy could report on: an outcome that cannot be reported
+// cannot count.
 struct sCopyOutcome
 {
     std::wstring path;
     DWORD exitCode = 0;
     std::optional<cFailure> reported;
+
+    bool ReportedSuccess() const { return reported && reported->Text().empty(); }
 };
 std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner, sCause& notStarted)
 {
@@ -141,8 +145,9 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
     const std::wstring ownPath = OwnPathForShell();
     const std::wstring workingFolder = SystemFolder();
     cReportChannel channel;
-    if (channel.IsOpen())
-        parameters += L" " + switches::ForReport(channel.Name());
+    if (!channel.IsOpen())
+        throw cFailure(kElevationFailed, channel.WhyNotOpen());
+    parameters += L" " + switches::ForReport(channel.Name());
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     // No error box when the shell cannot start the copy: the window would sit
@@ -182,10 +187,11 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
 }
 
 // The failure `text` of a copy that ended with `exitCode`, with the cause it
-// reported; where it reported none, its exit code is all that is known.
+// reported; where it reported none, its exit code is all that is known (0
+// for one that ended without a report, as a killed process does under Wine).
 cFailure CopyFailed(const char* text, const sCopyOutcome& outcome)
 {
-    if (outcome.reported)
+    if (outcome.reported && !outcome.ReportedSuccess())
         return cFailure(text, outcome.reported->Cause());
     return cFailure(text, {eOperation::kElevate, outcome.path, {eCode::kExitCode, outcome.exitCode}});
 }
@@ -198,7 +204,8 @@ void InstallInElevatedCopy(const sChoices& choices, HWND owner)
         RunElevatedCopy(switches::ForInstallation(choices.usbDriver, choices.desktopIcon), owner, notStarted);
     if (!outcome)
         throw cFailure(kElevationFailed, notStarted);
-    if (outcome->exitCode != 0)
+    // Done only as reported: an exit code 0 alone proves nothing.
+    if (outcome->exitCode != 0 || !outcome->ReportedSuccess())
         throw CopyFailed(kProcessFailed, *outcome);
 }
 
@@ -207,6 +214,10 @@ void InstallDriverInElevatedCopy(HWND owner)
     sCause notStarted;
     const std::optional<sCopyOutcome> outcome =
         RunElevatedCopy(switches::ForDriverSetup(), owner, notStarted);
-    if (outcome && outcome->exitCode != 0)
+    if (!outcome)
+        return;
+    if (outcome->exitCode != 0)
         throw CopyFailed(DriverStepFailure(outcome->exitCode), *outcome);
+    if (!outcome->ReportedSuccess())
+        throw CopyFailed(kProcessFailed, *outcome);
 }

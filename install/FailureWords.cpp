@@ -27,6 +27,7 @@ enum class eKind
     kDeclined,     // the consent prompt was declined
     kNotAdminOnly, // the driver setup's folder could not be made admin-only
     kNoReport,     // the elevated copy failed and said no more
+    kUnreported,   // the elevated copy ended with 0 but reported nothing (killed, say)
 };
 
 // One row: for a failure text (null: any) and a kind of cause, the words.
@@ -81,6 +82,9 @@ const sWords kWords[] = {
      L"programs, then start the installer again."},
     {nullptr, eKind::kNoReport,
      L"The installation with administrator rights failed (exit code {code}) without saying why."},
+    {nullptr, eKind::kUnreported,
+     L"The installer with administrator rights ended without reporting its outcome (it may have been "
+     L"stopped), so the installation is not known to be complete. Start the installer again."},
 };
 
 // The last resort: the system's message with the name.
@@ -102,7 +106,7 @@ eKind KindOf(const cFailure& failure)
 {
     const sCause& cause = failure.Cause();
     if (cause.code.kind == eCode::kExitCode)
-        return eKind::kNoReport;
+        return cause.code.value == 0 ? eKind::kUnreported : eKind::kNoReport;
     if (cause.inUse || !cause.holder.empty())
     {
         if (cause.holderRunsIt)

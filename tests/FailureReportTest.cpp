@@ -141,6 +141,11 @@ TEST_F(FailureReport, WordsSayWhatWentWrongAndWhatToDo)
          cFailure(failure::kProcessFailed,
                   Cause(eOperation::kElevate, L"C:\\setup.exe", {failure::eCode::kExitCode, 1})),
          L"The installation with administrator rights failed (exit code 1) without saying why."},
+        {"the elevated copy ended without reporting (killed, say)",
+         cFailure(failure::kProcessFailed,
+                  Cause(eOperation::kElevate, L"C:\\setup.exe", {failure::eCode::kExitCode, 0})),
+         L"The installer with administrator rights ended without reporting its outcome (it may have been "
+         L"stopped), so the installation is not known to be complete. Start the installer again."},
         {"the elevated copy's own failure decides the words",
          cFailure(failure::kProcessFailed,
                   Reported(failure::kDataDamaged, Cause(eOperation::kCheck, L"x", {}))),
@@ -323,7 +328,8 @@ TEST_F(FailureReport, ARecordReportsOnlyWhatItHolds)
         {"a text that is none of ours", changed(12, static_cast<unsigned>(failure::kTexts.size()))},
         {"an operation that is none", changed(16, static_cast<unsigned>(eOperation::kCount))},
         {"a code kind that is none", changed(20, static_cast<unsigned>(failure::eCode::kCount))},
-        {"flags that are none", changed(28, 4)},
+        {"flags that are none", changed(28, 8)},
+        {"a success with a failure's fields", changed(28, 4)},
         {"a name longer than a record holds",
          changed(32, static_cast<unsigned>(cReportChannel::kMaxObject + 1))},
         {"a length that does not fit the record", changed(36, 1000)},
@@ -342,6 +348,17 @@ TEST_F(FailureReport, ARecordReportsOnlyWhatItHolds)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(cReportChannel::Decode(c.record.data(), c.record.size()).has_value());
     }
+    // A success is reported as such, and only with nothing beside it.
+    const std::vector<char> success = cReportChannel::Encode(cReportChannel::Success());
+    const std::optional<cFailure> succeeded = cReportChannel::Decode(success.data(), success.size());
+    ASSERT_TRUE(succeeded.has_value());
+    EXPECT_EQ(succeeded->Text(), "");
+    EXPECT_EQ(succeeded->Cause().operation, eOperation::kNone);
+    EXPECT_NE(success, record);
+    std::vector<char> successWithCode = success;
+    successWithCode[24] = 5;
+    EXPECT_FALSE(cReportChannel::Decode(successWithCode.data(), successWithCode.size()).has_value());
+
     sCause longNames(eOperation::kOpen, std::wstring(5000, L'o'), {});
     longNames.holder = std::wstring(5000, L'h');
     const std::vector<char> cut = cReportChannel::Encode(cFailure("not one of ours", longNames));
