@@ -298,8 +298,8 @@ TEST_F(InstallationThread, AClientThatConnectsAndClosesFirstIsLetGo)
 // Only SYSTEM and Administrators may write the channel. Its owner, the
 // window's user, whose unelevated programs may be hostile, could otherwise
 // change its access list (an owner may, unless OWNER RIGHTS says otherwise)
-// and then write. Wine does not answer as Windows does for an owner, so the
-// descriptor that the pipe was made with is checked.
+// and then write. Under Wine every process holds Administrators, so no
+// access check tells; the descriptor that the pipe was made with is checked.
 TEST_F(InstallationThread, OnlyAdministratorsMayWriteTheChannel)
 {
     const cReportChannel channel;
