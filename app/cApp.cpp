@@ -34,9 +34,10 @@ void AddSwitches(wxCmdLineParser& parser)
 }
 
 // Ends an unattended mode: exit code 0 when `step` returns, else its failure
-// line, its cause's line, its report to the window's process that started it
-// (where `reportChannel` names one) and the exit code that `exitCodeOf` gives
-// for it. No window, no event loop, no clean-up.
+// line, its cause's line and the exit code that `exitCodeOf` gives for it;
+// either way after its report to the window's process that started it (where
+// `reportChannel` names one), which counts nothing as done that is not
+// reported. No window, no event loop, no clean-up.
 [[noreturn]] void RunUnattended(const std::function<void()>& step,
                                 const std::function<DWORD(failure::eFailure)>& exitCodeOf,
                                 const std::optional<std::wstring>& reportChannel)
@@ -53,9 +54,11 @@ void AddSwitches(wxCmdLineParser& parser)
         WriteFailureLine(failure::TextOf(failed.Id()));
         WriteCauseLine(failed.Cause());
         if (reportChannel)
-            cReportChannel::Send(*reportChannel, failed);
+            cReportChannel::Send(*reportChannel, {failed});
         ::ExitProcess(exitCodeOf(failed.Id()));
     }
+    if (reportChannel)
+        cReportChannel::Send(*reportChannel, cReportChannel::Success());
     ::ExitProcess(0);
 }
 

@@ -1,8 +1,10 @@
 #include "cFrame.h"
 
 #include "FailureLine.h"
+#include "WrappedText.h"
 
 #include "controls/FocusCues.h"
+#include "controls/cButtonAccessible.h"
 #include "controls/cStaticText.h"
 #include "controls/cTextAccessible.h"
 #include "install/FailureTexts.h"
@@ -39,7 +41,8 @@ cFrame::cFrame()
     : wxFrame(nullptr, 0, kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
       m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_statusTextAccessible(nullptr),
-      m_actionButton(nullptr), m_failureReason(nullptr), m_thread(nullptr), m_installing(false)
+      m_actionButton(nullptr), m_actionButtonAccessible(nullptr), m_failureReason(nullptr),
+      m_state(eState::kReady)
 {
     SetIcon(wxIcon("MAINICON", wxBITMAP_TYPE_ICO_RESOURCE, -1, -1));
     SetBackgroundColour(*wxWHITE);
@@ -106,6 +109,7 @@ cFrame::cFrame()
     m_statusMark->SetAccessible(m_statusMarkAccessible);
     status->Add(m_statusMark, 0, wxALIGN_CENTER_VERTICAL, 0);
     m_statusText = new wxStaticText(this, wxID_ANY, " ", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    // While installing, the focus rests here.
     m_statusTextAccessible = new cTextAccessible(m_statusText);
     m_statusText->SetAccessible(m_statusTextAccessible);
     status->Add(m_statusText, 1, wxALIGN_CENTER_VERTICAL, 0);
@@ -113,6 +117,8 @@ cFrame::cFrame()
                                   wxDefaultValidator, "button");
     status->Add(m_actionButton, 0, 0, 0);
     m_actionButton->Bind(wxEVT_BUTTON, &cFrame::OnActionButton, this);
+    m_actionButtonAccessible = new cButtonAccessible(m_actionButton, [this] { PressActionButton(); });
+    m_actionButton->SetAccessible(m_actionButtonAccessible);
     // The default button, with the focus when the window opens: Enter presses
     // it wherever the focus is (OnCharHook, and OnButtonKey on the button
     // itself), Space while it has the focus (the system's button does that).
@@ -137,27 +143,46 @@ cFrame::cFrame()
     Bind(wxEVT_CHAR_HOOK, &cFrame::OnCharHook, this);
 }
 
+// Every input that presses the button arrives here, as the system's button
+// and the keys send it.
 void cFrame::OnActionButton(wxCommandEvent&)
 {
-    // The label is the record of a finished installation.
-    if (m_actionButton->GetLabel() == "Exit")
+    Press();
+}
+
+void cFrame::Press()
+{
+    switch (m_state)
     {
+    case eState::kReady:
+        StartInstallation();
+        break;
+    case eState::kInstalling:
+        // One installation per window, whatever sends what: the system's
+        // button clicks even while it is locked, when another program
+        // sends it BM_CLICK.
+        break;
+    case eState::kDone:
         Close(false);
-        return;
+        break;
     }
+}
+
+void cFrame::StartInstallation()
+{
+    m_state = eState::kInstalling;
     ShowInstalling(false);
     SetCursor(*wxHOURGLASS_CURSOR);
     const bool allUsers = m_allUsersBox->GetValue();
     const bool usbDriver = m_usbDriverBox->GetValue();
     const bool desktopIcon = m_desktopIconBox->GetValue();
-    m_thread = new cInstallationThread(this, {allUsers, usbDriver, desktopIcon});
-    m_installing = true;
-    if (!sys::StartThread(m_thread))
+    // Detached: it deletes itself when it has ended, so nothing keeps it.
+    auto* thread = new cInstallationThread(this, {allUsers, usbDriver, desktopIcon});
+    if (!sys::StartThread(thread))
     {
         // A detached thread that never ran is ours to delete; the window must
         // still reach a state in which it can be left.
-        delete m_thread;
-        m_thread = nullptr;
+        delete thread;
         ShowOutcome(failure::cFailure(failure::eFailure::kThreadNotStarted,
                                       {failure::eOperation::kStart, L"the installation's thread"}));
     }
@@ -166,12 +191,16 @@ void cFrame::OnActionButton(wxCommandEvent&)
 void cFrame::ShowInstalling(bool enable)
 {
     Freeze();
+    Relabel(m_statusText, "Installing...");
+    // The focus rests on what says what goes on, before the button that has
+    // it is locked (a locked window loses the focus): a screen reader hears
+    // "Installing...", and later the button taking the focus back from here.
+    m_statusText->SetFocus();
     m_usbDriverBox->Enable(enable);
     m_desktopIconBox->Enable(enable);
     EnableRadioGroup(&m_installScope, enable);
     m_actionButton->Enable(enable);
     EnableCloseButton(false);
-    Relabel(m_statusText, "Installing...");
     Thaw();
 }
 
@@ -194,9 +223,11 @@ void cFrame::ShowOutcome(const std::optional<failure::cFailure>& failed)
 void cFrame::ShowResult(const std::string& error, const wxString& reason)
 {
     Freeze();
+    wxString outcome;
     if (error.empty())
     {
-        Relabel(m_statusText, "Installation complete.");
+        outcome = "Installation complete.";
+        Relabel(m_statusText, outcome);
         m_statusMark->SetLabel(wxString::FromUTF8("\xE2\x9C\x93"));
         m_statusMarkAccessible->SetMeaning("Succeeded");
         m_statusMark->SetForegroundColour(wxColour(0, 144, 32, 255));
@@ -204,42 +235,51 @@ void cFrame::ShowResult(const std::string& error, const wxString& reason)
     else
     {
         WriteFailureLine(error);
-        Relabel(m_statusText, "Installation failed.");
+        outcome = "Installation failed.";
+        Relabel(m_statusText, outcome);
         m_statusMark->SetLabel("X");
         m_statusMarkAccessible->SetMeaning("Failed");
         m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));
         if (!reason.empty())
+        {
             ShowFailureReason(reason);
+            outcome += " " + reason;
+        }
     }
     EnableCloseButton(true);
     Relabel(m_actionButton, "Exit");
+    // What a screen reader says with the button when it takes the focus.
+    m_actionButtonAccessible->SetDescription(outcome);
     m_actionButton->Enable(true);
-    // Disabled, the button lost the focus: a keyboard user leaves with Enter.
+    // From the status text, where it rested: a keyboard user leaves with
+    // Enter, and a screen reader hears the result.
     m_actionButton->SetFocus();
     SetCursor(*wxSTANDARD_CURSOR);
-    m_installing = false;
+    m_state = eState::kDone;
     Thaw();
 }
 
-// Wrapped to the width from the status text to the button's edge; the window
-// grows to show it (never shrinking, should the user have enlarged it), and
-// a screen reader finds it as the status text's description too.
+// Wrapped to the width from the status text to the button's edge, as the
+// window was laid out; the window grows downwards to show it (never
+// shrinking, should the user have enlarged it), and a screen reader finds it
+// as the status text's description too.
 void cFrame::ShowFailureReason(const wxString& reason)
 {
-    m_failureReason->SetLabelText(reason);
-    m_failureReason->Wrap(m_actionButton->GetRect().GetRight() + 1 - m_statusText->GetPosition().x);
+    const int width = m_actionButton->GetRect().GetRight() + 1 - m_statusText->GetPosition().x;
+    m_failureReason->SetLabelText(WrappedText(
+        reason, width, [this](const wxString& line) { return m_failureReason->GetTextExtent(line).x; }));
     m_failureReason->Show();
     m_statusTextAccessible->SetDescription(reason);
     const wxSize needed = GetSizer()->ComputeFittingClientSize(this);
     const wxSize now = GetClientSize();
-    SetMinClientSize(needed);
-    SetClientSize(wxSize(std::max(now.x, needed.x), std::max(now.y, needed.y)));
+    SetMinClientSize(wxSize(GetMinClientSize().x, needed.y));
+    SetClientSize(wxSize(now.x, std::max(now.y, needed.y)));
     Layout();
 }
 
 void cFrame::OnClose(wxCloseEvent& event)
 {
-    if (m_installing && event.CanVeto())
+    if (m_state == eState::kInstalling && event.CanVeto())
     {
         event.Veto(true);
         return;
@@ -258,7 +298,7 @@ void cFrame::OnCharHook(wxKeyEvent& event)
         MoveFocus(!event.ShiftDown());
     }
     else if (IsEnter(event))
-        PressActionButton();
+        PressEnter(event);
     else
         event.Skip();
 }
@@ -268,9 +308,18 @@ void cFrame::OnCharHook(wxKeyEvent& event)
 void cFrame::OnButtonKey(wxKeyEvent& event)
 {
     if (IsEnter(event))
-        PressActionButton();
+        PressEnter(event);
     else
         event.Skip();
+}
+
+// Once for each press: a key held down repeats, and what it pressed first
+// must not press what the button becomes then ("Exit", the instant it shows,
+// before its reason could be read).
+void cFrame::PressEnter(const wxKeyEvent& event)
+{
+    if (!event.IsAutoRepeat())
+        PressActionButton();
 }
 
 // In the order of the children, round the end; what cannot take the focus
@@ -294,10 +343,9 @@ void cFrame::MoveFocus(bool forward)
     }
 }
 
+// As the system's button sends its click: what it does is Press's to decide.
 void cFrame::PressActionButton()
 {
-    if (!m_actionButton->IsEnabled())
-        return;
     wxCommandEvent press(wxEVT_BUTTON, m_actionButton->GetId());
     press.SetEventObject(m_actionButton);
     m_actionButton->GetEventHandler()->ProcessEvent(press);

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-class cInstallationThread;
+class cButtonAccessible;
 class cTextAccessible;
 
 class cFrame : public wxFrame
@@ -26,13 +26,27 @@ public:
     void ShowResult(const std::string& error, const wxString& reason);
 
 private:
+    // What the window is doing. This alone decides what a press of the
+    // button does, whatever presses it (a click, Space, Enter, a screen
+    // reader's default action, BM_CLICK or WM_COMMAND from any program), and
+    // whether the window may close; the button's label only shows it.
+    enum class eState
+    {
+        kReady,
+        kInstalling,
+        kDone
+    };
+
     void OnActionButton(wxCommandEvent& event);
     void OnInstallationDone(wxThreadEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnButtonKey(wxKeyEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void MoveFocus(bool forward);
+    void PressEnter(const wxKeyEvent& event);
     void PressActionButton();
+    void Press();
+    void StartInstallation();
     // The frame only holds the controls: a click on its background, or on a
     // locked option (which the system passes on to it), leaves the focus
     // where it was instead of taking it where no key does anything.
@@ -50,7 +64,7 @@ private:
     wxStaticText* m_statusText;
     cTextAccessible* m_statusTextAccessible; // owned by the status text
     wxButton* m_actionButton;
+    cButtonAccessible* m_actionButtonAccessible; // owned by the button
     wxStaticText* m_failureReason;
-    cInstallationThread* m_thread;
-    bool m_installing;
+    eState m_state;
 };

@@ -39,5 +39,6 @@ wxAccStatus cTextAccessible::GetState(int childId, long* state)
 {
     return AnswerAboutItself(childId, state,
                              wxACC_STATE_SYSTEM_READONLY |
-                                 (GetWindow()->IsShownOnScreen() ? 0 : wxACC_STATE_SYSTEM_INVISIBLE));
+                                 (GetWindow()->IsShownOnScreen() ? 0 : wxACC_STATE_SYSTEM_INVISIBLE) |
+                                 (GetWindow()->HasFocus() ? wxACC_STATE_SYSTEM_FOCUSED : 0));
 }

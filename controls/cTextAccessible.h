@@ -1,7 +1,8 @@
 // What a screen reader learns of a text (MSAA): a text named by what it
 // shows, or, for a mark whose glyph says nothing by itself, by what the mark
-// means; with a description where one is set. Where it is and what holds it
-// come from the system's object of its window.
+// means; with a description where one is set, and focused where it holds the
+// focus (the status while the window installs). Where it is and what holds
+// it come from the system's object of its window.
 #pragma once
 
 #include <wx/access.h>

@@ -127,12 +127,16 @@ namespace
 // Starts the held file with `parameters` and gives its exit code once it has
 // ended, with what it reported; nothing when it was not started (`notStarted`
 // then says why). Throws "Unable to switch to admin rights" when its exit
-// code cannot be read.
+// code cannot be read, and before it starts anything when there is no
+// channel that the copy could report on: an outcome that cannot be reported
+// cannot count.
 struct sCopyOutcome
 {
     std::wstring path;
     DWORD exitCode = 0;
-    std::optional<cFailure> reported;
+    std::optional<cReportChannel::sReport> reported;
+
+    bool ReportedSuccess() const { return reported && !reported->failure; }
 };
 std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner, sCause& notStarted)
 {
@@ -142,8 +146,9 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
     const std::wstring ownPath = OwnPathForShell();
     const std::wstring workingFolder = SystemFolder();
     cReportChannel channel;
-    if (channel.IsOpen())
-        parameters += L" " + switches::ForReport(channel.Name());
+    if (!channel.IsOpen())
+        throw cFailure(eFailure::kElevationFailed, channel.WhyNotOpen());
+    parameters += L" " + switches::ForReport(channel.Name());
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     // No error box when the shell cannot start the copy: the window would sit
@@ -184,11 +189,12 @@ std::optional<sCopyOutcome> RunElevatedCopy(std::wstring parameters, HWND owner,
 
 // The failure `failure` of a copy that ended with `exitCode`, with the cause
 // it reported (and the scope that it ran in); where it reported none, its
-// exit code is all that is known.
+// exit code is all that is known (0 for one that ended without a report, as a
+// killed process does under Wine).
 cFailure CopyFailed(eFailure failure, const sCopyOutcome& outcome)
 {
-    if (outcome.reported)
-        return cFailure(failure, outcome.reported->Cause());
+    if (outcome.reported && outcome.reported->failure)
+        return cFailure(failure, outcome.reported->failure->Cause());
     return cFailure(failure, {eOperation::kElevate, outcome.path, {eCode::kExitCode, outcome.exitCode}});
 }
 } // namespace
@@ -202,7 +208,8 @@ void InstallInElevatedCopy(const sChoices& choices, HWND owner)
             switches::ForInstallation(choices.usbDriver, choices.desktopIcon), owner, notStarted);
         if (!outcome)
             throw cFailure(eFailure::kElevationFailed, notStarted);
-        if (outcome->exitCode != 0)
+        // Done only as reported: an exit code 0 alone proves nothing.
+        if (outcome->exitCode != 0 || !outcome->ReportedSuccess())
             throw CopyFailed(eFailure::kProcessFailed, *outcome);
     }
     catch (cFailure& failed)
@@ -218,6 +225,10 @@ void InstallDriverInElevatedCopy(HWND owner)
     sCause notStarted;
     const std::optional<sCopyOutcome> outcome =
         RunElevatedCopy(switches::ForDriverSetup(), owner, notStarted);
-    if (outcome && outcome->exitCode != 0)
+    if (!outcome)
+        return;
+    if (outcome->exitCode != 0)
         throw CopyFailed(DriverStepFailure(outcome->exitCode), *outcome);
+    if (!outcome->ReportedSuccess())
+        throw CopyFailed(eFailure::kProcessFailed, *outcome);
 }

@@ -104,6 +104,9 @@ const sWords kWords[] = {
      L"why. The program itself is installed."},
     {eReason::kNoReport, kAnyScope,
      L"The installation with administrator rights failed (exit code {code}) without saying why."},
+    {eReason::kUnreported, kAnyScope,
+     L"The installer with administrator rights ended without reporting its outcome (it may have been "
+     L"stopped), so the installation is not known to be complete. Start the installer again."},
     {eReason::kSystemMessage, kAnyScope, L"Windows answered for {path}: {message}"},
     {eReason::kCodeOnly, kAnyScope,
      L"Windows answered for {path} with code {code}, which it has no message for."},
@@ -234,7 +237,7 @@ eReason ReasonFor(const cFailure& failure)
     }
     const sCause& cause = failure.Cause();
     if (cause.code.kind == eCode::kExitCode)
-        return eReason::kNoReport;
+        return cause.code.value == 0 ? eReason::kUnreported : eReason::kNoReport;
     if (cause.use == eUse::kNone)
     {
         // Neither scope would give the driver setup step other rights: its

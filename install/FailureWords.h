@@ -31,6 +31,7 @@ enum class eReason
     kDeclined,      // the consent prompt was declined
     kNotAdminOnly,  // the driver setup's folder could not be made admin-only
     kNoReport,      // the elevated copy failed and said no more
+    kUnreported,    // the elevated copy ended with 0 but reported nothing (killed, say)
     kSystemMessage, // only the system's message is known
     kCodeOnly,      // only the system's code is known: it has no message
 };

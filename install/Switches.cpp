@@ -200,13 +200,14 @@ std::wstring ForReport(const std::wstring& channel)
 sCommandLine Read(const std::vector<wxString>& arguments)
 {
     sCommandLine line;
+    std::optional<wxString> report;
     for (const wxString& argument : arguments)
     {
         const std::wstring text = argument.ToStdWstring();
-        if (text.compare(0, kReportPrefix.size(), kReportPrefix) == 0 &&
+        if (!report && text.compare(0, kReportPrefix.size(), kReportPrefix) == 0 &&
             names::IsUniqueName(text.substr(kReportPrefix.size())))
         {
-            line.reportChannel = text.substr(kReportPrefix.size());
+            report = argument;
             continue;
         }
         const std::vector<wxString> found = SwitchesIn(argument);
@@ -214,10 +215,20 @@ sCommandLine Read(const std::vector<wxString>& arguments)
             line.others.push_back(argument);
         line.switches.insert(line.switches.end(), found.begin(), found.end());
     }
-    const bool unattended = std::any_of(line.switches.begin(), line.switches.end(),
-                                        [](const wxString& found) { return found.Mid(1) == kInstallGlobal; });
+    const auto given = [&](const char* name)
+    {
+        return std::any_of(line.switches.begin(), line.switches.end(),
+                           [name](const wxString& found) { return found.Mid(1) == name; });
+    };
+    const bool unattended = given(kInstallGlobal);
+    // The channel only beside the switch that the window's re-launch passes
+    // with it; anywhere else it is an argument like any other.
+    if (report && (unattended || given(kInstallDriver)))
+        line.reportChannel = report->ToStdWstring().substr(kReportPrefix.size());
+    else if (report)
+        line.others.insert(line.others.begin(), *report);
     for (const wxString& other : line.others)
-        if (!unattended || ComesClose(other))
+        if (!unattended || ComesClose(other) || other.StartsWith(kReportPrefix))
         {
             line.refused = other;
             break;

@@ -37,7 +37,7 @@ struct sCommandLine
     std::vector<wxString> others;
     // The first argument that the installer refuses to run with.
     std::optional<wxString> refused;
-    // The channel to report a failure to, for an elevated copy that the
+    // The channel to report the outcome to, for an elevated copy that the
     // window's process started (ForReport).
     std::optional<std::wstring> reportChannel;
 };
@@ -54,6 +54,9 @@ struct sCommandLine
 // its compatibility forms folded (full-width letters, a dotted capital I, an
 // accent), in lower case and every other character left out, contain a name
 // or a run of letters within two edits of one (a letter added, left out,
-// changed, or two neighbours swapped). The others are ignored.
+// changed, or two neighbours swapped). The others are ignored. One
+// "-report=" with a channel's name (ForReport) is taken only beside
+// -installglobal or -installdriver, which the window's re-launch passes with
+// it; anywhere else, and a second or malformed one, it is refused.
 sCommandLine Read(const std::vector<wxString>& arguments);
 } // namespace switches

@@ -107,6 +107,17 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
     return ::GetExitCodeProcess(process, code);
 }
 
+HANDLE CreateNamedPipe(const wchar_t* name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD outSize,
+                       DWORD inSize, SECURITY_ATTRIBUTES* attributes)
+{
+    return ::CreateNamedPipeW(name, openMode, pipeMode, maxInstances, outSize, inSize, 0, attributes);
+}
+
+HANDLE OpenPipe(const wchar_t* name, DWORD flags)
+{
+    return ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
 bool StartThread(wxThread* thread)
 {
     return thread->Run() == wxTHREAD_NO_ERROR;

@@ -46,6 +46,12 @@ BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, DW
                  GENERIC_MAPPING* mapping, PRIVILEGE_SET* privileges, DWORD* privilegesSize,
                  DWORD* grantedAccess, BOOL* granted);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
+// CreateNamedPipeW, with the default time-out.
+HANDLE CreateNamedPipe(const wchar_t* name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD outSize,
+                       DWORD inSize, SECURITY_ATTRIBUTES* attributes);
+// CreateFileW of a pipe's client end, for writing alone; `flags` holds its
+// flags and its security quality of service.
+HANDLE OpenPipe(const wchar_t* name, DWORD flags);
 // Starts the thread; false when it could not be started.
 bool StartThread(wxThread* thread);
 HRESULT CoCreateGuid(GUID* id);

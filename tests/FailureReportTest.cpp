@@ -81,6 +81,14 @@ sCause Reported(eFailure failure, sCause cause)
     return cause;
 }
 
+// The failure that `record` reports, where it reads as a record of a failure.
+std::optional<cFailure> FailureIn(const std::vector<char>& record)
+{
+    const std::optional<cReportChannel::sReport> report =
+        cReportChannel::Decode(record.data(), record.size());
+    return report ? report->failure : std::nullopt;
+}
+
 class FailureReport : public testing::Test
 {
 protected:
@@ -415,6 +423,13 @@ TEST_F(FailureReport, WordsSayWhatTheCauseIsAndAdviceThatFitsTheScope)
          {},
          {},
          {L"9", L"USB driver"}},
+        {"the elevated copy ended without reporting (killed, say)",
+         cFailure(eFailure::kProcessFailed, Cause(eOperation::kElevate, L"C:\\setup.exe",
+                                                  {failure::eCode::kExitCode, 0}, kAllUsersWindow)),
+         eReason::kUnreported,
+         {},
+         {},
+         {L"without reporting"}},
         {"the elevated copy's own failure decides the words",
          cFailure(eFailure::kProcessFailed,
                   Reported(eFailure::kDataDamaged, Cause(eOperation::kCheck, L"x", {}, kAllUsers))),
@@ -746,8 +761,8 @@ TEST_F(FailureReport, OutsideTextIsEscapedForALineAndForAPerson)
 TEST_F(FailureReport, ARecordReportsOnlyWhatItHolds)
 {
     const cFailure sent = test::ReportedFailure();
-    const std::vector<char> record = cReportChannel::Encode(sent);
-    const std::optional<cFailure> read = cReportChannel::Decode(record.data(), record.size());
+    const std::vector<char> record = cReportChannel::Encode({sent});
+    const std::optional<cFailure> read = FailureIn(record);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->Id(), sent.Id());
     EXPECT_EQ(read->Cause().reported, eFailure::kWriteTargetFailed);
@@ -765,8 +780,8 @@ TEST_F(FailureReport, ARecordReportsOnlyWhatItHolds)
     {
         sCause cause = sent.Cause();
         cause.scope = scope;
-        const std::vector<char> scoped = cReportChannel::Encode(cFailure(eFailure::kCreateLinkFailed, cause));
-        const std::optional<cFailure> back = cReportChannel::Decode(scoped.data(), scoped.size());
+        const std::optional<cFailure> back =
+            FailureIn(cReportChannel::Encode({cFailure(eFailure::kCreateLinkFailed, cause)}));
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->Id(), eFailure::kCreateLinkFailed);
         ASSERT_EQ(back->Cause().scope.has_value(), scope.has_value());
@@ -800,6 +815,16 @@ TEST_F(FailureReport, ARecordReportsOnlyWhatItHolds)
     EXPECT_EQ(field(eField::kUse), static_cast<unsigned>(eUse::kRunning));
     EXPECT_EQ(field(eField::kObjectLength), sent.Cause().object.size());
     EXPECT_EQ(field(eField::kHolderTitleLength), sent.Cause().holder.title.size());
+    const std::vector<char> success = cReportChannel::Encode(cReportChannel::Success());
+    const unsigned successFlags = [&]
+    {
+        unsigned value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<unsigned>(
+                         static_cast<unsigned char>(success[cReportChannel::OffsetOf(eField::kFlags) + i]))
+                     << (8 * i);
+        return value;
+    }();
     std::vector<char> otherMagic = record;
     otherMagic[0] = 'X';
     const struct
@@ -817,6 +842,7 @@ TEST_F(FailureReport, ARecordReportsOnlyWhatItHolds)
         {"a use that is none", changed(eField::kUse, static_cast<unsigned>(eUse::kCount))},
         {"flags that are none", changed(eField::kFlags, 0x80000000u | field(eField::kFlags))},
         {"a scope's parts without a scope", changed(eField::kFlags, field(eField::kFlags) & ~2u)},
+        {"a failure that says it succeeded", changed(eField::kFlags, field(eField::kFlags) | successFlags)},
         {"a name longer than a record holds",
          changed(eField::kObjectLength, static_cast<unsigned>(cReportChannel::kMaxObject + 1))},
         {"a length that does not fit the record", changed(eField::kHolderFileLength, 1000)},
@@ -843,8 +869,7 @@ TEST_F(FailureReport, ARecordReportsOnlyWhatItHolds)
     }
     catch (...)
     {
-        const std::vector<char> unexpected = cReportChannel::Encode(failure::CurrentFailure());
-        const std::optional<cFailure> back = cReportChannel::Decode(unexpected.data(), unexpected.size());
+        const std::optional<cFailure> back = FailureIn(cReportChannel::Encode({failure::CurrentFailure()}));
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->Cause().reported, eFailure::kUnexpectedFailure);
         EXPECT_EQ(CauseLine(back->Cause()), "cause: the elevated installer failed with \"Installation failed "
@@ -853,10 +878,22 @@ TEST_F(FailureReport, ARecordReportsOnlyWhatItHolds)
     std::wstring pairs;
     for (int i = 0; i < 2500; ++i)
         pairs += L"\U0001F600";
+    // A success is reported as such, and only with nothing beside it.
+    const std::optional<cReportChannel::sReport> succeeded =
+        cReportChannel::Decode(success.data(), success.size());
+    ASSERT_TRUE(succeeded.has_value());
+    EXPECT_FALSE(succeeded->failure.has_value());
+    EXPECT_NE(success, record);
+    for (const eField which : {eField::kFailure, eField::kOperation, eField::kCode, eField::kUse})
+    {
+        std::vector<char> withField = success;
+        withField[cReportChannel::OffsetOf(which)] = 1;
+        EXPECT_FALSE(cReportChannel::Decode(withField.data(), withField.size()).has_value());
+    }
     sCause longNames(eOperation::kOpen, std::wstring(5000, L'o'), {});
     longNames.holder = {L"h" + pairs, pairs};
-    const std::vector<char> cut = cReportChannel::Encode(cFailure(eFailure::kCreateLinkFailed, longNames));
-    const std::optional<cFailure> cutRead = cReportChannel::Decode(cut.data(), cut.size());
+    const std::optional<cFailure> cutRead =
+        FailureIn(cReportChannel::Encode({cFailure(eFailure::kCreateLinkFailed, longNames)}));
     ASSERT_TRUE(cutRead.has_value());
     EXPECT_EQ(cutRead->Cause().object.size(), cReportChannel::kMaxObject);
     EXPECT_EQ(cutRead->Cause().holder.file, L"h" + pairs.substr(0, cReportChannel::kMaxHolder - 2));

@@ -624,49 +624,6 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
 }
 
-// Access rights in a security descriptor: whether the DACL is protected from inheritance,
-// and per trustee (SID text) the rights granted.
-struct sAccess
-{
-    bool protectedDacl = false;
-    std::vector<std::pair<std::wstring, ACCESS_MASK>> allowed;
-    int otherAces = 0;
-};
-
-sAccess AccessOf(const std::wstring& sddl)
-{
-    sAccess access;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
-                                                              nullptr))
-        return access;
-    PACL dacl = nullptr;
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &control, &revision);
-    access.protectedDacl = (control & SE_DACL_PROTECTED) != 0;
-    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i)
-    {
-        void* ace = nullptr;
-        GetAce(dacl, i, &ace);
-        if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
-        {
-            ++access.otherAces;
-            continue;
-        }
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        wchar_t* sid = nullptr;
-        ConvertSidToStringSidW(&allowed->SidStart, &sid);
-        access.allowed.emplace_back(sid != nullptr ? sid : L"?", allowed->Mask);
-        LocalFree(sid);
-    }
-    LocalFree(descriptor);
-    return access;
-}
-
 // The driver setup program runs elevated: it must come from a folder that no
 // user can change, owned by Administrators (never by the elevated user's own
 // account, which the user's unelevated programs share), that gives nobody but
@@ -686,7 +643,7 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
                                 GENERIC_ALL;
     const std::wstring sddl = faults::LastFolderSecurity();
     EXPECT_EQ(sddl.rfind(L"O:BA", 0), 0u) << test::Narrow(sddl);
-    const sAccess access = AccessOf(sddl);
+    const test::sAccess access = test::AccessOf(sddl);
     EXPECT_TRUE(access.protectedDacl);
     EXPECT_EQ(access.otherAces, 0);
     std::vector<std::wstring> trustees;
@@ -1256,7 +1213,7 @@ TEST_F(InstallationSteps, InstallationLockLetsUsersWaitAndReleaseOnly)
     wchar_t* sddl = nullptr;
     ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
                                                          DACL_SECURITY_INFORMATION, &sddl, nullptr);
-    const sAccess access = AccessOf(sddl != nullptr ? sddl : L"");
+    const test::sAccess access = test::AccessOf(sddl != nullptr ? sddl : L"");
     LocalFree(sddl);
     LocalFree(descriptor);
 

@@ -9,6 +9,7 @@
 
 #include "install/ElevatedCopy.h"
 #include "install/Installation.h"
+#include "install/Names.h"
 #include "install/cHandle.h"
 #include "install/cReportChannel.h"
 #include "support/EventPump.h"
@@ -153,9 +154,12 @@ TEST_F(InstallationThread, RelaunchesElevatedWithTheChosenSwitches)
 // failed hands its own failure and cause back through the report channel,
 // which the window's process shows as the cause of "Installation process
 // failed" (its exit code is all that is known where it reported nothing).
+// Only a reported success counts: a copy that ends with exit code 0 and
+// says nothing, as one killed by a signal does under Wine, has failed.
 TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
 {
     using failure::eOperation;
+    using test::eChildReport;
     const failure::sCause reported = test::ReportedFailure().Cause();
     const struct
     {
@@ -166,10 +170,28 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
         const char* text;
         eOperation operation;
         failure::sSystemCode code = {};
-        bool reports = false;
+        eChildReport report = eChildReport::kOutcome;
     } cases[] = {
         {"elevated process fails and reports why", 1, "", true, "Installation process failed",
-         reported.operation, reported.code, true},
+         reported.operation, reported.code, eChildReport::kFailure},
+        {"elevated process exits with 0, but reports a failure", 0, "", true, "Installation process failed",
+         reported.operation, reported.code, eChildReport::kFailure},
+        {"elevated process exits with 0, reporting nothing",
+         0,
+         "",
+         true,
+         "Installation process failed",
+         eOperation::kElevate,
+         {failure::eCode::kExitCode, 0},
+         eChildReport::kNothing},
+        {"elevated process killed by a signal (exit code 0 under Wine)",
+         0,
+         "",
+         true,
+         "Installation process failed",
+         eOperation::kElevate,
+         {failure::eCode::kExitCode, 0},
+         eChildReport::kKilled},
         {"elevated process exits with 1, saying nothing",
          1,
          "",
@@ -184,6 +206,8 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
          "Installation process failed",
          eOperation::kElevate,
          {failure::eCode::kExitCode, 7}},
+        {"no report channel could be made for it", 0, "CoCreateGuid", false,
+         "Unable to switch to admin rights", eOperation::kMake, failure::HResult(E_FAIL)},
         {"user declines the prompt", 0, "ShellExecuteEx", false, "Unable to switch to admin rights",
          eOperation::kElevate, failure::Win32(ERROR_CANCELLED)},
         {"started without a process handle", 0, "ShellExecuteEx:nohandle", false,
@@ -205,7 +229,7 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const test::cElevatedChild child(c.exitCode, false, c.reports);
+        const test::cElevatedChild child(c.exitCode, false, c.report);
         faults::Set(c.fault);
         HoldRunningFile();
         const sOutcome outcome = Install(true, true, true);
@@ -217,8 +241,9 @@ TEST_F(InstallationThread, ElevatedFailuresGiveTheirTextsAndCauses)
         EXPECT_EQ(outcome.error, c.text);
         EXPECT_EQ(outcome.cause.operation, c.operation);
         EXPECT_EQ(outcome.cause.code, c.code) << std::hex << outcome.cause.code.value;
-        EXPECT_EQ(outcome.cause.reported.has_value(), c.reports);
-        if (c.reports)
+        const bool reports = c.report == eChildReport::kFailure;
+        EXPECT_EQ(outcome.cause.reported.has_value(), reports);
+        if (reports)
         {
             EXPECT_EQ(outcome.cause.reported, failure::eFailure::kWriteTargetFailed);
             EXPECT_EQ(outcome.cause.object, reported.object);
@@ -237,7 +262,8 @@ TEST_F(InstallationThread, OnlyTheStartedCopyIsHeard)
     for (const bool childReports : {true, false})
     {
         SCOPED_TRACE(childReports ? "the copy reports" : "the copy reports nothing");
-        const test::cElevatedChild child(1, true, childReports);
+        const test::cElevatedChild child(
+            1, true, childReports ? test::eChildReport::kFailure : test::eChildReport::kNothing);
         // Another program of the user's, while the copy waits.
         std::thread other(
             [&]
@@ -247,7 +273,7 @@ TEST_F(InstallationThread, OnlyTheStartedCopyIsHeard)
                 const failure::sCause forged(failure::eOperation::kWrite, L"C:\\forged.txt",
                                              failure::Win32(ERROR_DISK_FULL));
                 cReportChannel::Send(child.ReportChannel(),
-                                     failure::cFailure(failure::eFailure::kCreateLinkFailed, forged));
+                                     {failure::cFailure(failure::eFailure::kCreateLinkFailed, forged)});
                 child.Release();
             });
         const sOutcome outcome = Install(true, false, false);
@@ -256,6 +282,93 @@ TEST_F(InstallationThread, OnlyTheStartedCopyIsHeard)
         EXPECT_NE(outcome.cause.object, L"C:\\forged.txt");
         EXPECT_EQ(outcome.cause.reported.has_value(), childReports);
     }
+}
+
+// A program that connects to the channel and closes its end again before the
+// window's process listens (while the copy is being started) does not end
+// the listening: the copy's success still counts.
+TEST_F(InstallationThread, AClientThatConnectsAndClosesFirstIsLetGo)
+{
+    const test::cElevatedChild child;
+    faults::Set("ShellExecuteEx:connectfirst");
+    const sOutcome outcome = Install(true, false, false);
+    faults::Clear();
+    EXPECT_EQ(child.Parameters(), "-installglobal");
+    EXPECT_EQ(outcome.error, "");
+}
+
+// Only SYSTEM and Administrators may write the channel. Its owner, the
+// window's user, whose unelevated programs may be hostile, could otherwise
+// change its access list (an owner may, unless OWNER RIGHTS says otherwise)
+// and then write. Under Wine every process holds Administrators, so no
+// access check tells; the descriptor that the pipe was made with is checked.
+TEST_F(InstallationThread, OnlyAdministratorsMayWriteTheChannel)
+{
+    const cReportChannel channel;
+    ASSERT_TRUE(channel.IsOpen());
+    const std::wstring sddl = faults::LastPipeSecurity();
+    SCOPED_TRACE(test::Narrow(sddl));
+    const test::sAccess access = test::AccessOf(sddl);
+    EXPECT_TRUE(access.protectedDacl);
+    EXPECT_EQ(access.otherAces, 0);
+    const ACCESS_MASK changing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                 DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    bool ownerRights = false;
+    for (const auto& [sid, mask] : access.allowed)
+    {
+        SCOPED_TRACE(test::Narrow(sid));
+        ownerRights = ownerRights || sid == L"S-1-3-4";
+        if (sid != L"S-1-5-18" && sid != L"S-1-5-32-544")
+        {
+            EXPECT_EQ(mask & changing, 0u);
+        }
+    }
+    EXPECT_TRUE(ownerRights) << "no OWNER RIGHTS entry: the owner may change the access list";
+}
+
+// Another program that guessed the channel's name (here: knew it) and made a
+// pipe of that name first gets nothing: the channel is made only as the
+// first instance of its name, so no copy is started. Wine makes a second
+// instance all the same; +pipes refuses it, as Windows does.
+TEST_F(InstallationThread, AChannelNameTakenFirstStartsNoCopy)
+{
+    const test::cElevatedChild child;
+    faults::Set("+pipes;CoCreateGuid:fixed");
+    const std::wstring pipe = L"\\\\.\\pipe\\" + names::NewUniqueName();
+    const cHandle squatter(CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_INBOUND,
+                                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                            PIPE_UNLIMITED_INSTANCES, 0, 4096, 0, nullptr));
+    ASSERT_TRUE(squatter.IsValid());
+    const sOutcome outcome = Install(true, false, false);
+    faults::Reset("+security;+longpaths");
+    EXPECT_FALSE(child.Started());
+    EXPECT_EQ(outcome.error, "Unable to switch to admin rights");
+    EXPECT_EQ(outcome.cause.operation, failure::eOperation::kMake);
+    EXPECT_EQ(outcome.cause.object, pipe);
+    EXPECT_EQ(outcome.cause.code, failure::Win32(ERROR_ACCESS_DENIED));
+}
+
+// The level at which a pipe's server may act as a client that opened it with
+// `flags`, as Windows grants it: impersonation, unless the client says
+// otherwise (Wine ignores what it says).
+SECURITY_IMPERSONATION_LEVEL LevelGranted(unsigned long flags)
+{
+    if ((flags & SECURITY_SQOS_PRESENT) == 0)
+        return SecurityImpersonation;
+    return static_cast<SECURITY_IMPERSONATION_LEVEL>((flags >> 16) & 3);
+}
+
+// The copy reports anonymously: whoever made the pipe that it reports to
+// cannot act as the elevated copy.
+TEST_F(InstallationThread, TheCopyReportsAnonymously)
+{
+    const std::wstring name = names::NewUniqueName();
+    const cHandle server(CreateNamedPipeW((L"\\\\.\\pipe\\" + name).c_str(), PIPE_ACCESS_INBOUND,
+                                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 4096,
+                                          0, nullptr));
+    ASSERT_TRUE(server.IsValid());
+    cReportChannel::Send(name, cReportChannel::Success());
+    EXPECT_EQ(LevelGranted(faults::LastPipeOpenFlags()), SecurityAnonymous);
 }
 
 TEST_F(InstallationThread, InstallsInProcessForTheCurrentUser)
@@ -301,8 +414,9 @@ TEST_F(InstallationThread, InProcessFailuresGiveTheStepsTextOrANonEmptyOne)
 // For the current user the installation runs in this process, and the
 // driver setup step, when this process is not elevated, in an elevated copy
 // of the installer. A failure of that step (its exit code names which) fails
-// the installation with its text; what the driver setup program does, even
-// its consent prompt declined, never counts.
+// the installation with its text, and so does a copy that did not report its
+// success; what the driver setup program does, even its consent prompt
+// declined, never counts.
 TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
 {
     const struct
@@ -312,8 +426,13 @@ TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
         const char* fault;
         bool childRuns;
         const char* text;
+        test::eChildReport report = test::eChildReport::kOutcome;
     } cases[] = {
         {"the driver step succeeds", 0, "", true, ""},
+        {"the copy ends with 0 without reporting", 0, "", true, "Installation process failed",
+         test::eChildReport::kNothing},
+        {"the copy is killed by a signal (exit code 0 under Wine)", 0, "", true,
+         "Installation process failed", test::eChildReport::kKilled},
         {"the copy could not write its file", 3, "", true, "Unable to write to temp directory"},
         {"the copy found its data damaged", 4, "", true, "Installation data is damaged"},
         {"the copy found no system temporary folder", 2, "", true, "Unable to access temp directory"},
@@ -329,7 +448,7 @@ TEST_F(InstallationThread, DriverSetupForTheCurrentUserRunsInAnElevatedCopy)
     {
         SCOPED_TRACE(c.name);
         test::RemoveInstallation();
-        const test::cElevatedChild child(c.exitCode);
+        const test::cElevatedChild child(c.exitCode, false, c.report);
         // The row's fault first: the first fault that names a call counts.
         faults::Set(std::string(c.fault) + ";TokenElevation:limited");
         const sOutcome outcome = Install(false, true, false);

@@ -2,9 +2,10 @@
 // test plays the elevated installer (VELK_CHILD_RECORD is set) it does so: it
 // records its parameters in the file named by VELK_CHILD_RECORD (and its own
 // path in that name with ".program" added), waits while
-// the file named by VELK_CHILD_HOLD is missing, and exits with the code in
+// the file named by VELK_CHILD_HOLD is missing, reports on its channel as
+// VELK_CHILD_REPORTS says (test::eChildReport), and exits with the code in
 // VELK_CHILD_EXIT. Started with -installdriver otherwise, it runs the driver
-// setup step as the elevated installer does.
+// setup step as the elevated installer does, and reports its outcome so.
 #include "install/ElevatedCopy.h"
 #include "install/FailureTexts.h"
 #include "install/Installation.h"
@@ -55,6 +56,15 @@ std::wstring Parameters()
     return line;
 }
 
+// The report channel that the command line names, or "".
+std::wstring ReportChannel()
+{
+    const std::wstring parameters = Parameters();
+    const std::wstring argument = L" -report=";
+    const size_t at = parameters.find(argument);
+    return at != std::wstring::npos ? parameters.substr(at + argument.size()) : L"";
+}
+
 int PlayElevatedInstaller()
 {
     const std::wstring parameters = Parameters();
@@ -65,10 +75,16 @@ int PlayElevatedInstaller()
     for (int i = 0; !hold.empty() && GetFileAttributesW(hold.c_str()) == INVALID_FILE_ATTRIBUTES && i < 12000;
          ++i)
         Sleep(10);
-    const size_t report = parameters.find(L" -report=");
-    if (!Environment(L"VELK_CHILD_REPORTS").empty() && report != std::wstring::npos)
-        cReportChannel::Send(parameters.substr(report + 9), test::ReportedFailure());
-    return _wtoi(Environment(L"VELK_CHILD_EXIT").c_str());
+    const int exitCode = _wtoi(Environment(L"VELK_CHILD_EXIT").c_str());
+    const std::wstring channel = ReportChannel();
+    const std::wstring reports = Environment(L"VELK_CHILD_REPORTS");
+    if (reports == L"killed")
+        test::KillBySignal(L"-report=" + channel);
+    if (reports == L"failure")
+        cReportChannel::Send(channel, {test::ReportedFailure()});
+    else if (reports == L"outcome" && exitCode == 0)
+        cReportChannel::Send(channel, cReportChannel::Success());
+    return exitCode;
 }
 
 bool HasArgument(int argc, char** argv, const char* argument)
@@ -79,18 +95,21 @@ bool HasArgument(int argc, char** argv, const char* argument)
     return false;
 }
 
-// As the installer's -installdriver does, with its exit codes.
+// As the installer's -installdriver does, with its exit codes and its report.
 int InstallDriverElevated()
 {
     CoInitialize(nullptr);
     try
     {
         InstallUsbDriver();
+        cReportChannel::Send(ReportChannel(), cReportChannel::Success());
         return 0;
     }
     catch (...)
     {
-        return static_cast<int>(failure::FactsOf(failure::CurrentFailure().Id()).driverStepExitCode);
+        const failure::cFailure failed = failure::CurrentFailure();
+        cReportChannel::Send(ReportChannel(), {failed});
+        return static_cast<int>(failure::FactsOf(failed.Id()).driverStepExitCode);
     }
 }
 

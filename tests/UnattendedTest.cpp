@@ -299,6 +299,81 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
     }
 }
 
+// The channel that an elevated copy reports on is the window's re-launch's
+// own argument: taken beside -installglobal or -installdriver, which the
+// re-launch passes with it, and refused anywhere else (where it would open a
+// window, or come from somebody else), as is a second or a malformed one.
+TEST_F(Unattended, TheReportChannelIsTakenOnlyBesideTheRelaunchsSwitch)
+{
+    const std::wstring channel = L"VELK-360-12345678-9ABC-DEF0-0123-456789ABCDEF";
+    const std::wstring report = L"-report=" + channel;
+    const struct
+    {
+        std::vector<std::wstring> arguments;
+        std::wstring refused; // empty: none
+        std::wstring taken;   // the channel read, or empty
+    } cases[] = {
+        {{L"-installglobal", report}, L"", channel},
+        {{report, L"-installglobal", L"-desktopicon"}, L"", channel},
+        {{L"-installdriver", report}, L"", channel},
+        {{report}, report, L""},
+        {{L"-usbdriver", report}, report, L""},
+        {{L"-desktopicon", report}, report, L""},
+        {{L"-installglobal", report, report}, report, channel},
+        {{L"-installglobal", L"-report=VELK-360-nobody"}, L"-report=VELK-360-nobody", L""},
+        {{L"-installglobal", L"-report="}, L"-report=", L""},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<wxString> arguments(c.arguments.begin(), c.arguments.end());
+        std::wstring trace;
+        for (const std::wstring& argument : c.arguments)
+            trace += L"[" + argument + L"]";
+        SCOPED_TRACE(test::Narrow(trace));
+        const switches::sCommandLine line = switches::Read(arguments);
+        EXPECT_EQ(line.refused ? line.refused->ToStdWstring() : L"", c.refused);
+        EXPECT_EQ(line.reportChannel.value_or(L""), c.taken);
+    }
+    // As the installer gets it: refused without a window, which would wait
+    // for somebody who is not there.
+    test::RemoveInstallation();
+    std::string output;
+    EXPECT_EQ(test::Run(kInstaller, report, {.timeoutMs = 20000, .detached = true, .output = &output}),
+              test::Exited(1));
+    EXPECT_EQ(output, "Invalid switch: " + test::Narrow(report) + "\n");
+}
+
+// A channel whose maker never takes the record (a pipe of the right form
+// that a program of the user's made and named on the command line) holds no
+// deployment up: the copy gives up on its record after a few seconds, and
+// its exit code still says how it went.
+TEST_F(Unattended, AChannelThatNeverTakesTheRecordHoldsNothingUp)
+{
+    const struct
+    {
+        const char* name;
+        std::string fault;
+        DWORD exitCode;
+    } cases[] = {
+        {"a success", "", 0},
+        {"a failure", "CoCreateInstance", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        const std::wstring name = L"VELK-360-0F0F0F0F-1111-2222-3333-444444444444";
+        // Takes nothing: no room in it, and nobody reads.
+        const cHandle pipe(CreateNamedPipeW((L"\\\\.\\pipe\\" + name).c_str(), PIPE_ACCESS_INBOUND,
+                                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 0, 0,
+                                            nullptr));
+        ASSERT_TRUE(pipe.IsValid());
+        EXPECT_EQ(test::Run(kFaultyInstaller, L"-installglobal -report=" + name,
+                            {.fault = c.fault, .timeoutMs = 30000, .detached = true}),
+                  test::Exited(c.exitCode));
+    }
+}
+
 // Started from a user's downloads folder, with variables of the user's own
 // set (in its environment and in the user's registry): the driver setup
 // program runs in its own folder in the system's temporary folder, with a

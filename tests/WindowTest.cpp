@@ -1,10 +1,15 @@
 // The installer window in this process: its layout, its states and its
 // handlers, driven through the events a person's actions send.
+#include "app/WrappedText.h"
 #include "app/cFrame.h"
 #include "controls/cStaticText.h"
+#include "install/FailureTexts.h"
+#include "install/FailureWords.h"
+#include "install/cInstallationLock.h"
 #include "install/cInstallationThread.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/stattext.h>
 
 #include "support/AccessibleFacts.h"
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -394,8 +400,8 @@ TEST_F(Window, ScreenReaderReadsWhatEachPartIs)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FactsOf(c.part), c.facts);
     }
-    EXPECT_EQ(FactsOf(p.button).name, "Install");
-    EXPECT_NE(FactsOf(p.button).state.find("focused"), std::string::npos);
+    EXPECT_EQ(FactsOf(p.button),
+              (test::sAccessibleFacts{"push button", "Install", "focused default focusable", "", "Press"}));
 }
 
 TEST_F(Window, DescriptionClickTogglesItsOption)
@@ -579,6 +585,220 @@ TEST_F(Window, FailureReasonNeverShrinksTheWindow)
     EXPECT_EQ(m_frame->GetClientSize(), large);
 }
 
+// Whatever presses the button, as it arrives: a person's click and Space as
+// the system's button receives them, Enter (pressed, or held down so that it
+// repeats), BM_CLICK posted to the button and WM_COMMAND sent to the window by
+// any program, a screen reader's default action.
+enum class eInput
+{
+    kClick,
+    kSpace,
+    kEnter,
+    kEnterHeld,
+    kBmClick,
+    kWmCommand,
+    kDefaultAction
+};
+
+// Gives `input`, where a key goes to `focus`.
+void Give(wxWindow* frame, wxButton* button, wxWindow* focus, eInput input)
+{
+    const HWND hwnd = static_cast<HWND>(button->GetHandle());
+    switch (input)
+    {
+    case eInput::kClick:
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        break;
+    case eInput::kSpace:
+        SendMessageW(hwnd, WM_KEYDOWN, VK_SPACE, 0x00390001);
+        SendMessageW(hwnd, WM_KEYUP, VK_SPACE, 0xC0390001);
+        break;
+    case eInput::kEnter:
+        test::PressKey(focus, WXK_RETURN);
+        break;
+    case eInput::kEnterHeld:
+        test::PressKey(focus, WXK_RETURN, wxMOD_NONE, true);
+        break;
+    case eInput::kBmClick:
+        PostMessageW(hwnd, BM_CLICK, 0, 0);
+        break;
+    case eInput::kWmCommand:
+        SendMessageW(static_cast<HWND>(frame->GetHandle()), WM_COMMAND,
+                     MAKEWPARAM(static_cast<WORD>(button->GetId()), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(hwnd));
+        break;
+    case eInput::kDefaultAction:
+        test::DoAccessibleDefaultAction(hwnd);
+        break;
+    }
+    test::Pump(100);
+}
+
+// The window's state alone decides what a press does, whatever presses it:
+// ready, it installs; installing, nothing (at most one installation per
+// window, though the system's button clicks while locked); done, it closes.
+// Enter held down never presses: the press that installed does not press
+// "Exit" the instant it shows. An installation that starts here is refused
+// its thread (StartThread), and one that runs waits for the installation
+// lock, which the test holds.
+TEST_F(Window, TheStateAloneDecidesWhatAPressDoes)
+{
+    enum class eState
+    {
+        kReady,
+        kInstalling,
+        kDone
+    };
+    enum class eEffect
+    {
+        kNothing,
+        kInstalls,
+        kCloses
+    };
+    const struct
+    {
+        eState state;
+        eInput input;
+        eEffect effect;
+    } cases[] = {
+        {eState::kReady, eInput::kClick, eEffect::kInstalls},
+        {eState::kReady, eInput::kSpace, eEffect::kInstalls},
+        {eState::kReady, eInput::kEnter, eEffect::kInstalls},
+        {eState::kReady, eInput::kEnterHeld, eEffect::kNothing},
+        {eState::kReady, eInput::kBmClick, eEffect::kInstalls},
+        {eState::kReady, eInput::kWmCommand, eEffect::kInstalls},
+        {eState::kReady, eInput::kDefaultAction, eEffect::kInstalls},
+        {eState::kInstalling, eInput::kClick, eEffect::kNothing},
+        {eState::kInstalling, eInput::kSpace, eEffect::kNothing},
+        {eState::kInstalling, eInput::kEnter, eEffect::kNothing},
+        {eState::kInstalling, eInput::kEnterHeld, eEffect::kNothing},
+        {eState::kInstalling, eInput::kBmClick, eEffect::kNothing},
+        {eState::kInstalling, eInput::kWmCommand, eEffect::kNothing},
+        {eState::kInstalling, eInput::kDefaultAction, eEffect::kNothing},
+        {eState::kDone, eInput::kClick, eEffect::kCloses},
+        {eState::kDone, eInput::kSpace, eEffect::kCloses},
+        {eState::kDone, eInput::kEnter, eEffect::kCloses},
+        {eState::kDone, eInput::kEnterHeld, eEffect::kNothing},
+        {eState::kDone, eInput::kBmClick, eEffect::kCloses},
+        {eState::kDone, eInput::kWmCommand, eEffect::kCloses},
+        {eState::kDone, eInput::kDefaultAction, eEffect::kCloses},
+    };
+    delete m_frame;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("state " + std::to_string(static_cast<int>(c.state)) + ", input " +
+                     std::to_string(static_cast<int>(c.input)));
+        faults::Reset();
+        bool destroyed = false;
+        // Not shown: the state, not the screen, decides, and a window that
+        // hides again waits for a window manager, which Xvfb has none of.
+        auto* frame = new cFrame();
+        frame->Bind(wxEVT_DESTROY,
+                    [&destroyed, frame](wxWindowDestroyEvent& event)
+                    {
+                        destroyed = destroyed || event.GetEventObject() == frame;
+                        event.Skip();
+                    });
+        const sParts p = PartsOf(frame);
+        std::optional<cHandle> lock;
+        std::string output;
+        if (c.state == eState::kInstalling)
+        {
+            lock.emplace(CreateMutexW(nullptr, TRUE, cInstallationLock::kName));
+            faults::Set("WriteFile");
+            Press(p.button);
+        }
+        else
+        {
+            faults::Set("StartThread");
+            if (c.state == eState::kDone)
+                output = OutputOf([&] { Press(p.button); });
+        }
+        ASSERT_EQ(p.status->GetLabel(), c.state == eState::kReady        ? " "
+                                        : c.state == eState::kInstalling ? "Installing..."
+                                                                         : "Installation failed.");
+        const int started = faults::ThreadStarts();
+        // Keys go where the focus is in that state (a window that is not
+        // shown has no focus of its own).
+        wxWindow* focus = c.state == eState::kInstalling ? static_cast<wxWindow*>(p.status) : p.button;
+        output += OutputOf([&] { Give(frame, p.button, focus, c.input); });
+        if (c.effect != eEffect::kCloses)
+            test::Pump(200);
+        else
+            test::PumpUntil([&] { return destroyed; }, 5000);
+        EXPECT_EQ(faults::ThreadStarts() - started, c.effect == eEffect::kInstalls ? 1 : 0);
+        EXPECT_EQ(destroyed, c.effect == eEffect::kCloses);
+        if (destroyed)
+            continue;
+        if (c.state == eState::kInstalling)
+        {
+            EXPECT_EQ(p.status->GetLabel(), "Installing...");
+            ReleaseMutex(lock->Get());
+            lock.reset();
+            output +=
+                OutputOf([&] { test::PumpUntil([&] { return p.button->GetLabel() == "Exit"; }, 60000); });
+        }
+        // One installation, one result: at most one failure line.
+        EXPECT_LE(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        frame->Destroy();
+        test::PumpUntil([&] { return destroyed; }, 5000);
+    }
+    m_frame = nullptr;
+}
+
+// While installing the focus rests on the status, which says "Installing...";
+// when the result shows it is on the button again. A screen reader hears of
+// each move (Wine raises the event only for a focus that moves from a window
+// to another), and the button tells it the result and the reason.
+TEST_F(Window, TheOutcomeIsHeardWhereTheFocusIs)
+{
+    const struct
+    {
+        const char* name;
+        const char* fault;
+        const char* result;
+    } cases[] = {
+        {"a success", "", "Installation complete."},
+        {"a failure", "CoCreateInstance", "Installation failed."},
+    };
+    delete m_frame;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::RemoveInstallation();
+        faults::Set(c.fault);
+        m_frame = new cFrame();
+        m_frame->Show();
+        const sParts p = PartsOf(m_frame);
+        test::cWinEventLog log;
+        log.Take();
+        // Installing until the lock, which the test holds, is let go.
+        cHandle lock(CreateMutexW(nullptr, TRUE, cInstallationLock::kName));
+        Press(p.button);
+        const auto installing = log.Take();
+        EXPECT_EQ(wxWindow::FindFocus(), p.status);
+        EXPECT_EQ(FactsOf(p.status),
+                  (test::sAccessibleFacts{"text", "Installing...", "focused readonly", "", ""}));
+        EXPECT_EQ(Count(installing, "focus", p.status), 1);
+        ReleaseMutex(lock.Get());
+        lock.Close();
+        OutputOf([&] { test::PumpUntil([&] { return p.button->GetLabel() == "Exit"; }, 60000); });
+        const auto done = log.Take();
+        EXPECT_EQ(wxWindow::FindFocus(), p.button);
+        EXPECT_EQ(Count(done, "focus", p.button), 1);
+        const std::string reason = FactsOf(p.status).description;
+        EXPECT_EQ(reason.empty(), *c.fault == '\0');
+        const std::string heard = reason.empty() ? c.result : std::string(c.result) + " " + reason;
+        EXPECT_EQ(FactsOf(p.button), (test::sAccessibleFacts{"push button", "Exit",
+                                                             "focused default focusable", heard, "Press"}));
+        EXPECT_EQ(Count(done, "descriptionchange", p.button), 1);
+        delete m_frame;
+        m_frame = nullptr;
+        faults::Clear();
+    }
+}
+
 // A thread that cannot start still leaves a window that can be left.
 TEST_F(Window, ThreadThatCannotStartEndsInExit)
 {
@@ -611,5 +831,123 @@ TEST_F(Window, ForcedCloseWhileInstallingIsSafe)
     child.Release();
     ASSERT_TRUE(faults::WaitForLastThread(60000)) << "the worker did not end";
     EXPECT_FALSE(wxTheApp->HasPendingEvents()) << "the worker queued its event for the destroyed window";
+}
+// The window laid out at the resolution that the test program runs at: the
+// suite runs at 96 and 120 dpi on a screen of 1366x768, at 144 dpi on one of
+// 1920x1080 and at 192 dpi on one of 2560x1440 (tests/CMakeLists.txt).
+class WindowLayout : public testing::Test
+{
+protected:
+    void SetUp() override { faults::Reset(); }
+    void TearDown() override { faults::Reset(); }
+};
+
+// Lines as a font of 10 pixels a character measures them.
+int TenEach(const wxString& line)
+{
+    return static_cast<int>(line.length()) * 10;
+}
+
+TEST_F(WindowLayout, LongTextsBreakWhereTheirLinesAreFull)
+{
+    const struct
+    {
+        const char* name;
+        std::wstring text;
+        int width;
+        std::wstring wrapped;
+    } cases[] = {
+        {"short enough", L"Close it.", 100, L"Close it."},
+        {"at blanks", L"Close it, then start again.", 100, L"Close it,\nthen start\nagain."},
+        {"its own line breaks", L"One.\nTwo three.", 100, L"One.\nTwo three."},
+        {"a path after a backslash", L"See C:\\Users\\Someone\\Programs now.", 130,
+         L"See\nC:\\Users\\\nSomeone\\\nPrograms now."},
+        {"a path whose last backslash comes early, where the line is full", L"C:\\abcdefghijklmnop", 100,
+         L"C:\\abcdefg\nhijklmnop"},
+        {"a word without a backslash, where the line is full", L"abcdefghijklmnopqrstuvwxy", 100,
+         L"abcdefghij\nklmnopqrst\nuvwxy"},
+        {"a surrogate pair kept whole", L"abcdefghi\U0001F600jk", 100, L"abcdefghi\n\U0001F600jk"},
+        {"at least one character on a line", L"abc", 5, L"a\nb\nc"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WrappedText(c.text, c.width, TenEach).ToStdWstring(), c.wrapped);
+    }
+}
+
+// The words of a failure as a person reads them, each with a long name that
+// holds no blank (a deep path, a program's long name): every one wraps
+// within the window as it was laid out, which keeps its width and grows
+// downwards only; nothing is lost but blanks where lines break.
+TEST_F(WindowLayout, EveryLongReasonWrapsWithinTheWindowAsLaidOut)
+{
+    using failure::eOperation;
+    std::wstring deep = L"C:\\Users\\" + std::wstring(40, L'u') + L"\\AppData\\Local\\Programs";
+    for (int i = 0; i < 5; ++i)
+        deep += L"\\folder-" + std::wstring(20, static_cast<wchar_t>(L'a' + i));
+    const std::wstring program = deep + L"\\VELK-360\\VELK-360.exe";
+    using failure::eFailure;
+    // For all users, from the window: the scope whose words are the longest.
+    const failure::sScope scope{true, false};
+    const auto cause = [&](eOperation operation, const std::wstring& object, failure::sSystemCode code)
+    {
+        failure::sCause made(operation, object, code);
+        made.scope = scope;
+        return made;
+    };
+    failure::sCause held = cause(eOperation::kRename, program, failure::Win32(ERROR_SHARING_VIOLATION));
+    held.use = failure::eUse::kOpen;
+    held.holder = {L"AVeryLongProgramFileNameWithoutAnyBlankInIt.exe",
+                   L"AVeryLongProgramNameWithoutAnyBlankInItThatGoesOnAndOnAndOn"};
+    const failure::cFailure failures[] = {
+        failure::cFailure(eFailure::kWriteTargetFailed,
+                          cause(eOperation::kRename, program, failure::Win32(ERROR_ACCESS_DENIED))),
+        failure::cFailure(eFailure::kCreateFolderFailed,
+                          cause(eOperation::kOpen, deep, failure::Win32(ERROR_DIRECTORY))),
+        failure::cFailure(eFailure::kWriteTargetFailed,
+                          cause(eOperation::kWrite, program, failure::Win32(ERROR_DISK_FULL))),
+        failure::cFailure(eFailure::kWriteTargetFailed, held),
+        failure::cFailure(eFailure::kCreateFolderFailed,
+                          cause(eOperation::kCheck, deep, failure::Win32(ERROR_ACCESS_DENIED))),
+        failure::cFailure(eFailure::kWriteTargetFailed, cause(eOperation::kWrite, std::wstring(5000, L'x'),
+                                                              failure::Win32(ERROR_GEN_FAILURE))),
+        failure::cFailure(eFailure::kProcessFailed,
+                          cause(eOperation::kElevate, program, {failure::eCode::kExitCode, 0})),
+    };
+    const int screen = wxDisplay(0u).GetGeometry().width;
+    for (const failure::cFailure& failed : failures)
+    {
+        const wxString reason = failure::WordsFor(failed);
+        SCOPED_TRACE(reason.utf8_string());
+        ASSERT_FALSE(reason.empty());
+        // Laid out as shown, without the wait of a window that hides again.
+        auto* frame = new cFrame();
+        const sParts p = PartsOf(frame);
+        const wxSize client = frame->GetClientSize();
+        const wxRect window = frame->GetRect();
+        OutputOf([&] { frame->ShowResult(failure::TextOf(failed.Id()), reason); });
+        EXPECT_EQ(frame->GetClientSize().x, client.x);
+        EXPECT_GT(frame->GetClientSize().y, client.y);
+        EXPECT_EQ(frame->GetPosition(), window.GetPosition());
+        EXPECT_LE(window.GetRight(), screen);
+        const wxRect text = p.reason->GetRect();
+        EXPECT_EQ(text.x, p.status->GetPosition().x);
+        EXPECT_LE(text.GetRight(), p.button->GetRect().GetRight());
+        EXPECT_LE(text.GetBottom(), frame->GetClientSize().y);
+        // Room for every line: none of it cut.
+        EXPECT_GE(text.width, p.reason->GetBestSize().x);
+        EXPECT_GE(text.height, p.reason->GetBestSize().y);
+        wxString shown = p.reason->GetLabelText();
+        wxString all = reason;
+        for (wxString* words : {&shown, &all})
+        {
+            words->Replace("\n", "");
+            words->Replace(" ", "");
+        }
+        EXPECT_EQ(shown, all);
+        frame->Destroy();
+    }
+    test::Pump(50);
 }
 } // namespace

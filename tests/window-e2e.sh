@@ -203,6 +203,24 @@ shot() { # screenshot $1.png; checks that the status mark shows colour $2 (r g b
   fail "status mark in $file shows no pixel of colour $2 $3 $4"
 }
 
+only_children_drawn() { # screenshot $1.png: in the client area nothing is drawn but the children (no stale
+  # frame of an earlier layout, such as a button that moved)
+  local cl ct cr cb l t r b file="$shots/$1.png" draw="" differ=none
+  read -r cl ct cr cb _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  for i in $(seq 0 10); do
+    read -r l t r b _ <<<"$(child "$i")"
+    draw+=" rectangle $((l - cl)),$((t - ct)) $((r - cl - 1)),$((b - ct - 1))"
+  done
+  for _ in $(seq 1 50); do
+    import -window root "$shots/screen.png"
+    convert "$shots/screen.png" -crop "$((cr - cl))x$((cb - ct))+$cl+$ct" +repage -fill white -draw "$draw" "$file"
+    differ=$(convert "$file" -fill black +opaque white -format '%[fx:round(w*h*(1-mean))]' info:)
+    [ "$differ" = 0 ] && return 0
+    sleep 0.2
+  done
+  fail "$differ pixels drawn outside the window's children: $file"
+}
+
 installer_ends() { # expects the installer to end with exit code 0, within 60 s of what ended it ($1)
   for _ in $(seq 1 300); do
     kill -0 "$installer_pid" 2>/dev/null || break
@@ -342,21 +360,45 @@ wait_status "Installation complete."
 finish_with_exit
 cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
 
-echo "== a failure: a file stands where the per-user programs folder must be"
+echo "== a failure: a file stands where the per-user programs folder must be; its reason wraps in the window"
 new_prefix failure
 mkdir -p "$(dirname "$(dirname "$(dirname "$VELK_USER_PROGRAM")")")"
 echo "in the way" >"$(dirname "$(dirname "$VELK_USER_PROGRAM")")"
 start_installer
 read_window
+read -r opened_left _ opened_right _ <<<"$(echo "$window" | sed -n 's/^client //p')"
 click 9
 wait_status "Installation failed."
 expect_reason '"C:\users\' 'cause: open "C:\\users\\'
 [[ "$(reason)" == *'Programs" is not a folder, but the installer needs a folder of that name.'* ]] ||
   fail "reason: '$(reason)'"
+read -r left _ right _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+[ "$left $right" = "$opened_left $opened_right" ] ||
+  fail "the window's width changed: $opened_left $opened_right, then $left $right"
+only_children_drawn failure-layout
 shot failure 160 0 0
 [ "$(child 7 | cut -d' ' -f6-)" = "X" ] || fail "mark: $(child 7)"
 finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Unable to create target folder" ] || fail "standard output: '$(cat "$out")'"
+
+echo "== BM_CLICK that another program posts to the button while installing starts no second installation"
+# The system's button clicks for BM_CLICK even while it is locked; the
+# window's state decides. The elevated copy fails (a file stands where the
+# machine's program folder must be): one installation, one failure line.
+new_prefix posted-clicks
+mkdir -p "$(dirname "$(dirname "$VELK_ALL_PROGRAM")")"
+echo "in the way" >"$(dirname "$VELK_ALL_PROGRAM")"
+start_installer
+read_window
+click 3
+posted=$(wine "$probe" "$VELK_TITLE" 30000 --post-clicks 9 | tr -d '\r')
+[[ "$posted" =~ ^posted\ ([1-9][0-9]*)\ while\ locked$ ]] || fail "no BM_CLICK posted while installing: $posted"
+wait_status "Installation failed."
+# A second installation would end about when the first did.
+sleep 2
+[ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
+read_window
+finish_with_exit
 
 echo "== the mouse alone: the options look as before the window took the keyboard, clicked or locked"
 new_prefix mouse-pixels
@@ -388,7 +430,7 @@ expect_access 2 "role=[radio button] name=[Install for current user only] state=
 expect_access 3 "role=[radio button] name=[Install for all users] state=[focusable] description=[Requires admin rights during initial installation as well as installation of updates.] action=[Check]"
 expect_access 5 "role=[check box] name=[Install FTDI USB driver] state=[focusable] description=[Requires admin rights. Only"
 expect_access 7 "role=[text] name=[] state=[readonly]"
-expect_access 9 "role=[client] name=[Install]"
+expect_access 9 "role=[push button] name=[Install] state=[focused default focusable] description=[] action=[Press]"
 listen_events
 press Tab
 wait_access 1 1 "state=[focused checked focusable]"
@@ -413,12 +455,19 @@ for heard_event in "focus 1" "statechange 1" "focus 2" "focus 3" "statechange 3"
   "statechange 5"; do
   heard $heard_event
 done
+# Installing, the focus rests on the status ("Installing..."), then on the
+# button, which tells the result and its reason; a reader hears both moves.
+listen_events
 press Return
 wait_status "Installation failed."
+stop_events
+heard focus 8
+heard focus 9
 read_window --access
+[ "$(focus)" = 9 ] || fail "the result shows with the focus on child $(focus)"
 expect_access 7 "role=[text] name=[Failed]"
 expect_access 8 "role=[text] name=[Installation failed.] state=[readonly] description=[The USB driver setup"
-expect_access 9 "role=[client] name=[Exit]"
+expect_access 9 "role=[push button] name=[Exit] state=[focused default focusable] description=[Installation failed. The USB driver setup was not started"
 # The elevated copy's own failure and cause, back through its report channel.
 expect_reason "The USB driver setup was not started: its folder \"C:\windows\temp\VELK-360-" \
   'cause: the elevated installer failed with "Unable to write to temp directory": check "C:\\windows\\temp\\VELK-360-'

@@ -12,7 +12,10 @@
 //   +longpaths  the final path of an entry whose path is longer than
 //               MAX_PATH is given (Wine refuses it);
 //   +threads    the installation thread's handle is kept for
-//               WaitForLastThread.
+//               WaitForLastThread;
+//   +pipes      a pipe asked for as the first instance of its name is
+//               refused where one of that name exists, as Windows refuses
+//               it (Wine makes it).
 // A process also reads its faults from the environment variable VELK_FAULT.
 #pragma once
 
@@ -73,6 +76,14 @@ struct sAccessCheck
     bool linkedToken = false;
 };
 std::vector<sAccessCheck> AccessChecks();
+// The security descriptor (as SDDL) of the last pipe made with one.
+std::wstring LastPipeSecurity();
+// The flags (and security quality of service) that the last client end of a
+// pipe was opened with.
+unsigned long LastPipeOpenFlags();
+// How many installation threads were asked to start (StartThread), those
+// that a fault refused included.
+int ThreadStarts();
 // In the mode "+threads": waits until the system thread of the last
 // installation thread that was started has ended (after everything it did,
 // its event queued or dropped); gives whether it did within `milliseconds`.

@@ -50,6 +50,9 @@ struct sState
     std::vector<faults::sAccessCheck> accessChecks;
     HANDLE lastLinkedToken = nullptr;
     cHandle lastThread;
+    int threadStarts = 0;
+    std::wstring lastPipeSecurity;
+    unsigned long lastPipeOpenFlags = 0;
 };
 
 sState& State()
@@ -292,6 +295,20 @@ DWORD FromText(const std::wstring& text, PSID* owner, PACL* dacl, PSECURITY_DESC
     GetSecurityDescriptorDacl(*descriptor, &present, dacl, &defaulted);
     return ERROR_SUCCESS;
 }
+// What a program that connects to the report channel named in `parameters`
+// (" -report=NAME") does when it closes its end again at once.
+void ConnectAndClose(const std::wstring& parameters)
+{
+    const std::wstring argument = L" -report=";
+    const size_t at = parameters.find(argument);
+    if (at == std::wstring::npos)
+        return;
+    const size_t start = at + argument.size();
+    const size_t end = parameters.find(L' ', start);
+    const std::wstring name = parameters.substr(start, end == std::wstring::npos ? end : end - start);
+    const cHandle client(::CreateFileW((L"\\\\.\\pipe\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+}
 } // namespace
 
 namespace faults
@@ -343,6 +360,24 @@ std::vector<sAccessCheck> AccessChecks()
 {
     const std::lock_guard<std::mutex> hold(State().lock);
     return State().accessChecks;
+}
+
+std::wstring LastPipeSecurity()
+{
+    const std::lock_guard<std::mutex> hold(State().lock);
+    return State().lastPipeSecurity;
+}
+
+unsigned long LastPipeOpenFlags()
+{
+    const std::lock_guard<std::mutex> hold(State().lock);
+    return State().lastPipeOpenFlags;
+}
+
+int ThreadStarts()
+{
+    const std::lock_guard<std::mutex> hold(State().lock);
+    return State().threadStarts;
 }
 
 bool WaitForLastThread(unsigned long milliseconds)
@@ -594,6 +629,11 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
     std::string mode;
     if (!Fails("ShellExecuteEx", mode))
         return ::ShellExecuteExW(info);
+    if (mode == "connectfirst") // another program on the report channel before the window listens
+    {
+        ConnectAndClose(run.parameters);
+        return ::ShellExecuteExW(info);
+    }
     if (mode == "nohandle") // started through an existing process: no handle
     {
         info->hProcess = nullptr;
@@ -601,6 +641,48 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info)
     }
     ::SetLastError(ERROR_CANCELLED); // the user declined the prompt
     return FALSE;
+}
+
+// In the mode "+pipes" a pipe asked for as the first instance of its name
+// is refused where a pipe of that name exists (made by another process, or
+// by this one), as Windows refuses it; Wine makes it.
+HANDLE CreateNamedPipe(const wchar_t* name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD outSize,
+                       DWORD inSize, SECURITY_ATTRIBUTES* attributes)
+{
+    if (attributes != nullptr && attributes->lpSecurityDescriptor != nullptr)
+    {
+        wchar_t* text = nullptr;
+        if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                attributes->lpSecurityDescriptor, SDDL_REVISION_1,
+                OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+                nullptr))
+        {
+            const std::lock_guard<std::mutex> hold(State().lock);
+            State().lastPipeSecurity = text;
+        }
+        ::LocalFree(text);
+    }
+    if (InMode("pipes") && (openMode & FILE_FLAG_FIRST_PIPE_INSTANCE) != 0)
+    {
+        const bool exists = ::WaitNamedPipeW(name, 1) || ::GetLastError() != ERROR_FILE_NOT_FOUND;
+        if (exists)
+        {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return ::CreateNamedPipeW(name, openMode, pipeMode, maxInstances, outSize, inSize, 0, attributes);
+}
+
+// Records the flags, among them the security quality of service that
+// decides whether the pipe's server may act as this client (Wine ignores it).
+HANDLE OpenPipe(const wchar_t* name, DWORD flags)
+{
+    {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        State().lastPipeOpenFlags = flags;
+    }
+    return ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 // "probe": at the moment the program is started, tries what another program
@@ -866,6 +948,10 @@ DWORD RmEndSession(DWORD session)
 // for its end (faults::WaitForLastThread).
 bool StartThread(wxThread* thread)
 {
+    {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        ++State().threadStarts;
+    }
     std::string mode;
     if (Fails("StartThread", mode))
         return false;

@@ -5,6 +5,7 @@
 #include "install/cComPtr.h"
 #include "install/cHandle.h"
 
+#include <sddl.h>
 #include <tlhelp32.h>
 #include <zlib.h>
 
@@ -217,6 +218,40 @@ void MakeUnixLink(const std::wstring& link, const std::string& target)
 {
     RunUnix(L"Z:\\bin\\ln", L"-s \"" + Widen(target) + L"\" \"" + Widen(UnixPath(link)) + L"\"",
             [&] { return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+sAccess AccessOf(const std::wstring& sddl)
+{
+    sAccess access;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return access;
+    PACL dacl = nullptr;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    access.protectedDacl = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i)
+    {
+        void* ace = nullptr;
+        GetAce(dacl, i, &ace);
+        if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+        {
+            ++access.otherAces;
+            continue;
+        }
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        wchar_t* sid = nullptr;
+        ConvertSidToStringSidW(&allowed->SidStart, &sid);
+        access.allowed.emplace_back(sid != nullptr ? sid : L"?", allowed->Mask);
+        LocalFree(sid);
+    }
+    LocalFree(descriptor);
+    return access;
 }
 
 std::wstring ShortcutTarget(const std::wstring& shortcut)
@@ -726,14 +761,15 @@ failure::cFailure ReportedFailure()
     return failure::cFailure(failure::eFailure::kWriteTargetFailed, cause);
 }
 
-cElevatedChild::cElevatedChild(int exitCode, bool held, bool reports)
+cElevatedChild::cElevatedChild(int exitCode, bool held, eChildReport report)
 {
     Forget();
     RemoveTree(ChildRelease());
     SetEnvironment("VELK_CHILD_RECORD", Narrow(ChildRecord()));
     SetEnvironment("VELK_CHILD_HOLD", held ? Narrow(ChildRelease()) : "");
     SetEnvironment("VELK_CHILD_EXIT", std::to_string(exitCode));
-    SetEnvironment("VELK_CHILD_REPORTS", reports ? "1" : "");
+    const char* const reports[] = {"outcome", "failure", "nothing", "killed"};
+    SetEnvironment("VELK_CHILD_REPORTS", reports[static_cast<int>(report)]);
 }
 
 cElevatedChild::~cElevatedChild()
@@ -789,5 +825,24 @@ void cElevatedChild::Forget() const
 {
     RemoveTree(ChildRecord());
     RemoveTree(ChildRecord() + L".program");
+}
+
+// Wine shows a process to the host under its command line; a pattern with
+// one letter in brackets does not find the shell that it is given to.
+void KillBySignal(const std::wstring& marker)
+{
+    const std::wstring pattern = L"[" + marker.substr(0, 1) + L"]" + marker.substr(1);
+    std::wstring commandLine = L"\"Z:\\bin\\sh\" -c \"kill -9 $(pgrep -f -- '" + pattern + L"')\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process))
+    {
+        const cHandle thread(process.hThread);
+        const cHandle shell(process.hProcess);
+        Sleep(kRunLimitMs);
+    }
+    ExitProcess(99);
 }
 } // namespace test

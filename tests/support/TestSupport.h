@@ -52,6 +52,16 @@ std::string UnixPath(const std::wstring& path);
 void MakeUnixLink(const std::wstring& link, const std::string& target);
 void RemoveUnixLink(const std::wstring& link);
 
+// Access rights in a security descriptor (SDDL): whether the DACL is
+// protected from inheritance, and per trustee (SID text) the rights granted.
+struct sAccess
+{
+    bool protectedDacl = false;
+    std::vector<std::pair<std::wstring, ACCESS_MASK>> allowed;
+    int otherAces = 0;
+};
+sAccess AccessOf(const std::wstring& sddl);
+
 // The target of a shortcut as IShellLinkW::GetPath reads it back.
 std::wstring ShortcutTarget(const std::wstring& shortcut);
 
@@ -234,15 +244,25 @@ void RemoveInstallation();
 // reports.
 failure::cFailure ReportedFailure();
 
+// What the elevated installer as the test program plays it reports on the
+// channel that its command line names.
+enum class eChildReport
+{
+    kOutcome, // as the installer does: its success where it exits with 0; nothing else
+    kFailure, // ReportedFailure(), whatever its exit code
+    kNothing, // nothing at all, whatever its exit code
+    kKilled,  // nothing: it is killed by a signal, and Wine gives exit code 0 for that
+};
+
 // The elevated installer as the test program plays it (TestMain.cpp): set up
 // for the copies that an installation starts while this object lives. Each
-// records its parameters, waits until Release when `held`, reports
-// ReportedFailure() to the channel that its command line names when
-// `reports`, and exits with `exitCode`.
+// records its parameters, waits until Release when `held`, reports as
+// `report` says, and exits with `exitCode`.
 class cElevatedChild
 {
 public:
-    explicit cElevatedChild(int exitCode = 0, bool held = false, bool reports = false);
+    explicit cElevatedChild(int exitCode = 0, bool held = false,
+                            eChildReport report = eChildReport::kOutcome);
     ~cElevatedChild();
     cElevatedChild(const cElevatedChild&) = delete;
     cElevatedChild& operator=(const cElevatedChild&) = delete;
@@ -257,4 +277,8 @@ public:
     void Release() const;
     void Forget() const; // for the next start
 };
+
+// Ends this process as the host ends a program with a signal (SIGKILL): the
+// process whose command line holds `marker` (which must be this one's alone).
+[[noreturn]] void KillBySignal(const std::wstring& marker);
 } // namespace test

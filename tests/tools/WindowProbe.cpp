@@ -3,7 +3,7 @@
 // outside: waits for the window with the given title, then prints its client
 // area and each child window in creation order, with its screen rectangle,
 // whether it is enabled and its text, and which child has the keyboard focus.
-//   WindowProbe.exe TITLE [TIMEOUT_MS] [--access | --events MS [STOP_FILE]]
+//   WindowProbe.exe TITLE [TIMEOUT_MS] [--access | --events MS [STOP_FILE] | --post-clicks N]
 // Output lines: "client L T R B closeButton=enabled|greyed"
 //               "child N L T R B enabled|disabled TEXT"
 //               "focus N" (or "focus none")
@@ -15,6 +15,10 @@
 // until STOP_FILE exists), after a first line "listening" once the hook is
 // set:
 //               "event focus|statechange|namechange|descriptionchange child N"
+// With --post-clicks, as another program that presses child N (a button):
+// posts it BM_CLICK, waits until it is locked (the window busy), then posts
+// it BM_CLICK three times more, each while it is still locked, and prints
+//               "posted K while locked"
 // Line breaks in a text are printed as "|".
 #include "support/AccessibleFacts.h"
 
@@ -81,6 +85,19 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, L
     }
 }
 
+// BM_CLICK posted to `button`, once, then while it is locked; gives how often
+// it was posted while locked.
+int PostClicks(HWND button, DWORD timeout)
+{
+    PostMessageW(button, BM_CLICK, 0, 0);
+    for (DWORD waited = 0; IsWindowEnabled(button) && waited < timeout; ++waited)
+        Sleep(1);
+    int posted = 0;
+    for (int i = 0; i < 3 && !IsWindowEnabled(button); ++i)
+        posted += PostMessageW(button, BM_CLICK, 0, 0) ? 1 : 0;
+    return posted;
+}
+
 void ListenForEvents(HWND window, DWORD milliseconds, const wchar_t* stopFile)
 {
     DWORD process = 0;
@@ -127,6 +144,14 @@ int wmain(int argc, wchar_t** argv)
     sSearch search{window, {}};
     EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&search));
     g_children = search.children;
+    if (mode == L"--post-clicks")
+    {
+        const int child = argc > 4 ? _wtoi(argv[4]) : -1;
+        if (child < 0 || child >= static_cast<int>(g_children.size()))
+            return 2;
+        std::printf("posted %d while locked\n", PostClicks(g_children[static_cast<size_t>(child)], timeout));
+        return 0;
+    }
     if (mode == L"--events")
     {
         ListenForEvents(window, argc > 4 ? static_cast<DWORD>(_wtoi(argv[4])) : 5000,
