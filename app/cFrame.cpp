@@ -1,5 +1,6 @@
 #include "cFrame.h"
 
+#include "Facts.h"
 #include "FailureLine.h"
 
 #include "controls/FocusCues.h"
@@ -17,10 +18,6 @@
 
 namespace
 {
-const char* const kTitle = "VELK-360 "
-                           "1.09"
-                           " Software Installer";
-
 // A text that a screen reader may be reading changes: it hears of it.
 void Relabel(wxWindow* window, const wxString& label)
 {
@@ -36,7 +33,7 @@ bool IsEnter(const wxKeyEvent& event)
 } // namespace
 
 cFrame::cFrame()
-    : wxFrame(nullptr, 0, kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
+    : wxFrame(nullptr, 0, facts::kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
       m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_statusTextAccessible(nullptr),
       m_actionButton(nullptr), m_failureReason(nullptr), m_thread(nullptr), m_installing(false)
@@ -55,7 +52,7 @@ cFrame::cFrame()
     auto* outer = new wxBoxSizer(wxVERTICAL);
     auto* content = new wxBoxSizer(wxVERTICAL);
 
-    auto* title = new cStaticText(this, kTitle);
+    auto* title = new cStaticText(this, facts::kTitle);
     title->SetFont(GetFont().Bold());
     content->Add(title, 0, wxALL, half);
     content->AddSpacer(gap);

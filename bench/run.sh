@@ -25,13 +25,13 @@ perl scripts/make-sample-file.pl 2264632 212 "$work/CDM212364_Setup.exe"
 echo "== building ours, the peer and the floor"
 bash scripts/build.sh --installer "$work/installer" \
   -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
-ours="$work/installer/VELK-360-Setup.exe"
+ours="$work/installer/$VELK_INSTALLER_FILE"
 # The application stand-in, a bare window program for the start-up figure (a
 # build with inputs of its own does not make it), and the window's twin of
 # wx's stock controls.
 cmake --build "$work/installer" --target velk_standin_app velk_bench_bare_frame >/dev/null
 bare_frame="$work/installer/velk_bench_bare_frame.exe"
-gz="$work/installer/payload/velk_payload/VELK-360.exe.gz"
+gz="$work/installer/payload/velk_payload/$VELK_APPLICATION_IMAGE_FILE"
 
 makensis -V1 -DOUTFILE="$work/peer.exe" -DAPPFILE="$work/VELK-360.exe" bench/peer.nsi
 head -c 1 /dev/zero >"$work/one-byte"

@@ -4,19 +4,6 @@
 
 namespace failure
 {
-namespace
-{
-struct sDriverStepCode
-{
-    DWORD exitCode;
-    const char* text;
-};
-// The driver setup step's failures by exit code; the table and its size are
-// one object, so that no lookup reads past its end.
-const std::array<sDriverStepCode, 3> kDriverStepCodes = {
-    {{2, kTempAccessFailed}, {3, kWriteTempFailed}, {4, kDataDamaged}}};
-} // namespace
-
 cFailure CurrentFailure()
 {
     try
@@ -39,17 +26,19 @@ cFailure CurrentFailure()
 
 DWORD DriverStepExitCode(const std::string& text)
 {
-    for (const sDriverStepCode& code : kDriverStepCodes)
-        if (text == code.text)
-            return code.exitCode;
-    return 1;
+    for (const facts::sFailureFact& fact : facts::kFailures)
+        if (text == fact.text)
+            return fact.exitCode;
+    return facts::kExitFailure;
 }
 
 const char* DriverStepFailure(DWORD exitCode)
 {
-    for (const sDriverStepCode& code : kDriverStepCodes)
-        if (exitCode == code.exitCode)
-            return code.text;
-    return kProcessFailed;
+    const char* found = kProcessFailed;
+    int matches = 0;
+    for (const facts::sFailureFact& fact : facts::kFailures)
+        if (exitCode == fact.exitCode && ++matches == 1)
+            found = fact.text;
+    return matches == 1 ? found : kProcessFailed;
 }
 } // namespace failure

@@ -1,8 +1,9 @@
-// The failure texts of an installation, each defined once: the steps throw
-// them (inside a cFailure), the worker thread and the unattended modes report
-// them.
+// The failure texts of an installation, each written once, in facts.toml:
+// the steps throw them (inside a cFailure), the worker thread and the
+// unattended modes report them.
 #pragma once
 
+#include "Facts.h"
 #include "cFailure.h"
 
 #include <windows.h>
@@ -12,34 +13,42 @@
 
 namespace failure
 {
-inline const char* const kCreateFolderFailed = "Unable to create target folder";
-inline const char* const kWriteTargetFailed = "Unable to write to target folder";
-inline const char* const kCreateLinkFailed = "Unable to create link";
-inline const char* const kTempAccessFailed = "Unable to access temp directory";
-inline const char* const kWriteTempFailed = "Unable to write to temp directory";
-inline const char* const kDataDamaged = "Installation data is damaged";
-inline const char* const kProcessNotFound = "Unable to find installation process";
-inline const char* const kElevationFailed = "Unable to switch to admin rights";
-inline const char* const kProcessFailed = "Installation process failed";
-inline const char* const kThreadNotStarted = "Unable to start installation";
-inline const char* const kUnexpectedFailure = "Installation failed unexpectedly";
+inline constexpr const char* Text(facts::eFailure failure)
+{
+    return facts::FailureFact(failure).text;
+}
+inline constexpr const char* kCreateFolderFailed = Text(facts::eFailure::kCreateFolderFailed);
+inline constexpr const char* kWriteTargetFailed = Text(facts::eFailure::kWriteTargetFailed);
+inline constexpr const char* kCreateLinkFailed = Text(facts::eFailure::kCreateLinkFailed);
+inline constexpr const char* kTempAccessFailed = Text(facts::eFailure::kTempAccessFailed);
+inline constexpr const char* kWriteTempFailed = Text(facts::eFailure::kWriteTempFailed);
+inline constexpr const char* kDataDamaged = Text(facts::eFailure::kDataDamaged);
+inline constexpr const char* kProcessNotFound = Text(facts::eFailure::kProcessNotFound);
+inline constexpr const char* kElevationFailed = Text(facts::eFailure::kElevationFailed);
+inline constexpr const char* kProcessFailed = Text(facts::eFailure::kProcessFailed);
+inline constexpr const char* kThreadNotStarted = Text(facts::eFailure::kThreadNotStarted);
+inline constexpr const char* kUnexpectedFailure = Text(facts::eFailure::kUnexpectedFailure);
 
-// Every text, each by its place here: the elevated copy names its failure by
-// that place in its report. New ones only at the end.
-inline const std::array kTexts = {kCreateFolderFailed, kWriteTargetFailed, kCreateLinkFailed,
-                                  kTempAccessFailed,   kWriteTempFailed,   kDataDamaged,
-                                  kProcessNotFound,    kElevationFailed,   kProcessFailed,
-                                  kThreadNotStarted,   kUnexpectedFailure};
+// Every text, each by its place in facts.toml: the elevated copy names its
+// failure by that place in its report.
+inline constexpr auto kTexts = []
+{
+    std::array<const char*, std::size(facts::kFailures)> texts = {};
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i] = facts::kFailures[i].text;
+    return texts;
+}();
 
 // Inside a catch handler: the failure being handled, a cFailure as it is,
 // anything else as a failure that still reads as one (never an empty text).
 cFailure CurrentFailure();
 
 // The exit code of the elevated driver setup step that ended with `text`,
-// so that the installation that started it can report the same text: one
-// for each failure of that step, 1 for any other.
+// so that the installation that started it can report the same text: the
+// failure's own (facts.toml), 1 for a text that is none of them.
 DWORD DriverStepExitCode(const std::string& text);
-// The text that the driver setup step's exit code (not 0) stands for;
-// "Installation process failed" for 1 and any code that is none of ours.
+// The text that the driver setup step's exit code (not 0) stands for: the
+// one failure with that exit code; "Installation process failed" for 1 and
+// any code that is no failure's alone.
 const char* DriverStepFailure(DWORD exitCode);
 } // namespace failure

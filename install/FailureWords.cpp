@@ -95,7 +95,7 @@ std::wstring LastPart(const std::wstring& path)
 
 eKind InUse(const sCause& cause)
 {
-    return IsSamePath(LastPart(cause.object), L"VELK-360.exe") ? eKind::kProgramInUse : eKind::kInUse;
+    return IsSamePath(LastPart(cause.object), facts::kProgramFile) ? eKind::kProgramInUse : eKind::kInUse;
 }
 
 eKind KindOf(const cFailure& failure)

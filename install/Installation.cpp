@@ -5,6 +5,7 @@
 
 #include "../payload/PayloadImages.h"
 #include "ElevatedCopy.h"
+#include "Facts.h"
 #include "FailureTexts.h"
 #include "Names.h"
 #include "PathForms.h"
@@ -83,8 +84,7 @@ public:
         bool made = false;
         // As the program folder's creation answers that it exists, and its
         // file cannot be written.
-        m_folder =
-            OpenOrMakeFolderIn(*m_parent, cInstallationPlan::kProgramFolderName, made, kWriteTargetFailed);
+        m_folder = OpenOrMakeFolderIn(*m_parent, facts::kProgramFolder, made, kWriteTargetFailed);
         if (made)
             m_made = m_folder.Id();
         else
@@ -95,7 +95,7 @@ public:
     {
         m_folder.Close();
         if (!(m_made == cHeldEntry::sId()))
-            m_parent->RemoveFolderIn(cInstallationPlan::kProgramFolderName, m_made, false);
+            m_parent->RemoveFolderIn(facts::kProgramFolder, m_made, false);
     }
     cProgramFolder(const cProgramFolder&) = delete;
     cProgramFolder& operator=(const cProgramFolder&) = delete;
@@ -208,11 +208,11 @@ void Install(const sChoices& choices, bool programSteps, HWND owner)
                 if (choices.desktopIcon)
                     RemoveStaleTemporaryFiles(plan->Desktop());
             }
-            WriteApplicationFile(programFolder.Held(), cInstallationPlan::kProgramFileName,
-                                 velk_application_image, payload::kApplicationImageSize);
-            CreateShortcut(plan->StartMenu(), plan->ProgramFile(), cInstallationPlan::kShortcutName);
+            WriteApplicationFile(programFolder.Held(), facts::kProgramFile, velk_application_image,
+                                 payload::kApplicationImageSize);
+            CreateShortcut(plan->StartMenu(), plan->ProgramFile(), facts::kShortcutFile);
             if (choices.desktopIcon)
-                CreateShortcut(plan->Desktop(), plan->ProgramFile(), cInstallationPlan::kShortcutName);
+                CreateShortcut(plan->Desktop(), plan->ProgramFile(), facts::kShortcutFile);
         }
         if (choices.usbDriver && DriverStepRunsHere(choices, programSteps, elevated))
             driverSetup = std::make_unique<cDriverSetup>();

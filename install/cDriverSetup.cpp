@@ -4,6 +4,7 @@
 
 #include "../payload/PayloadImages.h"
 #include "AdminOnly.h"
+#include "Facts.h"
 #include "FailureTexts.h"
 #include "MachineEnvironment.h"
 #include "Names.h"
@@ -21,7 +22,6 @@ using namespace failure;
 
 namespace
 {
-const wchar_t* const kFileName = L"CDM212364_Setup.exe";
 // The driver setup program's TEMP and TMP, beside it.
 const wchar_t* const kSetupTempName = L"Temp";
 // Where the embedded image is found damaged.
@@ -177,7 +177,7 @@ void cDriverSetup::Make()
 void cDriverSetup::WriteCopy()
 {
     // A part written (a full disk) goes with the folder.
-    cHeldEntry file = m_folder.CreateFileIn(kFileName);
+    cHeldEntry file = m_folder.CreateFileIn(facts::kDriverSetupFile);
     if (!file.IsValid())
         throw cFailure(kWriteTempFailed, {eOperation::kMake, file.Path(), file.Error()});
     DWORD written = 0;
@@ -196,7 +196,7 @@ void cDriverSetup::WriteCopy()
 // here are the bytes that run.
 void cDriverSetup::HoldAndCheckCopy()
 {
-    m_copy = m_folder.OpenFileIn(kFileName, GENERIC_READ, FILE_SHARE_READ);
+    m_copy = m_folder.OpenFileIn(facts::kDriverSetupFile, GENERIC_READ, FILE_SHARE_READ);
     if (!m_copy.IsValid())
         throw cFailure(kWriteTempFailed, {eOperation::kOpen, m_copy.Path(), m_copy.Error()});
     const cFailure damaged(kDataDamaged, {eOperation::kCheck, m_copy.Path()});

@@ -1,14 +1,11 @@
 #include "cInstallationPlan.h"
 
+#include "Facts.h"
 #include "FailureTexts.h"
 #include "PathForms.h"
 #include "UnelevatedAccess.h"
 
 using namespace failure;
-
-const wchar_t* const cInstallationPlan::kProgramFolderName = L"VELK-360";
-const wchar_t* const cInstallationPlan::kProgramFileName = L"VELK-360.exe";
-const wchar_t* const cInstallationPlan::kShortcutName = L"VELK-360.lnk";
 
 namespace
 {
@@ -52,7 +49,7 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
     bool inLocalAppData = false;
     const std::wstring programFiles =
         choices.allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : UserProgramFilesFolder(inLocalAppData);
-    m_programFile = JoinPath(JoinPath(programFiles, kProgramFolderName), kProgramFileName);
+    m_programFile = JoinPath(JoinPath(programFiles, facts::kProgramFolder), facts::kProgramFile);
     const std::wstring startMenu =
         GetKnownFolder(choices.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
     const std::wstring desktop =
@@ -81,12 +78,12 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
 
     m_startMenu = HoldKnownFolder(startMenu, kCreateLinkFailed);
     CheckUnelevated(m_startMenu, FILE_ADD_FILE, kCreateFolderFailed);
-    CheckReplaced(m_startMenu, kShortcutName, kCreateFolderFailed);
+    CheckReplaced(m_startMenu, facts::kShortcutFile, kCreateFolderFailed);
     if (choices.desktopIcon)
     {
         m_desktop = HoldKnownFolder(desktop, kCreateLinkFailed);
         CheckUnelevated(m_desktop, FILE_ADD_FILE, kCreateFolderFailed);
-        CheckReplaced(m_desktop, kShortcutName, kCreateFolderFailed);
+        CheckReplaced(m_desktop, facts::kShortcutFile, kCreateFolderFailed);
     }
 }
 
@@ -94,9 +91,9 @@ void cInstallationPlan::HoldProgramFolder()
 {
     // Shared with other installations that use it at the same time, which
     // may also remove it when it is empty.
-    m_programFolder =
-        m_programParent.OpenFolderIn(kProgramFolderName, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    m_programFolder = m_programParent.OpenFolderIn(facts::kProgramFolder,
+                                                   FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (m_programFolder.IsValid())
     {
         CheckFoundFolder(m_programFolder);
@@ -114,7 +111,7 @@ void cInstallationPlan::HoldProgramFolder()
 void cInstallationPlan::CheckFoundFolder(const cHeldEntry& folder) const
 {
     CheckUnelevated(folder, FILE_ADD_FILE, kCreateFolderFailed);
-    CheckReplaced(folder, kProgramFileName, kCreateFolderFailed);
+    CheckReplaced(folder, facts::kProgramFile, kCreateFolderFailed);
 }
 
 void cInstallationPlan::CheckFoundParent(const cHeldEntry& folder) const

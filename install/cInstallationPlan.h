@@ -15,10 +15,6 @@
 class cInstallationPlan
 {
 public:
-    static const wchar_t* const kProgramFolderName;
-    static const wchar_t* const kProgramFileName;
-    static const wchar_t* const kShortcutName;
-
     // Throws "Unable to create target folder", "Unable to write to target
     // folder" or "Unable to create link", with the cause.
     cInstallationPlan(const sChoices& choices, bool elevated);

@@ -1,5 +1,6 @@
 // The installation steps, run in this process under Wine, with the real file
 // system and shell, and with the replaced system calls where Wine cannot fail.
+#include "Facts.h"
 #include "install/FailureTexts.h"
 #include "install/Installation.h"
 #include "install/PathForms.h"
@@ -42,7 +43,7 @@ const std::wstring kFixedFolder = test::SystemTempFolder() + L"VELK-360-12345678
 // writes (one of an older installer, or of anybody).
 std::wstring DriverSetupFile()
 {
-    return test::TempFolder() + L"CDM212364_Setup.exe";
+    return test::TempFolder() + facts::kDriverSetupFile;
 }
 
 // As Windows keeps the driver setup folder's security (+security): the
@@ -82,7 +83,7 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
 
                 const auto paths = InstallPaths(allUsers);
                 EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
-                EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+                EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
                 EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
                 if (desktopIcon)
                 {
@@ -99,7 +100,9 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
                     // In either scope elevated, from a new folder of its own in
                     // the system's temporary folder, under the Windows folder.
-                    EXPECT_EQ(FolderTheDriverRanFrom().rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
+                    EXPECT_EQ(
+                        FolderTheDriverRanFrom().rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0),
+                        0u);
                 }
                 // The other scope is left alone.
                 EXPECT_FALSE(test::Exists(InstallPaths(!allUsers).programFolder));
@@ -118,7 +121,7 @@ TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
     ASSERT_EQ(FailureOf([] { PerformInstallation({false, true, true}); }), "");
 
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
-    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
@@ -152,9 +155,10 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
     };
     const auto allUsers = InstallPaths(true);
     const std::wstring userPrograms = test::LocalPrograms();
-    const std::wstring startMenuShortcut = test::KnownFolder(FOLDERID_CommonPrograms) + L"\\VELK-360.lnk";
+    const std::wstring startMenuShortcut =
+        test::KnownFolder(FOLDERID_CommonPrograms) + L"\\" + facts::kShortcutFile;
     const std::wstring systemTemp = test::SystemTempFolder().substr(0, test::SystemTempFolder().size() - 1);
-    const std::wstring driverFolder = test::SystemTempFolder() + L"VELK-360-";
+    const std::wstring driverFolder = test::SystemTempFolder() + facts::kUniquePrefix;
     cHandle held;
     const test::sLeftOnDisk program{.programFolder = true, .programFile = true};
     const test::sLeftOnDisk startMenu{.programFolder = true, .programFile = true, .startMenuShortcut = true};
@@ -462,7 +466,7 @@ TEST_F(InstallationSteps, DriverSetupPrefersSystemTemp)
         faults::Set(c.fault);
         EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
         faults::Clear();
-        EXPECT_EQ(FolderTheDriverRanFrom().rfind(c.folder + L"VELK-360-", 0), 0u)
+        EXPECT_EQ(FolderTheDriverRanFrom().rfind(c.folder + facts::kUniquePrefix, 0), 0u)
             << test::Narrow(FolderTheDriverRanFrom());
         EXPECT_EQ(test::List(systemTemp), std::vector<std::wstring>{}) << "left in SystemTemp";
     }
@@ -478,7 +482,7 @@ TEST_F(InstallationSteps, DriverSetupCopyAndFolderAreHeldWhileItStarts)
     EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
     faults::Clear();
     const faults::sProcessStart run = faults::LastProcessStart();
-    EXPECT_EQ(run.application.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u)
+    EXPECT_EQ(run.application.rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0), 0u)
         << test::Narrow(run.application);
     EXPECT_FALSE(run.copyOpenedForWriting);
     EXPECT_FALSE(run.copyRenamed);
@@ -537,7 +541,7 @@ TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
                   "Unable to write to target folder");
         faults::Clear();
         EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("the installed version"));
-        EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+        EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
         EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
     }
 }
@@ -606,7 +610,7 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
         const cHeldEntry folder = cHeldEntry::OpenFolder(paths.programFolder);
         EXPECT_EQ(FailureOf(
                       [&] {
-                          WriteApplicationFile(folder, L"VELK-360.exe", damaged.data(),
+                          WriteApplicationFile(folder, facts::kProgramFile, damaged.data(),
                                                static_cast<std::int32_t>(c.length));
                       }),
                   "Installation data is damaged");
@@ -615,7 +619,7 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
     const cHeldEntry folder = cHeldEntry::OpenFolder(paths.programFolder);
     EXPECT_EQ(FailureOf(
                   [&] {
-                      WriteApplicationFile(folder, L"VELK-360.exe", intact.data(),
+                      WriteApplicationFile(folder, facts::kProgramFile, intact.data(),
                                            payload::kApplicationImageSize);
                   }),
               "");
@@ -675,7 +679,7 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 {
     ASSERT_EQ(FailureOf([] { PerformInstallation({true, true, false}); }), "");
     const std::wstring folder = FolderTheDriverRanFrom();
-    EXPECT_EQ(folder.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
+    EXPECT_EQ(folder.rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0), 0u);
     EXPECT_EQ(folder.size(), test::SystemTempFolder().size() + 9 + 36 + 1);
     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
 
@@ -775,14 +779,14 @@ TEST_F(InstallationSteps, DriverSetupStartsInACleanRoom)
 
     // However the test ends, the lingering process must not outlive it.
     const std::shared_ptr<void> endStandIns(nullptr,
-                                            [](void*) { test::EndProcessesNamed(L"CDM212364_Setup.exe"); });
+                                            [](void*) { test::EndProcessesNamed(facts::kDriverSetupFile); });
     test::SetMachineVariable("VELK_STANDIN_LINGER_MS", "60000");
     EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
     test::SetMachineVariable("VELK_STANDIN_LINGER_MS", "");
     // The process runs from the copy, which stays with it.
     EXPECT_EQ(test::LeftOnDisk(true),
               (test::sLeftOnDisk{.driverSetupFiles = 1, .driverFolders = 1, .driverRuns = 2}));
-    test::EndProcessesNamed(L"CDM212364_Setup.exe");
+    test::EndProcessesNamed(facts::kDriverSetupFile);
     EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
     EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 3});
     test::RemoveTree(downloads);
@@ -824,7 +828,7 @@ TEST_F(InstallationSteps, ProgramFolderIsNeverALink)
               "Unable to write to target folder");
     test::RemoveUnixLink(paths.programFolder);
     EXPECT_EQ(test::FileFacts(victim + L"\\VELK-360.exe"), test::ContentFacts("precious"));
-    EXPECT_EQ(test::List(victim), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_EQ(test::List(victim), std::vector<std::wstring>{facts::kProgramFile});
     EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
     test::RemoveTree(victim);
 }
@@ -968,7 +972,7 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
         SCOPED_TRACE(c.name);
         test::RemoveInstallation();
         test::RemoveTree(test::LocalPrograms());
-        test::RemoveTree(startup + L"\\VELK-360.lnk");
+        test::RemoveTree(startup + L"\\" + facts::kShortcutFile);
         if (c.before != kNewProfile)
             CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
         if (c.before == kUpdate)
@@ -998,7 +1002,7 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
             // Nothing written: what was there before is all there is.
             EXPECT_EQ(test::Exists(test::LocalPrograms()), c.before != kNewProfile);
             EXPECT_EQ(test::LeftOnDisk(false), c.before == kUpdate ? installed : test::sLeftOnDisk{});
-            EXPECT_FALSE(test::Exists(startup + L"\\VELK-360.lnk"));
+            EXPECT_FALSE(test::Exists(startup + L"\\" + facts::kShortcutFile));
             if (c.before == kUpdate)
             {
                 EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("installed before"));
@@ -1151,7 +1155,7 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
             entry = (c.where == kSystemTemp ? test::SystemTempFolder() : test::TempFolder()) +
                     test::Widen(c.entry);
             CreateDirectoryW(entry.c_str(), nullptr);
-            test::WriteAll(entry + L"\\CDM212364_Setup.exe", "a copy");
+            test::WriteAll(entry + L"\\" + facts::kDriverSetupFile, "a copy");
             break;
         case kProgramFolder:
             entry = paths.programFolder + L"\\" + test::Widen(c.entry);

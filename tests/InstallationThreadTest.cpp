@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 
+#include "Facts.h"
 #include "install/ElevatedCopy.h"
 #include "install/Installation.h"
 #include "install/cHandle.h"
@@ -363,7 +364,7 @@ TEST_F(InstallationThread, DriverSetupOfAnElevatedInstallerRunsInItsProcess)
     EXPECT_EQ(outcome.error, "");
     EXPECT_FALSE(child.Started());
     EXPECT_EQ(test::DriverRuns(), 1);
-    EXPECT_EQ(test::LastDriverRun().program.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
+    EXPECT_EQ(test::LastDriverRun().program.rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0), 0u);
 }
 
 // Holds `program` as the running file, as when the program was started from
