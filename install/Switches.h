@@ -50,7 +50,8 @@ struct sCommandLine
 // -installglobal (a deployment that meant a switch would wait for ever), and
 // with it when it comes close to a switch name (a typo, or a name inside
 // other text, would install without what was asked for): its letters, with
-// lookalikes of other scripts read as the ASCII letters they look like and
+// lookalikes of other scripts read as the ASCII letters they look like (by
+// Unicode's confusables, scripts/make-lookalikes.py) and
 // its compatibility forms folded (full-width letters, a dotted capital I, an
 // accent), in lower case and every other character left out, contain a name
 // or a run of letters within two edits of one (a letter added, left out,

@@ -158,6 +158,24 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
     const wchar_t* const kCyrillicDesktopIcon = L"-d\u0435skt\u043E\u0440i\u0441\u043En";
     // Three Greek capitals: iota, nu, iota.
     const wchar_t* const kGreekInstallDriver = L"/\u0399\u039DSTALLDR\u0399VER";
+    // Letters of scripts that no table written by hand held, read by
+    // Unicode's confusables: Lisu capitals alone, Cherokee capitals and small
+    // letters (each read as its capital is), Canadian syllabics and Coptic
+    // beside ASCII letters that are no name by themselves, and Warang Citi
+    // capitals beyond the 16-bit range.
+    const wchar_t* const kLisuDesktopIcon =
+        L"-\uA4D3\uA4F0\uA4E2\uA4D7\uA4D4\uA4F3\uA4D1\uA4F2\uA4DA\uA4F3\uA4E0";
+    const wchar_t* const kCherokeeUsbDriver = L"-u\u13D5\u13CF\u13A0\u13A1\u13A5\u13D9\u13AC\u13A1";
+    const wchar_t* const kSmallCherokeeUsbDriver = L"-u\uABA5\uAB9F\uAB70\uAB71\uAB75\uABA9\uAB7C\uAB71";
+    const wchar_t* const kCanadianUsbDriver = L"/\u144Cs\u1472\u146F\u1587i\u142Fe\u1587";
+    const wchar_t* const kCopticDesktopIcon = L"-des\u2C94\u2CA6\u2C9E\u2CA2\u2C92\u2CA4\u2C9E\u2C9A";
+    const wchar_t* const kWarangCitiDesktopIcon =
+        L"-d\U000118A6\U000118A1k\U000118BC\U000118A8p\U000118A3\U000118E9\U000118A8n";
+    // Latin small capitals, read as their letters by their names.
+    const wchar_t* const kSmallCapitalsDesktopIcon =
+        L"-\u1D05\u1D07s\u1D0B\u1D1B\u1D0F\u1D18\u026A\u1D04\u1D0F\u0274";
+    // Lisu letters far from every name: "/passive".
+    const wchar_t* const kLisuPassive = L"/\uA4D1\uA4EE\uA4E2\uA4E2\uA4F2\uA4E6\uA4F0";
     const struct
     {
         std::vector<const wchar_t*> arguments;
@@ -236,6 +254,14 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
          "-installglobal"},
         {{L"-installglobal", kCyrillicDesktopIcon}, kCyrillicDesktopIcon, "-installglobal"},
         {{L"-installglobal", kGreekInstallDriver}, kGreekInstallDriver, "-installglobal"},
+        {{L"-installglobal", kLisuDesktopIcon}, kLisuDesktopIcon, "-installglobal"},
+        {{L"-installglobal", kCherokeeUsbDriver}, kCherokeeUsbDriver, "-installglobal"},
+        {{L"-installglobal", kSmallCherokeeUsbDriver}, kSmallCherokeeUsbDriver, "-installglobal"},
+        {{L"-installglobal", kCanadianUsbDriver}, kCanadianUsbDriver, "-installglobal"},
+        {{L"-installglobal", kCopticDesktopIcon}, kCopticDesktopIcon, "-installglobal"},
+        {{L"-installglobal", kWarangCitiDesktopIcon}, kWarangCitiDesktopIcon, "-installglobal"},
+        {{L"-installglobal", kSmallCapitalsDesktopIcon}, kSmallCapitalsDesktopIcon, "-installglobal"},
+        {{L"-installglobal", kLisuPassive}, nullptr, "-installglobal"},
         // File names that hold a name, or nearly ("sdriver"): refused too.
         {{L"-installglobal", L"/log=usbdriver.log"}, L"/log=usbdriver.log", "-installglobal"},
         {{L"-installglobal", L"/log=C:\\logs\\driver.log"}, L"/log=C:\\logs\\driver.log", "-installglobal"},
@@ -281,6 +307,9 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
          test::Narrow(L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E")},
         {L"-installglobal -d\u0435skt\u043E\u0440i\u0441\u043En -usbdriver",
          test::Narrow(L"-d\u0435skt\u043E\u0440i\u0441\u043En")},
+        // Lisu capitals, which no table written by hand held.
+        {L"-installglobal -\uA4D3\uA4F0\uA4E2\uA4D7\uA4D4\uA4F3\uA4D1\uA4F2\uA4DA\uA4F3\uA4E0",
+         test::Narrow(L"-\uA4D3\uA4F0\uA4E2\uA4D7\uA4D4\uA4F3\uA4D1\uA4F2\uA4DA\uA4F3\uA4E0")},
         // What would hide the argument, or write over the line.
         {L"\"\"", "\"\""},
         {L"\xD800", "\\uD800"},
