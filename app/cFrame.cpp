@@ -144,10 +144,11 @@ void cFrame::OnActionButton(wxCommandEvent&)
     }
     ShowInstalling(false);
     SetCursor(*wxHOURGLASS_CURSOR);
-    const bool allUsers = m_allUsersBox->GetValue();
-    const bool usbDriver = m_usbDriverBox->GetValue();
-    const bool desktopIcon = m_desktopIconBox->GetValue();
-    m_thread = new cInstallationThread(this, {allUsers, usbDriver, desktopIcon});
+    sChoices choices;
+    choices.allUsers = m_allUsersBox->GetValue();
+    choices.usbDriver = m_usbDriverBox->GetValue();
+    choices.desktopIcon = m_desktopIconBox->GetValue();
+    m_thread = new cInstallationThread(this, choices);
     m_installing = true;
     if (!sys::StartThread(m_thread))
     {

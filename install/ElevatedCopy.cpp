@@ -4,6 +4,7 @@
 #include "PathForms.h"
 #include "Switches.h"
 #include "SystemCalls.h"
+#include "SystemFolders.h"
 #include "cHandle.h"
 #include "cReportChannel.h"
 
@@ -75,11 +76,11 @@ std::wstring OwnPathForShell()
 // The system folder, a working folder that no user can change.
 std::wstring SystemFolder()
 {
-    wchar_t folder[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        throw cFailure(kProcessNotFound, {eOperation::kFind, L"the system folder", LastError()});
-    return std::wstring(folder, length);
+    std::wstring folder;
+    sCause why;
+    if (!ReadSystemFolder(folder, why))
+        throw cFailure(kProcessNotFound, why);
+    return folder;
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Names.h"
 #include "PathForms.h"
 #include "SystemCalls.h"
+#include "SystemFolders.h"
 
 #include <zlib.h>
 

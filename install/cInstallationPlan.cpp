@@ -2,6 +2,7 @@
 
 #include "Facts.h"
 #include "FailureTexts.h"
+#include "KnownFolders.h"
 #include "PathForms.h"
 #include "UnelevatedAccess.h"
 
@@ -29,7 +30,7 @@ bool IsMissing(const cHeldEntry& entry)
 std::wstring UserProgramFilesFolder(bool& inLocalAppData)
 {
     std::wstring path;
-    const HRESULT result = QueryKnownFolder(FOLDERID_UserProgramFiles, path);
+    const HRESULT result = QueryKnownFolder(FOLDERID_UserProgramFiles, KF_FLAG_CREATE, path);
     inLocalAppData = FAILED(result);
     if (SUCCEEDED(result))
         return path;

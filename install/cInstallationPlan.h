@@ -6,7 +6,7 @@
 // anything (docs/security.md says what is checked and why).
 #pragma once
 
-#include "Installation.h"
+#include "Choices.h"
 #include "cHeldEntry.h"
 
 #include <string>

@@ -101,7 +101,8 @@ void cInstallationThread::InstallElevated()
 void cInstallationThread::InstallInProcess()
 {
     const cComApartment apartment;
-    PerformInstallation({false, m_choices.usbDriver, m_choices.desktopIcon}, m_owner);
+    // For the current user: the scope of every choice that comes here.
+    PerformInstallation(m_choices, m_owner);
 }
 
 void cInstallationThread::PostDone()

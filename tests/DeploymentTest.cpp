@@ -384,7 +384,7 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
                 else
                 {
                     faults::Set("TokenElevation:limited");
-                    failure = test::FailureOf([] { PerformInstallation({false, true, false}); });
+                    failure = test::FailureOf([] { PerformInstallation({.usbDriver = true}); });
                     if (!failure.empty())
                         failure += "\n";
                     faults::Clear();
@@ -519,7 +519,7 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
         else
         {
             faults::Set("TokenElevation:limited");
-            EXPECT_NO_THROW(PerformInstallation({false, false, false}));
+            EXPECT_NO_THROW(PerformInstallation({}));
             faults::Clear();
         }
         held.Close();

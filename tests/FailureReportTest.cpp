@@ -396,7 +396,7 @@ TEST_F(FailureReport, TheProgramThatHoldsTheFileIsNamed)
     {
         SCOPED_TRACE(c.name);
         faults::Set(c.fault);
-        const cFailure failed = test::FailureThrownBy([] { PerformInstallation({true, false, false}); });
+        const cFailure failed = test::FailureThrownBy([] { PerformInstallation({.allUsers = true}); });
         faults::Clear();
         EXPECT_EQ(failed.Text(), failure::kWriteTargetFailed);
         EXPECT_TRUE(failed.Cause().inUse);

@@ -79,7 +79,13 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 SCOPED_TRACE(testing::Message() << "allUsers " << allUsers << " usbDriver " << usbDriver
                                                 << " desktopIcon " << desktopIcon);
                 test::RemoveInstallation();
-                ASSERT_EQ(FailureOf([&] { PerformInstallation({allUsers, usbDriver, desktopIcon}); }), "");
+                ASSERT_EQ(FailureOf(
+                              [&] {
+                                  PerformInstallation({.allUsers = allUsers,
+                                                       .usbDriver = usbDriver,
+                                                       .desktopIcon = desktopIcon});
+                              }),
+                          "");
 
                 const auto paths = InstallPaths(allUsers);
                 EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
@@ -118,7 +124,7 @@ TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
     test::WriteAll(paths.desktopShortcut, "not a shortcut");
     test::WriteAll(DriverSetupFile(), std::string(5000000, 'd'));
 
-    ASSERT_EQ(FailureOf([] { PerformInstallation({false, true, true}); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({.usbDriver = true, .desktopIcon = true}); }), "");
 
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
@@ -401,7 +407,8 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         faults::Set(c.fault);
         const failure::cFailure failed = test::FailureThrownBy(
             [&] {
-                PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon});
+                PerformInstallation(
+                    {.allUsers = c.allUsers, .usbDriver = c.usbDriver, .desktopIcon = c.desktopIcon});
             });
         faults::Clear();
         EXPECT_EQ(failed.Text(), c.text);
@@ -516,7 +523,7 @@ TEST_F(InstallationSteps, ShortcutOrProgramFileInUseIsTriedAgainBriefly)
         SCOPED_TRACE(c.fault);
         test::RemoveInstallation();
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true}); }), c.text);
         faults::Clear();
         EXPECT_EQ(test::Exists(paths.startMenuShortcut), c.startMenuShortcut);
     }
@@ -534,10 +541,7 @@ TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
         CreateDirectoryW(paths.programFolder.c_str(), nullptr);
         test::WriteAll(paths.programFile, "the installed version");
         faults::Set(fault);
-        EXPECT_EQ(FailureOf(
-                      [] {
-                          PerformInstallation({true, false, false});
-                      }),
+        EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true}); }),
                   "Unable to write to target folder");
         faults::Clear();
         EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("the installed version"));
@@ -569,7 +573,7 @@ TEST_F(InstallationSteps, PerUserProgramFilesFallsBackToLocalAppDataPrograms)
         test::RemoveInstallation();
         test::RemoveTree(userPrograms);
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({false, false, false}); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({}); }), c.text);
         faults::Clear();
         const auto paths = InstallPaths(false);
         EXPECT_EQ(test::Exists(paths.programFile), *c.text == '\0');
@@ -677,7 +681,7 @@ sAccess AccessOf(const std::wstring& sddl)
 // is checked, as Windows would keep it.
 TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 {
-    ASSERT_EQ(FailureOf([] { PerformInstallation({true, true, false}); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({.allUsers = true, .usbDriver = true}); }), "");
     const std::wstring folder = FolderTheDriverRanFrom();
     EXPECT_EQ(folder.rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0), 0u);
     EXPECT_EQ(folder.size(), test::SystemTempFolder().size() + 9 + 36 + 1);
@@ -707,7 +711,7 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
     EXPECT_EQ(trustees, (std::vector<std::wstring>{L"S-1-5-18", L"S-1-5-32-544", L"S-1-3-4"}));
 
     // A second installation makes a new folder rather than reusing the first.
-    ASSERT_EQ(FailureOf([] { PerformInstallation({true, true, false}); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({.allUsers = true, .usbDriver = true}); }), "");
     EXPECT_NE(FolderTheDriverRanFrom(), folder);
 }
 
@@ -821,11 +825,7 @@ TEST_F(InstallationSteps, ProgramFolderIsNeverALink)
     const auto paths = InstallPaths(false);
     CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
     test::MakeUnixLink(paths.programFolder, test::UnixPath(victim));
-    EXPECT_EQ(FailureOf(
-                  [] {
-                      PerformInstallation({false, false, false});
-                  }),
-              "Unable to write to target folder");
+    EXPECT_EQ(FailureOf([] { PerformInstallation({}); }), "Unable to write to target folder");
     test::RemoveUnixLink(paths.programFolder);
     EXPECT_EQ(test::FileFacts(victim + L"\\VELK-360.exe"), test::ContentFacts("precious"));
     EXPECT_EQ(test::List(victim), std::vector<std::wstring>{facts::kProgramFile});
@@ -859,7 +859,7 @@ TEST_F(InstallationSteps, UsersOwnLinksAreFollowedOnlyWithTheUsersRights)
         ASSERT_TRUE(MoveFileW(programs.c_str(), aside.c_str())) << GetLastError();
         test::MakeUnixLink(programs, test::UnixPath(victim));
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({false, false, false}); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({}); }), c.text);
         faults::Clear();
         test::RemoveUnixLink(programs);
         ASSERT_TRUE(MoveFileW(aside.c_str(), programs.c_str())) << GetLastError();
@@ -985,7 +985,7 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
         const std::function<void()> restore =
             c.desktopAtStartup ? test::RedirectShellFolder(HKEY_CURRENT_USER, L"Desktop", startup) : [] {};
         faults::Set(c.fault);
-        const std::string failure = FailureOf([] { PerformInstallation({false, false, true}); });
+        const std::string failure = FailureOf([] { PerformInstallation({.desktopIcon = true}); });
         const std::vector<faults::sAccessCheck> checks = faults::AccessChecks();
         faults::Clear();
         restore();
@@ -1015,7 +1015,7 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
     }
     // For all users nothing is checked: the folders are the machine's.
     faults::Set("AccessCheck:denied");
-    EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, true}); }), "");
+    EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true, .desktopIcon = true}); }), "");
     EXPECT_EQ(faults::AccessChecks().size(), 0u);
     faults::Clear();
     test::RemoveTree(test::LocalPrograms());
@@ -1164,7 +1164,7 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
             break;
         }
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([&] { PerformInstallation({c.where != kUserTemp, false, false}); }), "");
+        EXPECT_EQ(FailureOf([&] { PerformInstallation({.allUsers = c.where != kUserTemp}); }), "");
         faults::Clear();
         EXPECT_NE(test::Exists(entry), c.removed);
         test::RemoveTree(entry);
@@ -1208,7 +1208,7 @@ TEST_F(InstallationSteps, LinksInADriverFolderAreRemovedThemselves)
         test::WriteAll(stale + L"\\Temp\\unpacked.ini", "unpacked");
         c.make(stale + L"\\Temp\\link");
         faults::Set("GetSecurityInfo:admin;" + c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }), "");
+        EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true}); }), "");
         faults::Clear();
         EXPECT_NE(test::Exists(stale), c.removed);
         EXPECT_EQ(test::List(victim), std::vector<std::wstring>{L"precious.txt"});
