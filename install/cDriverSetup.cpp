@@ -181,12 +181,9 @@ void cDriverSetup::WriteCopy()
     cHeldEntry file = m_folder.CreateFileIn(facts::kDriverSetupFile);
     if (!file.IsValid())
         throw cFailure(kWriteTempFailed, {eOperation::kMake, file.Path(), file.Error()});
-    DWORD written = 0;
-    if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written))
-        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
-    // A write that ends short without an error is what a full disk gives.
-    if (written != payload::kDriverSetupImageSize)
-        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), Win32(ERROR_HANDLE_DISK_FULL)});
+    sSystemCode error;
+    if (!file.Write(velk_driver_setup_image, payload::kDriverSetupImageSize, error))
+        throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), error});
     if (!file.Close())
         throw cFailure(kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
 }
