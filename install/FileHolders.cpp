@@ -3,38 +3,35 @@
 #include "PathForms.h"
 #include "SystemCalls.h"
 #include "cHandle.h"
+#include "cOwned.h"
 
 #include <restartmanager.h>
 
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 namespace
 {
-// A Restart Manager session, ended once.
-class cRestartManagerSession
+// A Restart Manager session, ended once. Any number may be a session's
+// handle, 0 among them.
+struct sRestartManagerSessionTraits
 {
-public:
-    cRestartManagerSession()
-    {
-        WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
-        m_started = sys::RmStartSession(&m_session, 0, key) == ERROR_SUCCESS;
-    }
-    ~cRestartManagerSession()
-    {
-        if (m_started)
-            sys::RmEndSession(m_session);
-    }
-    cRestartManagerSession(const cRestartManagerSession&) = delete;
-    cRestartManagerSession& operator=(const cRestartManagerSession&) = delete;
-
-    bool IsStarted() const { return m_started; }
-    DWORD Get() const { return m_session; }
-
-private:
-    DWORD m_session = 0;
-    bool m_started = false;
+    using tValue = std::optional<DWORD>;
+    static constexpr std::optional<DWORD> kEmpty = std::nullopt;
+    static bool IsHeld(std::optional<DWORD> session) { return session.has_value(); }
+    static bool Free(std::optional<DWORD> session) { return sys::RmEndSession(*session) == ERROR_SUCCESS; }
 };
+using cRestartManagerSession = cOwned<sRestartManagerSessionTraits>;
+
+cRestartManagerSession StartRestartManagerSession()
+{
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (sys::RmStartSession(&session, 0, key) != ERROR_SUCCESS)
+        return {};
+    return cRestartManagerSession(session);
+}
 
 // Whether the process that the Restart Manager listed (by its id and start
 // time, so that a process id used again is not taken for it) runs `path`.
@@ -54,10 +51,10 @@ bool RunsFile(const RM_UNIQUE_PROCESS& listed, const std::wstring& path)
 
 sFileHolder FindFileHolder(const std::wstring& path)
 {
-    const cRestartManagerSession session;
+    const cRestartManagerSession session = StartRestartManagerSession();
     LPCWSTR files[] = {path.c_str()};
-    if (!session.IsStarted() ||
-        sys::RmRegisterResources(session.Get(), 1, files, 0, nullptr, 0, nullptr) != ERROR_SUCCESS)
+    if (!session.IsValid() ||
+        sys::RmRegisterResources(*session.Get(), 1, files, 0, nullptr, 0, nullptr) != ERROR_SUCCESS)
         return {};
     // Asked again with room for all, up to a bound, where more hold it than
     // the first answer had room for; the first one is named.
@@ -70,7 +67,7 @@ sFileHolder FindFileHolder(const std::wstring& path)
         UINT needed = 0;
         count = static_cast<UINT>(listed.size());
         DWORD reasons = 0;
-        answer = sys::RmGetList(session.Get(), &needed, &count, listed.data(), &reasons);
+        answer = sys::RmGetList(*session.Get(), &needed, &count, listed.data(), &reasons);
         if (answer == ERROR_MORE_DATA)
             listed.resize(needed < kMostHolders ? needed : kMostHolders);
     }

@@ -7,6 +7,7 @@
 #include "install/cHandle.h"
 #include "install/cHeldEntry.h"
 #include "install/cInstallationLock.h"
+#include "install/cOwned.h"
 #include "payload/PayloadImages.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
@@ -1019,6 +1020,86 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
     EXPECT_EQ(faults::AccessChecks().size(), 0u);
     faults::Clear();
     test::RemoveTree(test::LocalPrograms());
+}
+
+// A failure is told with the system's answer to the step that failed: a
+// holder that lets go on the way (destroyed, given another value, handed a
+// new one, moved over) never changes what GetLastError says, whether its free
+// succeeds, sets an error as it succeeds, or fails. Only a Close() that the
+// caller asks for tells why it failed.
+// A kind of holder whose free does to the last error what a case says.
+struct sScriptedFreeTraits
+{
+    using tValue = int;
+    static constexpr int kEmpty = 0;
+    static inline DWORD setsError = 0;
+    static inline bool succeeds = true;
+    static bool IsHeld(int value) { return value != 0; }
+    static bool Free(int)
+    {
+        if (setsError != 0)
+            SetLastError(setsError);
+        return succeeds;
+    }
+};
+
+TEST_F(InstallationSteps, HoldersKeepTheLastErrorWhenTheyLetGo)
+{
+    using cHeld = cOwned<sScriptedFreeTraits>;
+    const struct
+    {
+        const char* name;
+        std::function<void()> letGo;
+    } ways[] = {
+        {"destroyed", [] { const cHeld held(1); }},
+        {"given another value",
+         []
+         {
+             cHeld held(1);
+             held.Reset(2);
+             held.Release();
+         }},
+        {"handed a new one",
+         []
+         {
+             cHeld held(1);
+             *held.Receive() = 0;
+         }},
+        {"moved over",
+         []
+         {
+             cHeld held(1);
+             held = cHeld(2);
+             held.Release();
+         }},
+    };
+    const struct
+    {
+        const char* name;
+        DWORD setsError;
+        bool succeeds;
+    } frees[] = {{"a free that succeeds", 0, true},
+                 {"a free that sets an error as it succeeds", ERROR_ACCESS_DENIED, true},
+                 {"a free that fails", ERROR_INVALID_HANDLE, false}};
+    for (const auto& free : frees)
+    {
+        sScriptedFreeTraits::setsError = free.setsError;
+        sScriptedFreeTraits::succeeds = free.succeeds;
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(std::string(free.name) + ", " + way.name);
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            way.letGo();
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        }
+        SCOPED_TRACE(std::string(free.name) + ", closed");
+        cHeld held(1);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(held.Close(), free.succeeds);
+        EXPECT_EQ(GetLastError(), free.succeeds ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : free.setsError);
+    }
+    sScriptedFreeTraits::setsError = 0;
+    sScriptedFreeTraits::succeeds = true;
 }
 
 // An entry that shows as a reparse point once it is opened is refused for
