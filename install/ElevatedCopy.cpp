@@ -196,7 +196,7 @@ void InstallInElevatedCopy(const sChoices& choices, HWND owner)
 {
     sCause notStarted;
     const std::optional<sCopyOutcome> outcome =
-        RunElevatedCopy(switches::ForInstallation(choices.usbDriver, choices.desktopIcon), owner, notStarted);
+        RunElevatedCopy(switches::ForInstallation(choices), owner, notStarted);
     if (!outcome)
         throw cFailure(kElevationFailed, notStarted);
     if (outcome->exitCode != 0)

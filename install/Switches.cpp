@@ -164,12 +164,12 @@ bool ComesClose(const wxString& argument)
 }
 } // namespace
 
-std::wstring ForInstallation(bool usbDriver, bool desktopIcon)
+std::wstring ForInstallation(const sChoices& choices)
 {
     std::wstring parameters = L"-" + wxString(kInstallGlobal).ToStdWstring();
-    if (usbDriver)
+    if (choices.usbDriver)
         parameters += L" -" + wxString(kUsbDriver).ToStdWstring();
-    if (desktopIcon)
+    if (choices.desktopIcon)
         parameters += L" -" + wxString(kDesktopIcon).ToStdWstring();
     return parameters;
 }
@@ -187,6 +187,7 @@ std::wstring ForReport(const std::wstring& channel)
 sCommandLine Read(const std::vector<wxString>& arguments)
 {
     sCommandLine line;
+    std::vector<wxString> found;
     for (const wxString& argument : arguments)
     {
         const std::wstring text = argument.ToStdWstring();
@@ -196,15 +197,25 @@ sCommandLine Read(const std::vector<wxString>& arguments)
             line.reportChannel = text.substr(kReportPrefix.size());
             continue;
         }
-        const std::vector<wxString> found = SwitchesIn(argument);
-        if (found.empty())
+        const std::vector<wxString> switches = SwitchesIn(argument);
+        if (switches.empty())
             line.others.push_back(argument);
-        line.switches.insert(line.switches.end(), found.begin(), found.end());
+        found.insert(found.end(), switches.begin(), switches.end());
     }
-    const bool unattended = std::any_of(line.switches.begin(), line.switches.end(),
-                                        [](const wxString& found) { return found.Mid(1) == kInstallGlobal; });
+    const auto given = [&](const char* name) {
+        return std::any_of(found.begin(), found.end(), [&](const wxString& it) { return it.Mid(1) == name; });
+    };
+    if (given(kInstallGlobal))
+    {
+        line.mode = eMode::kInstallGlobal;
+        line.choices.allUsers = true;
+        line.choices.usbDriver = given(kUsbDriver);
+        line.choices.desktopIcon = given(kDesktopIcon);
+    }
+    else if (given(kInstallDriver))
+        line.mode = eMode::kInstallDriver;
     for (const wxString& other : line.others)
-        if (!unattended || ComesClose(other))
+        if (line.mode != eMode::kInstallGlobal || ComesClose(other))
         {
             line.refused = other;
             break;
