@@ -688,9 +688,11 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
     EXPECT_EQ(folder.size(), test::SystemTempFolder().size() + 9 + 36 + 1);
     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
 
-    const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
-                                FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
-                                GENERIC_ALL;
+    // Reading and running, as Windows maps a file's rights: all that anybody
+    // but SYSTEM and Administrators may do.
+    GENERIC_MAPPING fileRights = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                                  FILE_ALL_ACCESS};
+    const ACCESS_MASK readAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
     const std::wstring sddl = faults::LastFolderSecurity();
     EXPECT_EQ(sddl.rfind(L"O:BA", 0), 0u) << test::Narrow(sddl);
     const sAccess access = AccessOf(sddl);
@@ -702,9 +704,11 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
         SCOPED_TRACE(test::Narrow(sid));
         trustees.push_back(sid);
         const bool administrativeTrustee = sid == L"S-1-5-18" || sid == L"S-1-5-32-544";
+        ACCESS_MASK granted = mask;
+        MapGenericMask(&granted, &fileRights);
         if (!administrativeTrustee)
         {
-            EXPECT_EQ(mask & writing, 0u);
+            EXPECT_EQ(granted & ~readAndRun, 0u) << "more than reading and running";
         }
     }
     // SYSTEM, Administrators, and OWNER RIGHTS (reading only); no reader
@@ -871,15 +875,20 @@ TEST_F(InstallationSteps, UsersOwnLinksAreFollowedOnlyWithTheUsersRights)
 
 // An installation for the current user that runs elevated writes only where
 // its user could without the elevation, and finds that out before it writes
-// anything: the folder that the program folder is made in (and the one that
-// folder is made in where it is missing, as in a new profile), or the program
-// folder and the program file that an update replaces, the Start menu and
-// the desktop and the shortcuts there, are each checked against the user's
-// unelevated token (the linked token; the token itself where it has none).
-// The user's own registry says where these folders are: a desktop pointed at
-// the common Startup folder, outside the user's profile, gets no shortcut that
-// would run at every user's logon. Wine runs one user with one token and keeps
-// no access lists, so the check's answer comes through the seam.
+// anything: a new folder only where the user may add one (the folder that the
+// program folder is made in, and the one that folder is made in where it is
+// missing, as in a new profile), a new file only where the user may add one
+// (the program folder of an update, the Start menu, the desktop), and a file
+// replaced only where the user may delete it (the program file and the
+// shortcuts of an update); a right that the installation does not need (to
+// add a file where it makes a folder, to remove the program folder) keeps
+// nothing from it. What counts is the user's unelevated token (the linked
+// token; the token itself where it has none), never the elevated one. The
+// user's own registry says where these folders are: a desktop pointed at the
+// common Startup folder, outside the user's profile, gets no shortcut that
+// would run at every user's logon. Wine runs one user with one token and
+// keeps no access lists, so what the user may not do is told to the seam,
+// which answers as Windows would.
 TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
 {
     const auto paths = InstallPaths(false);
@@ -889,7 +898,7 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
     const std::wstring startup = test::KnownFolder(FOLDERID_CommonStartup);
     const unsigned long addFolder = FILE_ADD_SUBDIRECTORY;
     const unsigned long addFile = FILE_ADD_FILE;
-    const unsigned long replace = DELETE;
+    const unsigned long remove = DELETE;
     enum eBefore
     {
         kNewProfile,   // no LocalAppData\Programs yet
@@ -898,75 +907,81 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
     };
     const test::sLeftOnDisk installed{
         .programFolder = true, .programFile = true, .startMenuShortcut = true, .desktopShortcut = true};
-    const std::vector<std::pair<unsigned long, std::wstring>> newProfile = {
-        {addFolder, localAppData}, {addFile, programs}, {addFile, desktop}};
-    const std::vector<std::pair<unsigned long, std::wstring>> firstInstall = {
-        {addFolder, test::LocalPrograms()}, {addFile, programs}, {addFile, desktop}};
-    const std::vector<std::pair<unsigned long, std::wstring>> update = {
-        {addFile, paths.programFolder},     {replace, paths.programFile}, {addFile, programs},
-        {replace, paths.startMenuShortcut}, {addFile, desktop},           {replace, paths.desktopShortcut}};
+    // A right that the user does not have without the elevation, to an entry.
+    struct sDenied
+    {
+        unsigned long rights;
+        std::wstring path;
+    };
+    const char* const kRefused = "Unable to create target folder";
     const struct
     {
         const char* name;
         eBefore before;
-        const char* fault;
-        const char* text;
-        std::vector<std::pair<unsigned long, std::wstring>> checks;
-        bool linkedToken = true;
+        std::vector<sDenied> userMayNot;
+        const char* text; // "": installed
+        const char* fault = "";
         bool desktopAtStartup = false;
     } cases[] = {
-        {"a new profile, every folder open to the user", kNewProfile, "", "", newProfile},
-        {"a new profile, the desktop closed to the user: not even LocalAppData\\Programs is made",
-         kNewProfile, "AccessCheck@3:denied", "Unable to create target folder", newProfile},
-        {"LocalAppData closed to the user",
+        {"a new profile, every folder open to the user", kNewProfile, {}, ""},
+        {"a new profile, the desktop closed to new files: not even LocalAppData\\Programs is made",
          kNewProfile,
-         "AccessCheck@1:denied",
-         "Unable to create target folder",
-         {newProfile[0]}},
-        {"a first installation, every folder open", kFirstInstall, "", "", firstInstall},
-        {"the program folder's parent closed to the user",
+         {{addFile, desktop}},
+         kRefused},
+        {"LocalAppData closed to new folders", kNewProfile, {{addFolder, localAppData}}, kRefused},
+        {"LocalAppData closed to new files alone: a folder is all that is made there",
+         kNewProfile,
+         {{addFile, localAppData}},
+         ""},
+        {"a first installation, every folder open", kFirstInstall, {}, ""},
+        {"the program folder's parent closed to new folders",
          kFirstInstall,
-         "AccessCheck@1:denied",
-         "Unable to create target folder",
-         {firstInstall[0]}},
-        {"the Start menu closed to the user",
+         {{addFolder, test::LocalPrograms()}},
+         kRefused},
+        {"the Start menu closed to new files", kFirstInstall, {{addFile, programs}}, kRefused},
+        {"the Start menu closed to new folders alone: a shortcut is all that is made there",
          kFirstInstall,
-         "AccessCheck@2:denied",
-         "Unable to create target folder",
-         {firstInstall[0], firstInstall[1]}},
-        {"the access cannot be read",
+         {{addFolder, programs}},
+         ""},
+        {"the desktop closed to new files", kFirstInstall, {{addFile, desktop}}, kRefused},
+        {"the access cannot be read", kFirstInstall, {}, kRefused, "AccessCheck:fails"},
+        {"no linked token (UAC off): the token itself is the user's",
          kFirstInstall,
-         "AccessCheck@1:fails",
-         "Unable to create target folder",
-         {firstInstall[0]}},
-        {"no linked token (UAC off): the token itself is checked", kFirstInstall,
-         "LinkedToken:none;AccessCheck@3:denied", "Unable to create target folder", firstInstall, false},
+         {{addFile, desktop}},
+         kRefused,
+         "LinkedToken:none"},
         {"the desktop pointed at the common Startup folder, closed to the user",
          kFirstInstall,
-         "AccessCheck@3:denied",
-         "Unable to create target folder",
-         {firstInstall[0], firstInstall[1], {addFile, startup}},
-         true,
+         {{addFile, startup}},
+         kRefused,
+         "",
          true},
-        {"an update, everything open to the user", kUpdate, "", "", update},
-        {"an update into a program folder closed to the user",
+        {"an update, everything open to the user", kUpdate, {}, ""},
+        {"an update into a program folder closed to new files",
          kUpdate,
-         "AccessCheck@1:denied",
-         "Unable to create target folder",
-         {update[0]}},
+         {{addFile, paths.programFolder}},
+         kRefused},
         {"an update of a program file that the user could not replace",
          kUpdate,
-         "AccessCheck@2:denied",
-         "Unable to create target folder",
-         {update[0], update[1]}},
-        {"an update of a shortcut that the user could not replace", kUpdate, "AccessCheck@6:denied",
-         "Unable to create target folder", update},
-        {"with the user's own rights nothing is checked",
+         {{remove, paths.programFile}},
+         kRefused},
+        {"an update of a Start-menu shortcut that the user could not replace",
          kUpdate,
-         "TokenElevation:limited;AccessCheck:denied",
-         "",
+         {{remove, paths.startMenuShortcut}},
+         kRefused},
+        {"an update of a desktop shortcut that the user could not replace",
+         kUpdate,
+         {{remove, paths.desktopShortcut}},
+         kRefused},
+        {"an update, a program folder that the user may not remove: nothing removes it",
+         kUpdate,
+         {{remove, paths.programFolder}},
+         ""},
+        {"with the user's own rights nothing is asked",
+         kUpdate,
          {},
-         false},
+         "",
+         "TokenElevation:limited;AccessCheck:denied"},
     };
     for (const auto& c : cases)
     {
@@ -985,19 +1000,14 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
         }
         const std::function<void()> restore =
             c.desktopAtStartup ? test::RedirectShellFolder(HKEY_CURRENT_USER, L"Desktop", startup) : [] {};
-        faults::Set(c.fault);
+        std::string fault = c.fault;
+        for (const sDenied& denied : c.userMayNot)
+            fault += ";AccessCheck:denied=" + std::to_string(denied.rights) + "@" + test::Narrow(denied.path);
+        faults::Set(fault);
         const std::string failure = FailureOf([] { PerformInstallation({.desktopIcon = true}); });
-        const std::vector<faults::sAccessCheck> checks = faults::AccessChecks();
         faults::Clear();
         restore();
         EXPECT_EQ(failure, c.text);
-        ASSERT_EQ(checks.size(), c.checks.size());
-        for (size_t i = 0; i < checks.size(); ++i)
-        {
-            EXPECT_EQ(checks[i].access, c.checks[i].first) << i;
-            EXPECT_EQ(test::Narrow(checks[i].path), test::Narrow(ToLongPathForm(c.checks[i].second))) << i;
-            EXPECT_EQ(checks[i].linkedToken, c.linkedToken) << i;
-        }
         if (*c.text != '\0')
         {
             // Nothing written: what was there before is all there is.
@@ -1014,10 +1024,9 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
             EXPECT_EQ(test::LeftOnDisk(false), installed);
         }
     }
-    // For all users nothing is checked: the folders are the machine's.
+    // For all users nothing is asked: the folders are the machine's.
     faults::Set("AccessCheck:denied");
     EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true, .desktopIcon = true}); }), "");
-    EXPECT_EQ(faults::AccessChecks().size(), 0u);
     faults::Clear();
     test::RemoveTree(test::LocalPrograms());
 }

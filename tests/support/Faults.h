@@ -62,16 +62,6 @@ struct sProcessStart
     bool folderRenamed = false;
 };
 sProcessStart LastProcessStart();
-// The access checks of what the user could do without the elevation, in
-// order: the access asked for, the path of the entry, and whether the token
-// was the process token's linked token.
-struct sAccessCheck
-{
-    unsigned long access = 0;
-    std::wstring path;
-    bool linkedToken = false;
-};
-std::vector<sAccessCheck> AccessChecks();
 // In the mode "+threads": waits until the system thread of the last
 // installation thread that was started has ended (after everything it did,
 // its event queued or dropped); gives whether it did within `milliseconds`.
