@@ -531,7 +531,7 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
                 << test::Narrow(name);
         EXPECT_NE(test::Exists(temp + kStaleFolder), c.staleRemoved);
         EXPECT_TRUE(test::Exists(temp + kBusyFolder + L"\\" + facts::kDriverSetupFile));
-        EXPECT_TRUE(test::Exists(temp + L"VELK-360-notes\\CDM212364_Setup.exe"));
+        EXPECT_TRUE(test::Exists(temp + L"VELK-360-notes\\" + facts::kDriverSetupFile));
         for (const wchar_t* name : {linked[0], linked[1], kStaleFolder, kBusyFolder, L"VELK-360-notes"})
             test::RemoveTree(temp + name);
         test::RemoveUnixLink(programFolder + L"\\VLK1C.tmp");

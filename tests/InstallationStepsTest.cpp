@@ -67,7 +67,7 @@ std::wstring FolderTheDriverRanFrom()
     if (log.empty())
         return L"<no run>";
     const std::string& line = log.back();
-    const size_t name = line.find("CDM212364_Setup.exe");
+    const size_t name = line.find(test::Narrow(facts::kDriverSetupFile));
     return test::Widen(line.substr(4, name - 4));
 }
 
