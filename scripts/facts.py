@@ -199,7 +199,8 @@ def shell(facts):
 
 
 def write(path, content):
-    """Writes `content` to `path` unless it holds that already, in one rename."""
+    """Writes `content` to `path` unless it holds that already, in one rename:
+    how every generated file of the build is written."""
     try:
         with open(path, encoding="ascii") as file:
             if file.read() == content:

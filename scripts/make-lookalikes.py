@@ -9,11 +9,15 @@ Latin small capital or dotless letter as its letter, by its Unicode name;
 and the few below that Unicode's data leaves out but that look alike in
 common fonts. The header is written only when its content changed."""
 
-import os
 import re
 import sys
 
 import icu
+
+# facts.py beside this script writes the build's generated files; no compiled
+# copy of it is left in the tree.
+sys.dont_write_bytecode = True
+import facts  # noqa: E402
 
 # Letters that look like an ASCII letter in common fonts without being
 # confusables by Unicode's data: refusing an argument that holds them costs
@@ -115,18 +119,7 @@ def header(sets):
 def main():
     if len(sys.argv) != 2:
         raise SystemExit("usage: make-lookalikes.py HEADER")
-    path = sys.argv[1]
-    content = header(letter_sets())
-    try:
-        with open(path, encoding="ascii") as file:
-            if file.read() == content:
-                return
-    except (OSError, UnicodeDecodeError):
-        pass
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    with open(path + ".new", "w", encoding="ascii") as file:
-        file.write(content)
-    os.replace(path + ".new", path)
+    facts.write(sys.argv[1], header(letter_sets()))
 
 
 if __name__ == "__main__":
