@@ -8,25 +8,27 @@
 // system folder by full path.
 // Everything loaded later by name (by wx, the shell or COM) searches the
 // system folder only, from the process's first constructor on.
+#include "install/SystemFolders.h"
+
 #include <windows.h>
 
 #include <delayimp.h>
 
-#include <cstring>
+#include <string>
 
 namespace
 {
 HMODULE LoadFromSystemFolder(const char* name)
 {
-    wchar_t path[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
-    const size_t nameLength = std::strlen(name);
-    if (length == 0 || length + 1 + nameLength >= MAX_PATH)
+    std::wstring path;
+    failure::sCause why;
+    if (!ReadSystemFolder(path, why))
         return nullptr;
-    path[length] = L'\\';
-    for (size_t i = 0; i <= nameLength; ++i)
-        path[length + 1 + i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
-    return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    path += L'\\';
+    // A DLL's name in an import table is ASCII.
+    for (const char* c = name; *c != '\0'; ++c)
+        path += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 FARPROC WINAPI OnDelayLoad(unsigned notification, PDelayLoadInfo info)

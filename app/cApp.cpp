@@ -1,6 +1,7 @@
 // Process start-up: the command line, the unattended mode and the window mode.
 #include "cApp.h"
 
+#include "Facts.h"
 #include "FailureLine.h"
 #include "cFrame.h"
 
@@ -10,7 +11,6 @@
 #include "install/cInstallationThread.h"
 #include "install/cReportChannel.h"
 
-#include <wx/cmdline.h>
 #include <wx/msgout.h>
 
 #include <functional>
@@ -27,12 +27,6 @@ wxIMPLEMENT_APP(cApp);
 
 namespace
 {
-void AddSwitches(wxCmdLineParser& parser)
-{
-    for (const char* name : switches::kNames)
-        parser.AddSwitch(name, wxEmptyString, wxEmptyString, 0);
-}
-
 // Ends an unattended mode: exit code 0 when `step` returns, else its failure
 // line, its cause's line and the exit code that `exitCodeOf` gives for it;
 // either way after its report to the window's process that started it (where
@@ -59,7 +53,7 @@ void AddSwitches(wxCmdLineParser& parser)
     }
     if (reportChannel)
         cReportChannel::Send(*reportChannel, cReportChannel::Success());
-    ::ExitProcess(0);
+    ::ExitProcess(facts::kExitSuccess);
 }
 
 // Reports an argument that the installer ignores, through the library's
@@ -83,7 +77,8 @@ cApp::cApp()
 bool cApp::OnInit()
 {
     // The base class's OnInit is not called: it would parse the command line
-    // itself and reject the switches declared here.
+    // itself. The command line is read once, by the installer's own rule,
+    // which alone parses it.
     std::vector<wxString> given;
     for (int i = 1; i < argc; ++i)
         given.push_back(argv[i]);
@@ -93,38 +88,26 @@ bool cApp::OnInit()
         // Nobody may be there to see a window: it would wait for ever, or an
         // installation would go on without what was asked for.
         WriteFailureLine("Invalid switch: " + EscapedForLine(line.refused->ToStdWstring()));
-        ::ExitProcess(1);
+        ::ExitProcess(facts::kExitFailure);
     }
     for (const wxString& other : line.others)
         ReportIgnored(other);
-    // The parser reads the switches that the rule found, and nothing else:
-    // what it would make of the other arguments ("--" ends its switches) does
-    // not count.
-    std::vector<wxString> recognised{argv[0]};
-    recognised.insert(recognised.end(), line.switches.begin(), line.switches.end());
-    std::vector<wxChar*> pointers;
-    for (wxString& argument : recognised)
-        pointers.push_back(const_cast<wxChar*>(argument.wc_str()));
-    wxCmdLineParser parser(static_cast<int>(pointers.size()), pointers.data());
-    AddSwitches(parser);
-    parser.Parse(false);
 
-    if (parser.Found(switches::kInstallGlobal))
+    switch (line.mode)
     {
-        const bool usbDriver = parser.Found(switches::kUsbDriver);
-        const bool desktopIcon = parser.Found(switches::kDesktopIcon);
-        RunUnattended(
-            [=] {
-                PerformInstallation({true, usbDriver, desktopIcon});
-            },
-            [](failure::eFailure) { return 1; }, line.reportChannel);
-    }
-    // Started elevated by an installation for the current user, which
-    // reports the failure that the exit code names.
-    if (parser.Found(switches::kInstallDriver))
+    case switches::eMode::kInstallGlobal:
+        RunUnattended([&] { PerformInstallation(line.choices); },
+                      [](failure::eFailure) { return static_cast<DWORD>(facts::kExitFailure); },
+                      line.reportChannel);
+    case switches::eMode::kInstallDriver:
+        // Started elevated by an installation for the current user, which
+        // reports the failure that the exit code names.
         RunUnattended([] { InstallUsbDriver(); },
                       [](failure::eFailure failed) { return failure::FactsOf(failed).driverStepExitCode; },
                       line.reportChannel);
+    case switches::eMode::kWindow:
+        break;
+    }
 
     cFrame* frame = new cFrame();
     frame->Show(true);

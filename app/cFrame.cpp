@@ -1,5 +1,6 @@
 #include "cFrame.h"
 
+#include "Facts.h"
 #include "FailureLine.h"
 #include "WrappedText.h"
 
@@ -19,10 +20,6 @@
 
 namespace
 {
-const char* const kTitle = "VELK-360 "
-                           "1.09"
-                           " Software Installer";
-
 // A text that a screen reader may be reading changes: it hears of it.
 void Relabel(wxWindow* window, const wxString& label)
 {
@@ -38,7 +35,7 @@ bool IsEnter(const wxKeyEvent& event)
 } // namespace
 
 cFrame::cFrame()
-    : wxFrame(nullptr, 0, kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
+    : wxFrame(nullptr, 0, facts::kTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
       m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_statusTextAccessible(nullptr),
       m_actionButton(nullptr), m_actionButtonAccessible(nullptr), m_failureReason(nullptr),
@@ -58,7 +55,7 @@ cFrame::cFrame()
     auto* outer = new wxBoxSizer(wxVERTICAL);
     auto* content = new wxBoxSizer(wxVERTICAL);
 
-    auto* title = new cStaticText(this, kTitle);
+    auto* title = new cStaticText(this, facts::kTitle);
     title->SetFont(GetFont().Bold());
     content->Add(title, 0, wxALL, half);
     content->AddSpacer(gap);
@@ -173,11 +170,12 @@ void cFrame::StartInstallation()
     m_state = eState::kInstalling;
     ShowInstalling(false);
     SetCursor(*wxHOURGLASS_CURSOR);
-    const bool allUsers = m_allUsersBox->GetValue();
-    const bool usbDriver = m_usbDriverBox->GetValue();
-    const bool desktopIcon = m_desktopIconBox->GetValue();
+    sChoices choices;
+    choices.allUsers = m_allUsersBox->GetValue();
+    choices.usbDriver = m_usbDriverBox->GetValue();
+    choices.desktopIcon = m_desktopIconBox->GetValue();
     // Detached: it deletes itself when it has ended, so nothing keeps it.
-    auto* thread = new cInstallationThread(this, {allUsers, usbDriver, desktopIcon});
+    auto* thread = new cInstallationThread(this, choices);
     if (!sys::StartThread(thread))
     {
         // A detached thread that never ran is ours to delete; the window must

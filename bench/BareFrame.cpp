@@ -3,6 +3,8 @@
 // of the custom-drawn ones and a static text in place of the title label. The
 // benchmark compares the installer's start-up until its window is shown with
 // this program's.
+#include "Facts.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/control.h>
@@ -58,7 +60,7 @@ public:
 
         auto* outer = new wxBoxSizer(wxVERTICAL);
         auto* content = new wxBoxSizer(wxVERTICAL);
-        auto* title = new wxStaticText(this, wxID_ANY, "VELK-360 1.09 Software Installer");
+        auto* title = new wxStaticText(this, wxID_ANY, facts::kTitle);
         title->SetFont(GetFont().Bold());
         content->Add(title, 0, wxALL, half);
         content->AddSpacer(gap);

@@ -19,26 +19,26 @@ dpkg-query -W -f='${Status}' nsis 2>/dev/null | grep -q 'ok installed' ||
 mkdir -p "$work"
 
 echo "== payload: seeded synthetic files of the real sizes"
-perl scripts/make-sample-file.pl 9529376 360 "$work/VELK-360.exe"
-perl scripts/make-sample-file.pl 2264632 212 "$work/CDM212364_Setup.exe"
+perl scripts/make-sample-file.pl 9529376 360 "$work/$VELK_PROGRAM_FILE"
+perl scripts/make-sample-file.pl 2264632 212 "$work/$VELK_DRIVER_SETUP_FILE"
 
 echo "== building ours, the peer and the floor"
 bash scripts/build.sh --installer "$work/installer" \
-  -DVELK_APP_EXE="$work/VELK-360.exe" -DVELK_DRIVER_SETUP="$work/CDM212364_Setup.exe" >/dev/null
-ours="$work/installer/VELK-360-Setup.exe"
+  -DVELK_APP_EXE="$work/$VELK_PROGRAM_FILE" -DVELK_DRIVER_SETUP="$work/$VELK_DRIVER_SETUP_FILE" >/dev/null
+ours="$work/installer/$VELK_INSTALLER_FILE"
 # The application stand-in, a bare window program for the start-up figure (a
 # build with inputs of its own does not make it), and the window's twin of
 # wx's stock controls.
 cmake --build "$work/installer" --target velk_standin_app velk_bench_bare_frame >/dev/null
 bare_frame="$work/installer/velk_bench_bare_frame.exe"
-gz="$work/installer/payload/velk_payload/VELK-360.exe.gz"
+gz="$work/installer/payload/velk_payload/$VELK_APPLICATION_IMAGE_FILE"
 
-makensis -V1 -DOUTFILE="$work/peer.exe" -DAPPFILE="$work/VELK-360.exe" bench/peer.nsi
+makensis -V1 -DOUTFILE="$work/peer.exe" -DAPPFILE="$work/$VELK_PROGRAM_FILE" bench/peer.nsi
 head -c 1 /dev/zero >"$work/one-byte"
 makensis -V1 -DOUTFILE="$work/peer-empty.exe" -DAPPFILE="$work/one-byte" bench/peer.nsi
 makensis -V1 -DOUTFILE="$work/peer-ui.exe" bench/peer-ui.nsi
 
-app_size=$(stat -c %s "$work/VELK-360.exe")
+app_size=$(stat -c %s "$work/$VELK_PROGRAM_FILE")
 cat >"$work/floor-images.S" <<EOF
     .section .rdata,"dr"
     .globl velk_application_image
@@ -91,7 +91,7 @@ for _ in $(seq 1 "$runs"); do
   launcher time "$work/floor.exe" >>"$work/floor.inside.ms"
 done
 velk_installed_paths "$WINEPREFIX/drive_c"
-cmp -s "$VELK_ALL_PROGRAM" "$work/VELK-360.exe" ||
+cmp -s "$VELK_ALL_PROGRAM" "$work/$VELK_PROGRAM_FILE" ||
   { echo "our installation is wrong" >&2; exit 1; }
 ours_ms=$(median <"$work/ours.ms")
 peer_ms=$(median <"$work/peer.ms")
@@ -124,7 +124,7 @@ ours_peak=$(peak "$ours" -installglobal -desktopicon)
 floor_peak=$(peak "$work/floor.exe")
 
 ours_size=$(stat -c %s "$ours")
-images=$(($(stat -c %s "$gz") + $(stat -c %s "$work/CDM212364_Setup.exe")))
+images=$(($(stat -c %s "$gz") + $(stat -c %s "$work/$VELK_DRIVER_SETUP_FILE")))
 peer_overhead=$(stat -c %s "$work/peer-empty.exe")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 mib() { awk -v a="$1" 'BEGIN {printf "%.2f MiB", a / 1048576}'; }

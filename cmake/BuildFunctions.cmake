@@ -5,6 +5,7 @@
 
 add_library(velk_install STATIC EXCLUDE_FROM_ALL ${velk_install_sources})
 target_link_libraries(velk_install PUBLIC velk_wx ntdll)
+add_dependencies(velk_install velk_lookalikes)
 add_library(velk_core STATIC EXCLUDE_FROM_ALL ${velk_core_sources})
 target_link_libraries(velk_core PUBLIC velk_install)
 # Objects, not libraries: DllSearch.cpp and RunningFileHold.cpp work through

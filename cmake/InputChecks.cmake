@@ -3,6 +3,12 @@
 # a file may have been replaced since). Each function leaves an empty text in
 # `result` when the value is good, else the message that refuses it.
 
+# The facts (facts.toml, cmake/Facts.cmake): the configuration has them; a
+# script run with cmake -P is given their file as VELK_FACTS_CMAKE.
+if(NOT DEFINED VELK_PROGRAM_FILE)
+  include("${VELK_FACTS_CMAKE}")
+endif()
+
 # Bytes the installer can carry: it inflates the application into one block
 # with a 32-bit size, and the whole program, code and images, is addressed
 # with 32-bit offsets (below 2 GiB), where the driver setup lies uncompressed.
@@ -92,12 +98,11 @@ function(velk_write_stamp changed file content)
   endif()
 endfunction()
 
-# Removes an installer and the summary of its build beside it
-# (VELK-360-Setup.summary.txt beside VELK-360-Setup.exe): neither may stay
-# where it could pass for the result of a build that changed or failed.
+# Removes an installer and the summary of its build beside it: neither may
+# stay where it could pass for the result of a build that changed or failed.
 function(velk_remove_installer installer)
   if(installer)
-    string(REGEX REPLACE "\\.exe$" ".summary.txt" summary "${installer}")
-    file(REMOVE "${installer}" "${summary}")
+    get_filename_component(folder "${installer}" DIRECTORY)
+    file(REMOVE "${installer}" "${folder}/${VELK_INSTALLER_SUMMARY_FILE}")
   endif()
 endfunction()

@@ -4,9 +4,11 @@
 #   APP_OPTION, DRIVER_OPTION  the inputs' options, for the messages
 #   STAMP   the stamp of the inputs (StagePayloadInputs.cmake), which checked
 #           them and holds the SOURCE_DATE_EPOCH of this build
-#   OUT     the folder for VELK-360.exe.gz, CDM212364_Setup.exe, PayloadSizes.cpp
-#           and PayloadRecord.inc
-# The gzip member carries only FNAME "VELK-360.exe", maximum compression and the
+#   OUT     the folder for the application's gzip member, the driver setup
+#           program (named as facts.toml names them), PayloadSizes.cpp and
+#           PayloadRecord.inc
+#   VELK_FACTS_CMAKE  the facts (cmake/Facts.cmake)
+# The gzip member carries only FNAME, the program file's name, maximum compression and the
 # MTIME of SOURCE_DATE_EPOCH when that is set (for reproducible builds), else the
 # time of compression. The result is inflated once and compared with the input.
 include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
@@ -17,15 +19,17 @@ string(REGEX REPLACE "^epoch " "" epoch "${epoch}")
 set(stage "${OUT}/stage")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}")
-file(COPY_FILE "${APP}" "${stage}/VELK-360.exe")
+set(member "${stage}/${VELK_PROGRAM_FILE}")
+file(COPY_FILE "${APP}" "${member}")
 if(epoch MATCHES "^[0-9]+$")
-  execute_process(COMMAND touch -d "@${epoch}" "${stage}/VELK-360.exe" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND touch -d "@${epoch}" "${member}" COMMAND_ERROR_IS_FATAL ANY)
 else()
-  execute_process(COMMAND touch "${stage}/VELK-360.exe" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND touch "${member}" COMMAND_ERROR_IS_FATAL ANY)
 endif()
 # An epoch of 0 is gzip's "no time stamp": gzip records it, warns that the
 # time is out of its range and exits with 2; anything else from gzip fails.
-execute_process(COMMAND gzip -9 -c "${stage}/VELK-360.exe" OUTPUT_FILE "${OUT}/VELK-360.exe.gz.new"
+set(gz "${OUT}/${VELK_APPLICATION_IMAGE_FILE}.new")
+execute_process(COMMAND gzip -9 -c "${member}" OUTPUT_FILE "${gz}"
                 RESULT_VARIABLE gzip_result ERROR_VARIABLE gzip_error)
 if(NOT gzip_result EQUAL 0 AND NOT (gzip_result EQUAL 2 AND epoch MATCHES "^0+$" AND
                                     gzip_error MATCHES "timestamp out of range"))
@@ -33,11 +37,13 @@ if(NOT gzip_result EQUAL 0 AND NOT (gzip_result EQUAL 2 AND epoch MATCHES "^0+$"
 endif()
 
 # The header the installer's decoder is built for: ID1 ID2 CM FLG(FNAME only),
-# then after MTIME: XFL 2 (maximum compression), OS 3 (Unix), "VELK-360.exe\0".
-set(gz "${OUT}/VELK-360.exe.gz.new")
+# then after MTIME: XFL 2 (maximum compression), OS 3 (Unix), the program
+# file's name and a zero byte.
+string(LENGTH "${VELK_PROGRAM_FILE}" name_length)
+math(EXPR tail_length "${name_length} + 3")
 file(READ "${gz}" head HEX LIMIT 4)
-file(READ "${gz}" tail HEX OFFSET 8 LIMIT 15)
-string(HEX "VELK-360.exe" name)
+file(READ "${gz}" tail HEX OFFSET 8 LIMIT ${tail_length})
+string(HEX "${VELK_PROGRAM_FILE}" name)
 if(NOT head STREQUAL "1f8b0808" OR NOT tail STREQUAL "0203${name}00")
   message(FATAL_ERROR " gzip wrote an unexpected header: ${head}........${tail}")
 endif()
@@ -73,8 +79,8 @@ math(EXPR crc_offset "${driver_gz_size} - 8")
 file(READ "${stage}/driver.gz" driver_crc HEX OFFSET ${crc_offset} LIMIT 4)
 string(REGEX REPLACE "(..)(..)(..)(..)" "0x\\4\\3\\2\\1" driver_crc "${driver_crc}")
 
-file(RENAME "${gz}" "${OUT}/VELK-360.exe.gz")
-file(COPY_FILE "${DRIVER}" "${OUT}/CDM212364_Setup.exe" ONLY_IF_DIFFERENT)
+file(RENAME "${gz}" "${OUT}/${VELK_APPLICATION_IMAGE_FILE}")
+file(COPY_FILE "${DRIVER}" "${OUT}/${VELK_DRIVER_SETUP_FILE}" ONLY_IF_DIFFERENT)
 file(REMOVE_RECURSE "${stage}")
 
 # The constants in a source of their own, beside the images: the installation

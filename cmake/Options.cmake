@@ -27,8 +27,8 @@ option(VELK_BUILD_TESTS "Build the tests" ON)
 
 include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
 
-set(VELK_INSTALLER "${CMAKE_BINARY_DIR}/VELK-360-Setup.exe")
-set(VELK_SUMMARY "${CMAKE_BINARY_DIR}/VELK-360-Setup.summary.txt")
+set(VELK_INSTALLER "${CMAKE_BINARY_DIR}/${VELK_INSTALLER_FILE}")
+set(VELK_SUMMARY "${CMAKE_BINARY_DIR}/${VELK_INSTALLER_SUMMARY_FILE}")
 # Stops the configuration (the message on one line: CMake leaves a text that
 # begins with a blank unwrapped); an installer of an earlier configuration
 # must not stay behind, where it could pass for the result of this one.

@@ -12,6 +12,7 @@ set(stamp "${CMAKE_BINARY_DIR}/signing-inputs.stamp")
 add_custom_target(velk_signing_inputs
   COMMAND "${CMAKE_COMMAND}" "-DPKCS12=${VELK_SIGN_PKCS12}" "-DPASSWORD_FILE=${VELK_SIGN_PASSWORD_FILE}"
           "-DTIMESTAMP_URL=${VELK_SIGN_TIMESTAMP_URL}" "-DSTAMP=${stamp}" "-DINSTALLER=${VELK_INSTALLER}"
+          "-DVELK_FACTS_CMAKE=${VELK_FACTS_CMAKE}"
           -P "${CMAKE_SOURCE_DIR}/cmake/StageSigningInputs.cmake"
   BYPRODUCTS "${stamp}"
   VERBATIM)

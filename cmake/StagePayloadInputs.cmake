@@ -11,9 +11,11 @@
 # other inputs stays at its path.
 #   APP, DRIVER           the inputs
 #   APP_OPTION, DRIVER_OPTION  their options' names, for the messages
-#   STAGED                the folder of the copies: VELK-360.exe, CDM212364_Setup.exe
+#   STAGED                the folder of the copies, named as the images are
+#                         (the program file and the driver setup program)
 #   STAMP                 the stamp file
 #   INSTALLER             optional: the installer made from these images
+#   VELK_FACTS_CMAKE      the facts (cmake/Facts.cmake)
 include("${CMAKE_CURRENT_LIST_DIR}/InputChecks.cmake")
 
 function(refuse message)
@@ -27,9 +29,9 @@ if(problem)
 endif()
 
 file(MAKE_DIRECTORY "${STAGED}")
-set(APP_COPY "${STAGED}/VELK-360.exe")
+set(APP_COPY "${STAGED}/${VELK_PROGRAM_FILE}")
 set(APP_LIMIT ${VELK_APP_LIMIT})
-set(DRIVER_COPY "${STAGED}/CDM212364_Setup.exe")
+set(DRIVER_COPY "${STAGED}/${VELK_DRIVER_SETUP_FILE}")
 set(DRIVER_LIMIT ${VELK_IMAGES_LIMIT})
 set(hashes "")
 foreach(input APP DRIVER)

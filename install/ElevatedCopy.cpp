@@ -4,6 +4,7 @@
 #include "PathForms.h"
 #include "Switches.h"
 #include "SystemCalls.h"
+#include "SystemFolders.h"
 #include "cHandle.h"
 #include "cReportChannel.h"
 
@@ -76,11 +77,11 @@ std::wstring OwnPathForShell()
 // The system folder, a working folder that no user can change.
 std::wstring SystemFolder()
 {
-    wchar_t folder[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        throw cFailure(eFailure::kProcessNotFound, {eOperation::kFind, L"the system folder", LastError()});
-    return std::wstring(folder, length);
+    std::wstring folder;
+    sCause why;
+    if (!ReadSystemFolder(folder, why))
+        throw cFailure(eFailure::kProcessNotFound, why);
+    return folder;
 }
 } // namespace
 
@@ -204,8 +205,8 @@ void InstallInElevatedCopy(const sChoices& choices, HWND owner)
     try
     {
         sCause notStarted;
-        const std::optional<sCopyOutcome> outcome = RunElevatedCopy(
-            switches::ForInstallation(choices.usbDriver, choices.desktopIcon), owner, notStarted);
+        const std::optional<sCopyOutcome> outcome =
+            RunElevatedCopy(switches::ForInstallation(choices), owner, notStarted);
         if (!outcome)
             throw cFailure(eFailure::kElevationFailed, notStarted);
         // Done only as reported: an exit code 0 alone proves nothing.

@@ -3,7 +3,7 @@
 // so that the system asks for administrator rights.
 #pragma once
 
-#include "Installation.h"
+#include "Choices.h"
 
 #include <windows.h>
 

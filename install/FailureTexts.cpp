@@ -6,20 +6,28 @@ namespace failure
 {
 namespace
 {
+// A failure's row: its text and exit code as facts.toml gives them, and the
+// key of its words.
+constexpr sFailureFacts Row(eFailure id, eWords words)
+{
+    const facts::sFailureFact& fact = facts::FailureFact(id);
+    return {id, fact.text, static_cast<DWORD>(fact.exitCode), words};
+}
+
 // One row for each failure, in the order of eFailure (checked below). The
 // table and its size are one object, so that no lookup reads past its end.
 constexpr std::array<sFailureFacts, static_cast<size_t>(eFailure::kCount)> kFailures = {{
-    {eFailure::kCreateFolderFailed, "Unable to create target folder", 1, eWords::kByCause},
-    {eFailure::kWriteTargetFailed, "Unable to write to target folder", 1, eWords::kByCause},
-    {eFailure::kCreateLinkFailed, "Unable to create link", 1, eWords::kByCause},
-    {eFailure::kTempAccessFailed, "Unable to access temp directory", 2, eWords::kDriverStepByCause},
-    {eFailure::kWriteTempFailed, "Unable to write to temp directory", 3, eWords::kDriverStepByCause},
-    {eFailure::kDataDamaged, "Installation data is damaged", 4, eWords::kDamaged},
-    {eFailure::kProcessNotFound, "Unable to find installation process", 1, eWords::kCopyNotStarted},
-    {eFailure::kElevationFailed, "Unable to switch to admin rights", 1, eWords::kByCause},
-    {eFailure::kProcessFailed, "Installation process failed", 1, eWords::kByCause},
-    {eFailure::kThreadNotStarted, "Unable to start installation", 1, eWords::kNoResources},
-    {eFailure::kUnexpectedFailure, "Installation failed unexpectedly", 1, eWords::kUnexpected},
+    Row(eFailure::kCreateFolderFailed, eWords::kByCause),
+    Row(eFailure::kWriteTargetFailed, eWords::kByCause),
+    Row(eFailure::kCreateLinkFailed, eWords::kByCause),
+    Row(eFailure::kTempAccessFailed, eWords::kDriverStepByCause),
+    Row(eFailure::kWriteTempFailed, eWords::kDriverStepByCause),
+    Row(eFailure::kDataDamaged, eWords::kDamaged),
+    Row(eFailure::kProcessNotFound, eWords::kCopyNotStarted),
+    Row(eFailure::kElevationFailed, eWords::kByCause),
+    Row(eFailure::kProcessFailed, eWords::kByCause),
+    Row(eFailure::kThreadNotStarted, eWords::kNoResources),
+    Row(eFailure::kUnexpectedFailure, eWords::kUnexpected),
 }};
 
 constexpr bool IsInOrder()
@@ -58,9 +66,13 @@ cFailure CurrentFailure()
 
 eFailure DriverStepFailure(DWORD exitCode)
 {
-    for (const sFailureFacts& facts : kFailures)
-        if (exitCode != 1 && exitCode == facts.driverStepExitCode)
-            return facts.id;
-    return eFailure::kProcessFailed;
+    // The one failure whose own exit code this is; -installglobal's code for
+    // every failure names none of them.
+    eFailure found = eFailure::kProcessFailed;
+    int matches = 0;
+    for (const sFailureFacts& row : kFailures)
+        if (exitCode != facts::kExitFailure && exitCode == row.driverStepExitCode && ++matches == 1)
+            found = row.id;
+    return matches == 1 ? found : eFailure::kProcessFailed;
 }
 } // namespace failure

@@ -1,8 +1,8 @@
 // The failures of an installation, each defined once, in one table: its text
-// (the window's status and the standard output line), its exit code, its
-// index in the elevated copy's report (its value) and the key of the words
-// that a person is told. The steps throw them (inside a cFailure), the
-// worker thread and the unattended modes report them.
+// and its exit code (written once, in facts.toml), its index in the elevated
+// copy's report (its value) and the key of the words that a person is told.
+// The steps throw them (inside a cFailure), the worker thread and the
+// unattended modes report them.
 #pragma once
 
 #include "cFailure.h"

@@ -112,11 +112,9 @@ const sWords kWords[] = {
      L"Windows answered for {path} with code {code}, which it has no message for."},
 };
 
-// The longest path and program name that the words show, and the program
-// file that is VELK-360 itself.
+// The longest path and program name that the words show.
 const size_t kLongestPath = 200;
 const size_t kLongestProgramName = 60;
-const wchar_t* const kProgramFileName = L"VELK-360.exe";
 
 bool Holds(unsigned when, const std::optional<sScope>& scope)
 {
@@ -249,7 +247,7 @@ eReason ReasonFor(const cFailure& failure)
     }
     // Only VELK-360's own program file runs as VELK-360.
     if ((cause.use == eUse::kRunning || cause.holderRunsIt) &&
-        IsSamePath(LastPartOf(cause.object), kProgramFileName))
+        IsSamePath(LastPartOf(cause.object), facts::kProgramFile))
         return eReason::kRunning;
     return cause.holder.IsKnown() ? eReason::kHeldByProgram : eReason::kInUse;
 }

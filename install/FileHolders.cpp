@@ -3,6 +3,7 @@
 #include "PathForms.h"
 #include "SystemCalls.h"
 #include "cHandle.h"
+#include "cOwned.h"
 
 #include <restartmanager.h>
 
@@ -23,30 +24,25 @@ bool SaysInUse(const cHeldEntry& opened)
     return false;
 }
 
-// A Restart Manager session, ended once.
-class cRestartManagerSession
+// A Restart Manager session, ended once. Any number may be a session's
+// handle, 0 among them.
+struct sRestartManagerSessionTraits
 {
-public:
-    cRestartManagerSession()
-    {
-        WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
-        m_started = sys::RmStartSession(&m_session, 0, key) == ERROR_SUCCESS;
-    }
-    ~cRestartManagerSession()
-    {
-        if (m_started)
-            sys::RmEndSession(m_session);
-    }
-    cRestartManagerSession(const cRestartManagerSession&) = delete;
-    cRestartManagerSession& operator=(const cRestartManagerSession&) = delete;
-
-    bool IsStarted() const { return m_started; }
-    DWORD Get() const { return m_session; }
-
-private:
-    DWORD m_session = 0;
-    bool m_started = false;
+    using tValue = std::optional<DWORD>;
+    static constexpr std::optional<DWORD> kEmpty = std::nullopt;
+    static bool IsHeld(std::optional<DWORD> session) { return session.has_value(); }
+    static bool Free(std::optional<DWORD> session) { return sys::RmEndSession(*session) == ERROR_SUCCESS; }
 };
+using cRestartManagerSession = cOwned<sRestartManagerSessionTraits>;
+
+cRestartManagerSession StartRestartManagerSession()
+{
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (sys::RmStartSession(&session, 0, key) != ERROR_SUCCESS)
+        return {};
+    return cRestartManagerSession(session);
+}
 
 // The image path of the process that the Restart Manager listed, by its id
 // and start time: nothing where it has ended since (a process that took its
@@ -82,10 +78,10 @@ failure::eUse UseOf(const cHeldEntry& folder, const std::wstring& name)
 
 sFileHolder FindFileHolder(const std::wstring& path)
 {
-    const cRestartManagerSession session;
+    const cRestartManagerSession session = StartRestartManagerSession();
     LPCWSTR files[] = {path.c_str()};
-    if (!session.IsStarted() ||
-        sys::RmRegisterResources(session.Get(), 1, files, 0, nullptr, 0, nullptr) != ERROR_SUCCESS)
+    if (!session.IsValid() ||
+        sys::RmRegisterResources(*session.Get(), 1, files, 0, nullptr, 0, nullptr) != ERROR_SUCCESS)
         return {};
     // Asked again with room for all, up to a bound, where more hold it than
     // the first answer had room for; the first one is named.
@@ -98,7 +94,7 @@ sFileHolder FindFileHolder(const std::wstring& path)
         UINT needed = 0;
         count = static_cast<UINT>(listed.size());
         DWORD reasons = 0;
-        answer = sys::RmGetList(session.Get(), &needed, &count, listed.data(), &reasons);
+        answer = sys::RmGetList(*session.Get(), &needed, &count, listed.data(), &reasons);
         if (answer == ERROR_MORE_DATA)
             listed.resize(needed < kMostHolders ? needed : kMostHolders);
     }

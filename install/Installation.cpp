@@ -5,11 +5,11 @@
 
 #include "../payload/PayloadImages.h"
 #include "ElevatedCopy.h"
+#include "Facts.h"
 #include "FailureTexts.h"
 #include "Names.h"
 #include "PathForms.h"
 #include "SystemCalls.h"
-#include "cCoTaskMemString.h"
 #include "cComPtr.h"
 #include "cDriverSetup.h"
 #include "cHeldEntry.h"
@@ -80,8 +80,7 @@ public:
         bool made = false;
         // As the program folder's creation answers that it exists, and its
         // file cannot be written.
-        m_folder = OpenOrMakeFolderIn(*m_parent, cInstallationPlan::kProgramFolderName, made,
-                                      eFailure::kWriteTargetFailed);
+        m_folder = OpenOrMakeFolderIn(*m_parent, facts::kProgramFolder, made, eFailure::kWriteTargetFailed);
         if (made)
             m_made = m_folder.Id();
         else
@@ -92,7 +91,7 @@ public:
     {
         m_folder.Close();
         if (!(m_made == cHeldEntry::sId()))
-            m_parent->RemoveFolderIn(cInstallationPlan::kProgramFolderName, m_made, false);
+            m_parent->RemoveFolderIn(facts::kProgramFolder, m_made, false);
     }
     cProgramFolder(const cProgramFolder&) = delete;
     cProgramFolder& operator=(const cProgramFolder&) = delete;
@@ -153,16 +152,12 @@ std::vector<char> ShortcutBytes(const std::wstring& target, const std::wstring& 
     return bytes;
 }
 
-struct sKnownFolderName
+// Which steps an installation runs: all that the choices ask for, or the
+// driver setup step alone.
+enum class eSteps
 {
-    const KNOWNFOLDERID* id;
-    const wchar_t* name;
-};
-const sKnownFolderName kKnownFolderNames[] = {
-    {&FOLDERID_ProgramFiles, L"ProgramFiles"}, {&FOLDERID_UserProgramFiles, L"UserProgramFiles"},
-    {&FOLDERID_LocalAppData, L"LocalAppData"}, {&FOLDERID_CommonPrograms, L"CommonPrograms"},
-    {&FOLDERID_Programs, L"Programs"},         {&FOLDERID_PublicDesktop, L"PublicDesktop"},
-    {&FOLDERID_Desktop, L"Desktop"},           {&FOLDERID_Profile, L"Profile"},
+    kAll,
+    kDriverSetupOnly,
 };
 
 // Whether the driver setup step runs in this process: where it is elevated,
@@ -170,20 +165,19 @@ const sKnownFolderName kKnownFolderNames[] = {
 // (the elevated copy itself, which must not start another) or for all users
 // (an unattended installation, which must not ask anybody): the step then
 // fails. Else it runs in an elevated copy.
-bool DriverStepRunsHere(const sChoices& choices, bool programSteps, bool elevated)
+bool DriverStepRunsHere(const sChoices& choices, eSteps steps, bool elevated)
 {
-    return elevated || choices.allUsers || !programSteps;
+    return elevated || choices.allUsers || steps == eSteps::kDriverSetupOnly;
 }
 
-// The whole installation, or (`programSteps` false) the driver setup step
-// alone.
-void InstallIn(const sChoices& choices, bool programSteps, HWND owner, bool elevated)
+// The whole installation, or the driver setup step alone.
+void InstallIn(const sChoices& choices, eSteps steps, HWND owner, bool elevated)
 {
     // Before anything is written: a damaged installer changes nothing.
     if (choices.usbDriver)
         cDriverSetup::VerifyImage();
     std::optional<cInstallationPlan> plan;
-    if (programSteps)
+    if (steps == eSteps::kAll)
         plan.emplace(choices, elevated);
 
     std::unique_ptr<cDriverSetup> driverSetup;
@@ -204,13 +198,13 @@ void InstallIn(const sChoices& choices, bool programSteps, HWND owner, bool elev
                 if (choices.desktopIcon)
                     RemoveStaleTemporaryFiles(plan->Desktop());
             }
-            WriteApplicationFile(programFolder.Held(), cInstallationPlan::kProgramFileName,
-                                 velk_application_image, payload::kApplicationImageSize);
-            CreateShortcut(plan->StartMenu(), plan->ProgramFile(), cInstallationPlan::kShortcutName);
+            WriteApplicationFile(programFolder.Held(), facts::kProgramFile, velk_application_image,
+                                 payload::kApplicationImageSize);
+            CreateShortcut(plan->StartMenu(), plan->ProgramFile(), facts::kShortcutFile);
             if (choices.desktopIcon)
-                CreateShortcut(plan->Desktop(), plan->ProgramFile(), cInstallationPlan::kShortcutName);
+                CreateShortcut(plan->Desktop(), plan->ProgramFile(), facts::kShortcutFile);
         }
-        if (choices.usbDriver && DriverStepRunsHere(choices, programSteps, elevated))
+        if (choices.usbDriver && DriverStepRunsHere(choices, steps, elevated))
             driverSetup = std::make_unique<cDriverSetup>();
     }
     // The driver setup program is no write of the installer's and may run for
@@ -223,12 +217,12 @@ void InstallIn(const sChoices& choices, bool programSteps, HWND owner, bool elev
 
 // The same; its failures tell their scope (an elevated copy's report keeps
 // the copy's own).
-void Install(const sChoices& choices, bool programSteps, HWND owner)
+void Install(const sChoices& choices, eSteps steps, HWND owner)
 {
     const bool elevated = IsProcessElevated();
     try
     {
-        InstallIn(choices, programSteps, owner, elevated);
+        InstallIn(choices, steps, owner, elevated);
     }
     catch (cFailure& failed)
     {
@@ -237,33 +231,6 @@ void Install(const sChoices& choices, bool programSteps, HWND owner)
     }
 }
 } // namespace
-
-HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path)
-{
-    cCoTaskMemString text;
-    const HRESULT result = sys::GetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, text.Receive());
-    if (SUCCEEDED(result))
-        path = text.Get();
-    return result;
-}
-
-std::wstring KnownFolderName(REFKNOWNFOLDERID id)
-{
-    for (const sKnownFolderName& known : kKnownFolderNames)
-        if (IsEqualGUID(*known.id, id))
-            return L"known folder " + std::wstring(known.name);
-    return L"known folder";
-}
-
-std::wstring GetKnownFolder(REFKNOWNFOLDERID id)
-{
-    std::wstring path;
-    const HRESULT result = QueryKnownFolder(id, path);
-    if (FAILED(result))
-        throw cFailure(eFailure::kCreateFolderFailed,
-                       {eOperation::kFind, KnownFolderName(id), HResult(result)});
-    return path;
-}
 
 void WriteApplicationFile(const cHeldEntry& folder, const std::wstring& name, const unsigned char* image,
                           std::int32_t imageSize)
@@ -306,10 +273,12 @@ void CreateShortcut(const cHeldEntry& folder, const std::wstring& target, const 
 
 void PerformInstallation(const sChoices& choices, HWND owner)
 {
-    Install(choices, true, owner);
+    Install(choices, eSteps::kAll, owner);
 }
 
 void InstallUsbDriver()
 {
-    Install({false, true, false}, false, nullptr);
+    sChoices driverSetup;
+    driverSetup.usbDriver = true;
+    Install(driverSetup, eSteps::kDriverSetupOnly, nullptr);
 }

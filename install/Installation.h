@@ -3,22 +3,13 @@
 // the installation.
 #pragma once
 
+#include "Choices.h"
 #include "cHeldEntry.h"
 
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include <cstdint>
 #include <string>
-
-// What the person (or the command line) chose.
-struct sChoices
-{
-    bool allUsers = false;
-    bool usbDriver = false;
-    bool desktopIcon = false;
-};
 
 // Installs for the scope chosen. The installer's own writes wait for those
 // of another installation (for a while, see cInstallationLock); the driver
@@ -29,13 +20,6 @@ struct sChoices
 // does (its own consent prompt declined, among others) never does.
 void PerformInstallation(const sChoices& choices, HWND owner = nullptr);
 
-// A folder that Windows names, made when it is missing. Throws "Unable to
-// create target folder".
-std::wstring GetKnownFolder(REFKNOWNFOLDERID id);
-// The same, answering the system's result instead of throwing.
-HRESULT QueryKnownFolder(REFKNOWNFOLDERID id, std::wstring& path);
-// A known folder by its name, for a failure whose folder has no path.
-std::wstring KnownFolderName(REFKNOWNFOLDERID id);
 // The application inflated from `image` as `name` in `folder`, streamed into
 // a temporary file that replaces the file of that name only when it is
 // complete and checked (length, CRC-32, clean end). Throws "Installation data

@@ -3,9 +3,9 @@
 #include "MachineEnvironment.h"
 
 #include "FailureTexts.h"
+#include "KnownFolders.h"
 #include "PathForms.h"
-#include "SystemCalls.h"
-#include "cCoTaskMemString.h"
+#include "SystemFolders.h"
 #include "cOwned.h"
 
 #include <windows.h>
@@ -142,45 +142,21 @@ void AddMachineVariables(tVariables& variables)
 
 void AddKnownFolder(tVariables& variables, std::initializer_list<const wchar_t*> names, REFKNOWNFOLDERID id)
 {
-    cCoTaskMemString path;
-    if (FAILED(sys::GetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.Receive())))
+    std::wstring path;
+    if (FAILED(QueryKnownFolder(id, KF_FLAG_DONT_VERIFY, path)))
         return;
     for (const wchar_t* name : names)
-        variables[name] = path.Get();
+        variables[name] = path;
 }
 
-// A folder that `read` gives into a buffer of MAX_PATH characters.
-bool ReadFolder(UINT (*read)(wchar_t*, UINT), const wchar_t* what, std::wstring& folder, failure::sCause& why)
-{
-    wchar_t buffer[MAX_PATH];
-    const UINT length = read(buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-    {
-        why = {failure::eOperation::kFind, what,
-               length == 0 ? failure::LastError() : failure::Win32(ERROR_INSUFFICIENT_BUFFER)};
-        return false;
-    }
-    folder.assign(buffer, length);
-    return true;
-}
-
-UINT ReadSystemFolder(wchar_t* buffer, UINT length)
-{
-    return ::GetSystemDirectoryW(buffer, length);
-}
 } // namespace
-
-bool ReadWindowsFolder(std::wstring& folder, failure::sCause& why)
-{
-    return ReadFolder(sys::GetSystemWindowsDirectoryW, L"the Windows folder", folder, why);
-}
 
 std::vector<wchar_t> MachineEnvironmentBlock(const std::wstring& temp)
 {
     std::wstring windows;
     std::wstring system;
     failure::sCause why;
-    if (!ReadWindowsFolder(windows, why) || !ReadFolder(ReadSystemFolder, L"the system folder", system, why))
+    if (!ReadWindowsFolder(windows, why) || !ReadSystemFolder(system, why))
         throw failure::cFailure(failure::eFailure::kTempAccessFailed, why);
     tVariables variables;
     variables[L"SystemRoot"] = windows;

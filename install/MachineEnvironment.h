@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-// The Windows folder, as the system names it (never from a variable); false
-// when it cannot be read, with `why`.
-bool ReadWindowsFolder(std::wstring& folder, failure::sCause& why);
-
 // An environment block (CREATE_UNICODE_ENVIRONMENT) of SystemRoot and
 // SystemDrive from the Windows folder, the variables of the machine's
 // environment key (those of the expandable kind expanded with this block's

@@ -1,13 +1,14 @@
 #include "Names.h"
 
+#include "Facts.h"
 #include "SystemCalls.h"
 
 namespace names
 {
 namespace
 {
-const std::wstring kPrefix = L"VELK-360-";
-const std::wstring kTemporarySuffix = L".tmp";
+const std::wstring kPrefix = facts::kUniquePrefix;
+const std::wstring kTemporarySuffix = facts::kTemporarySuffix;
 // A GUID's text without its braces: 8-4-4-4-12 hexadecimal digits.
 const size_t kGuidLength = 36;
 

@@ -1,5 +1,6 @@
 // Names of the files and folders that installations make: "VELK-360-", a
-// GUID that nobody can know in advance, and for a temporary file ".tmp".
+// GUID that nobody can know in advance, and for a temporary file ".tmp" (the
+// prefix and the suffix as facts.toml names them).
 // Only these forms are ever removed as left over by an interrupted
 // installation, and they are read in ASCII only: the locale's idea of a
 // digit or a letter (full-width forms, say) never makes a name that is not

@@ -1,7 +1,9 @@
-// The installer's switches, named in this one place, and the one rule for
-// reading a command line: for the command line that starts it and for the
-// re-launches that build one.
+// The installer's switches, named in this one place, and the one reader of a
+// command line, which alone parses it: for the command line that starts the
+// installer and for the re-launches that build one.
 #pragma once
+
+#include "Choices.h"
 
 #include <wx/string.h>
 
@@ -11,7 +13,7 @@
 
 namespace switches
 {
-// The names, as declared with the command-line parser and in this order.
+// The names.
 inline const char* const kInstallGlobal = "installglobal";
 inline const char* const kUsbDriver = "usbdriver";
 inline const char* const kDesktopIcon = "desktopicon";
@@ -21,19 +23,34 @@ inline const char* const kNames[] = {kInstallGlobal, kUsbDriver, kDesktopIcon, k
 
 // The parameters of the elevated installation for all users:
 // "-installglobal", then " -usbdriver" and " -desktopicon" as chosen.
-std::wstring ForInstallation(bool usbDriver, bool desktopIcon);
+std::wstring ForInstallation(const sChoices& choices);
 // The parameters of the elevated driver setup step: "-installdriver".
 std::wstring ForDriverSetup();
 // The argument that names the report channel to an elevated copy
 // (cReportChannel): "-report=" and the channel's name.
 std::wstring ForReport(const std::wstring& channel);
 
+// What a command line asks the installer to do.
+enum class eMode
+{
+    // Show the window (no -installglobal, no -installdriver).
+    kWindow,
+    // Install for all users without a window (-installglobal, which counts
+    // where -installdriver is given too).
+    kInstallGlobal,
+    // Run the driver setup step alone without a window (-installdriver).
+    kInstallDriver,
+};
+
 // A command line as the installer reads it.
 struct sCommandLine
 {
-    // The switches, each as declared with "-" or "/" in front.
-    std::vector<wxString> switches;
-    // The arguments that are none of them: ignored, unless one is refused.
+    eMode mode = eMode::kWindow;
+    // What -installglobal installs: for all users, with the driver setup and
+    // the desktop shortcut where -usbdriver and -desktopicon ask for them.
+    // Those two count in that mode alone.
+    sChoices choices;
+    // The arguments that are none of the switches: ignored, unless one is refused.
     std::vector<wxString> others;
     // The first argument that the installer refuses to run with.
     std::optional<wxString> refused;
@@ -50,7 +67,8 @@ struct sCommandLine
 // -installglobal (a deployment that meant a switch would wait for ever), and
 // with it when it comes close to a switch name (a typo, or a name inside
 // other text, would install without what was asked for): its letters, with
-// lookalikes of other scripts read as the ASCII letters they look like and
+// lookalikes of other scripts read as the ASCII letters they look like (by
+// Unicode's confusables, scripts/make-lookalikes.py) and
 // its compatibility forms folded (full-width letters, a dotted capital I, an
 // accent), in lower case and every other character left out, contain a name
 // or a run of letters within two edits of one (a letter added, left out,

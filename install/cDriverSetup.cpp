@@ -4,11 +4,13 @@
 
 #include "../payload/PayloadImages.h"
 #include "AdminOnly.h"
+#include "Facts.h"
 #include "FailureTexts.h"
 #include "MachineEnvironment.h"
 #include "Names.h"
 #include "PathForms.h"
 #include "SystemCalls.h"
+#include "SystemFolders.h"
 
 #include <zlib.h>
 
@@ -21,7 +23,6 @@ using namespace failure;
 
 namespace
 {
-const wchar_t* const kFileName = L"CDM212364_Setup.exe";
 // The driver setup program's TEMP and TMP, beside it.
 const wchar_t* const kSetupTempName = L"Temp";
 // Where the embedded image is found damaged.
@@ -177,16 +178,12 @@ void cDriverSetup::Make()
 void cDriverSetup::WriteCopy()
 {
     // A part written (a full disk) goes with the folder.
-    cHeldEntry file = m_folder.CreateFileIn(kFileName);
+    cHeldEntry file = m_folder.CreateFileIn(facts::kDriverSetupFile);
     if (!file.IsValid())
         throw cFailure(eFailure::kWriteTempFailed, {eOperation::kMake, file.Path(), file.Error()});
-    DWORD written = 0;
-    if (!sys::WriteFile(file.Get(), velk_driver_setup_image, payload::kDriverSetupImageSize, &written))
-        throw cFailure(eFailure::kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
-    // A write that ends short without an error is what a full disk gives.
-    if (written != payload::kDriverSetupImageSize)
-        throw cFailure(eFailure::kWriteTempFailed,
-                       {eOperation::kWrite, file.Path(), Win32(ERROR_HANDLE_DISK_FULL)});
+    sSystemCode error;
+    if (!file.Write(velk_driver_setup_image, payload::kDriverSetupImageSize, error))
+        throw cFailure(eFailure::kWriteTempFailed, {eOperation::kWrite, file.Path(), error});
     if (!file.Close())
         throw cFailure(eFailure::kWriteTempFailed, {eOperation::kWrite, file.Path(), LastError()});
 }
@@ -197,7 +194,7 @@ void cDriverSetup::WriteCopy()
 // here are the bytes that run.
 void cDriverSetup::HoldAndCheckCopy()
 {
-    m_copy = m_folder.OpenFileIn(kFileName, GENERIC_READ, FILE_SHARE_READ);
+    m_copy = m_folder.OpenFileIn(facts::kDriverSetupFile, GENERIC_READ, FILE_SHARE_READ);
     if (!m_copy.IsValid())
         throw cFailure(eFailure::kWriteTempFailed, {eOperation::kOpen, m_copy.Path(), m_copy.Error()});
     const cFailure damaged(eFailure::kDataDamaged, {eOperation::kCheck, m_copy.Path()});

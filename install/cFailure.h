@@ -6,6 +6,8 @@
 // throws this; no layer below drops the cause.
 #pragma once
 
+#include "Facts.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -15,25 +17,11 @@
 namespace failure
 {
 // The failures of an installation, each a row of the table in
-// FailureTexts.cpp. The value is also the failure's index in the elevated
-// copy's report (cReportChannel): new ones only at the end.
-enum class eFailure : std::uint32_t
-{
-    kCreateFolderFailed,
-    kWriteTargetFailed,
-    kCreateLinkFailed,
-    kTempAccessFailed,
-    kWriteTempFailed,
-    kDataDamaged,
-    kProcessNotFound,
-    kElevationFailed,
-    kProcessFailed,
-    kThreadNotStarted,
-    // Whatever is none of the above: an exception of a library or of the
-    // allocator, say.
-    kUnexpectedFailure,
-    kCount
-};
+// FailureTexts.cpp, named in facts.toml. The value is also the failure's
+// index in the elevated copy's report (cReportChannel): new ones only at the
+// end. kUnexpectedFailure is whatever is none of the others: an exception of
+// a library or of the allocator, say.
+using facts::eFailure;
 
 // What was being done when the system said no. The values travel in the
 // elevated copy's report (cReportChannel): new ones only at the end.

@@ -200,6 +200,22 @@ std::vector<cHeldEntry::sListed> cHeldEntry::List() const
     return entries;
 }
 
+bool cHeldEntry::Write(const void* data, DWORD size, failure::sSystemCode& error) const
+{
+    DWORD written = 0;
+    if (!sys::WriteFile(m_handle.Get(), data, size, &written))
+    {
+        error = failure::LastError();
+        return false;
+    }
+    if (written != size)
+    {
+        error = failure::Win32(ERROR_HANDLE_DISK_FULL);
+        return false;
+    }
+    return true;
+}
+
 long cHeldEntry::RenameTo(const cHeldEntry& folder, const std::wstring& name)
 {
     // The name relative to the folder's handle. NtSetInformationFile itself:

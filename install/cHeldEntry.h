@@ -92,6 +92,12 @@ public:
     // Whether a create found the name taken.
     bool IsNameTaken() const;
 
+    // Writes all of `data` to the file through its handle, after what it
+    // holds; false when it did not, with `error`: the system's answer, or a
+    // full disk for a write that ended short without one (which is what a
+    // full disk gives). Every file that an installation writes is written so.
+    bool Write(const void* data, DWORD size, failure::sSystemCode& error) const;
+
     // Gives the entry the name `name` in `folder` through its handle,
     // replacing a file of that name; the status of the rename.
     long RenameTo(const cHeldEntry& folder, const std::wstring& name);

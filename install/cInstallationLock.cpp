@@ -36,11 +36,6 @@ cInstallationLock::cInstallationLock() : m_mutex(OpenMutex(kName))
         return;
     // An abandoned lock (an installer that was killed) passes to this one.
     const DWORD waited = ::WaitForSingleObject(m_mutex.Get(), kLockWaitMs);
-    m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-}
-
-cInstallationLock::~cInstallationLock()
-{
-    if (m_owned)
-        ::ReleaseMutex(m_mutex.Get());
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        m_ownership.Reset(m_mutex.Get());
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "cHandle.h"
+#include "cOwned.h"
 
 class cInstallationLock
 {
@@ -17,16 +18,25 @@ public:
     static const unsigned long kLockWaitMs = 30000;
 
     cInstallationLock();
-    ~cInstallationLock();
 
     cInstallationLock(const cInstallationLock&) = delete;
     cInstallationLock& operator=(const cInstallationLock&) = delete;
 
     // Whether no other installation writes now: only then may files that
     // look left over by an interrupted installation be taken for stale.
-    bool IsOwned() const { return m_owned; }
+    bool IsOwned() const { return m_ownership.IsValid(); }
 
 private:
+    // This thread's ownership of a mutex, released once.
+    struct sOwnershipTraits
+    {
+        using tValue = HANDLE;
+        static constexpr HANDLE kEmpty = nullptr;
+        static bool IsHeld(HANDLE mutex) { return mutex != nullptr; }
+        static bool Free(HANDLE mutex) { return ::ReleaseMutex(mutex) != FALSE; }
+    };
+
     cHandle m_mutex;
-    bool m_owned = false;
+    // Released before the mutex is closed.
+    cOwned<sOwnershipTraits> m_ownership;
 };

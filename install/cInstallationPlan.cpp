@@ -1,14 +1,12 @@
 #include "cInstallationPlan.h"
 
+#include "Facts.h"
 #include "FailureTexts.h"
+#include "KnownFolders.h"
 #include "PathForms.h"
 #include "UnelevatedAccess.h"
 
 using namespace failure;
-
-const wchar_t* const cInstallationPlan::kProgramFolderName = L"VELK-360";
-const wchar_t* const cInstallationPlan::kProgramFileName = L"VELK-360.exe";
-const wchar_t* const cInstallationPlan::kShortcutName = L"VELK-360.lnk";
 
 namespace
 {
@@ -37,7 +35,7 @@ bool IsMissing(const cHeldEntry& entry)
 std::wstring UserProgramFilesFolder(bool& inLocalAppData)
 {
     std::wstring path;
-    const HRESULT result = QueryKnownFolder(FOLDERID_UserProgramFiles, path);
+    const HRESULT result = QueryKnownFolder(FOLDERID_UserProgramFiles, KF_FLAG_CREATE, path);
     inLocalAppData = FAILED(result);
     if (SUCCEEDED(result))
         return path;
@@ -57,7 +55,7 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
     bool inLocalAppData = false;
     const std::wstring programFiles =
         choices.allUsers ? GetKnownFolder(FOLDERID_ProgramFiles) : UserProgramFilesFolder(inLocalAppData);
-    m_programFile = JoinPath(JoinPath(programFiles, kProgramFolderName), kProgramFileName);
+    m_programFile = JoinPath(JoinPath(programFiles, facts::kProgramFolder), facts::kProgramFile);
     const std::wstring startMenu =
         GetKnownFolder(choices.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
     const std::wstring desktop =
@@ -87,12 +85,12 @@ cInstallationPlan::cInstallationPlan(const sChoices& choices, bool elevated)
 
     m_startMenu = HoldKnownFolder(startMenu, eFailure::kCreateLinkFailed);
     CheckUnelevated(m_startMenu, FILE_ADD_FILE, eFailure::kCreateFolderFailed);
-    CheckReplaced(m_startMenu, kShortcutName, eFailure::kCreateFolderFailed);
+    CheckReplaced(m_startMenu, facts::kShortcutFile, eFailure::kCreateFolderFailed);
     if (choices.desktopIcon)
     {
         m_desktop = HoldKnownFolder(desktop, eFailure::kCreateLinkFailed);
         CheckUnelevated(m_desktop, FILE_ADD_FILE, eFailure::kCreateFolderFailed);
-        CheckReplaced(m_desktop, kShortcutName, eFailure::kCreateFolderFailed);
+        CheckReplaced(m_desktop, facts::kShortcutFile, eFailure::kCreateFolderFailed);
     }
 }
 
@@ -119,7 +117,7 @@ cHeldEntry cInstallationPlan::HoldFoundFolder(const cHeldEntry& parent, const st
 
 void cInstallationPlan::HoldProgramFolder()
 {
-    m_programFolder = HoldFoundFolder(m_programParent, kProgramFolderName);
+    m_programFolder = HoldFoundFolder(m_programParent, facts::kProgramFolder);
     if (m_programFolder.IsValid())
     {
         CheckFoundFolder(m_programFolder);
@@ -137,7 +135,7 @@ void cInstallationPlan::HoldProgramFolder()
 void cInstallationPlan::CheckFoundFolder(const cHeldEntry& folder) const
 {
     CheckUnelevated(folder, FILE_ADD_FILE, eFailure::kCreateFolderFailed);
-    CheckReplaced(folder, kProgramFileName, eFailure::kCreateFolderFailed);
+    CheckReplaced(folder, facts::kProgramFile, eFailure::kCreateFolderFailed);
 }
 
 void cInstallationPlan::CheckFoundParent(const cHeldEntry& folder) const

@@ -6,7 +6,7 @@
 // anything (docs/security.md says what is checked and why).
 #pragma once
 
-#include "Installation.h"
+#include "Choices.h"
 #include "cHeldEntry.h"
 
 #include <string>
@@ -15,10 +15,6 @@
 class cInstallationPlan
 {
 public:
-    static const wchar_t* const kProgramFolderName;
-    static const wchar_t* const kProgramFileName;
-    static const wchar_t* const kShortcutName;
-
     // Throws "Unable to create target folder", "Unable to write to target
     // folder" or "Unable to create link", with the cause.
     cInstallationPlan(const sChoices& choices, bool elevated);

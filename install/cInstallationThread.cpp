@@ -4,27 +4,29 @@
 #include "ElevatedCopy.h"
 #include "FailureTexts.h"
 #include "Installation.h"
+#include "cOwned.h"
+
+#include <objbase.h>
 
 #include <mutex>
 
 namespace
 {
-// COM for this thread, undone when the thread leaves the in-process path.
-class cComApartment
+// COM for this thread, undone when the thread leaves the in-process path:
+// what is held is the result of an initialisation that succeeded, which
+// obliges one CoUninitialize.
+struct sComApartmentTraits
 {
-public:
-    cComApartment() : m_initialized(SUCCEEDED(::CoInitialize(nullptr))) {}
-    ~cComApartment()
+    using tValue = HRESULT;
+    static constexpr HRESULT kEmpty = E_FAIL;
+    static bool IsHeld(HRESULT initialized) { return SUCCEEDED(initialized); }
+    static bool Free(HRESULT)
     {
-        if (m_initialized)
-            ::CoUninitialize();
+        ::CoUninitialize();
+        return true;
     }
-    cComApartment(const cComApartment&) = delete;
-    cComApartment& operator=(const cComApartment&) = delete;
-
-private:
-    bool m_initialized;
 };
+using cComApartment = cOwned<sComApartmentTraits>;
 } // namespace
 
 // Shared by the worker and the window's destroy handler. The worker queues its
@@ -99,8 +101,9 @@ void cInstallationThread::InstallElevated()
 
 void cInstallationThread::InstallInProcess()
 {
-    const cComApartment apartment;
-    PerformInstallation({false, m_choices.usbDriver, m_choices.desktopIcon}, m_owner);
+    const cComApartment apartment(::CoInitialize(nullptr));
+    // For the current user: the scope of every choice that comes here.
+    PerformInstallation(m_choices, m_owner);
 }
 
 void cInstallationThread::PostDone()

@@ -3,7 +3,7 @@
 // and reports the outcome with one EVT_INSTALLATION_DONE to the window.
 #pragma once
 
-#include "Installation.h"
+#include "Choices.h"
 #include "cFailure.h"
 
 #include <windows.h>

@@ -68,12 +68,9 @@ void cTemporaryFile::Fail(eOperation operation, const failure::sSystemCode& code
 
 void cTemporaryFile::Write(const void* data, DWORD size)
 {
-    DWORD written = 0;
-    if (!sys::WriteFile(m_file.Get(), data, size, &written))
-        Fail(eOperation::kWrite, failure::LastError());
-    // A write that ends short without an error is what a full disk gives.
-    if (written != size)
-        Fail(eOperation::kWrite, failure::Win32(ERROR_HANDLE_DISK_FULL));
+    failure::sSystemCode error;
+    if (!m_file.Write(data, size, error))
+        Fail(eOperation::kWrite, error);
 }
 
 void cTemporaryFile::ReplaceIt()

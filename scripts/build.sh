@@ -9,8 +9,8 @@
 # whatever the build folder held before; relative paths in them are taken
 # from the folder this script was called from. One build at a time in a
 # folder: a second one waits for the first. A build that fails leaves no
-# VELK-360-Setup.exe in the folder. The last thing printed is the summary of
-# the installer built.
+# installer in the folder. The last thing printed is the summary of the
+# installer built.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -26,9 +26,13 @@ if ! flock -n 9; then
   echo "build.sh: another build is using $build_dir; waiting for it to end" >&2
   flock 9
 fi
-installer=$build_dir/VELK-360-Setup.exe
+# The set-up first: it installs what reads the facts (Python), among others.
+wx_prefix=$(bash scripts/setup.sh)
+source scripts/facts.sh
+installer=$build_dir/$VELK_INSTALLER_FILE
+summary=$build_dir/$VELK_INSTALLER_SUMMARY_FILE
 failed() {
-  rm -f "$installer" "$build_dir/VELK-360-Setup.summary.txt"
+  rm -f "$installer" "$summary"
   echo "build.sh: $*; $installer was removed" >&2
   exit 1
 }
@@ -47,7 +51,6 @@ for argument in "$@"; do
   arguments+=("$argument")
 done
 
-wx_prefix=$(bash scripts/setup.sh)
 cmake --preset "$preset" -B "$build_dir" -DVELK_WX_PREFIX="$wx_prefix" "${arguments[@]}" >/dev/null || failed "the configuration failed"
 VELK_SUMMARY_QUIET=1 cmake --build "$build_dir" -j 2 || failed "the build failed"
-cat "$build_dir/VELK-360-Setup.summary.txt"
+cat "$summary"

@@ -2,10 +2,11 @@
 scripts/inspect-installer.sh, which runs it. Everything printed is read from
 the file: its size and SHA-256, the two embedded images (checked as the
 installer checks them, from the record that the build puts at the start of
-the installer's ".velkpay" section), and every Authenticode signature of the
-installer and of the driver setup program, nested ones included, each judged
-alone and offline. Every line is escaped, so that no text in the file writes
-a line or passes for another; --json writes the same verdicts as data.
+the installer's payload section, as facts.toml lays it out), and every
+Authenticode signature of the installer and of the driver setup program,
+nested ones included, each judged alone and offline. Every line is escaped,
+so that no text in the file writes a line or passes for another; --json
+writes the same verdicts as data.
 
 The file may be anything a downloader holds in hand, so it is read as a
 stream in bounded memory: its headers are read before anything else, nothing
@@ -37,9 +38,23 @@ from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
 
-SECTION = b".velkpay"
-RECORD = struct.Struct("<8sIIIIIIIII")
-MAGIC = b"VELK360P"
+# facts.py beside this script; no compiled copy of it is left in the tree.
+sys.dont_write_bytecode = True
+import facts  # noqa: E402
+
+# The payload section, its record and the names of the images, as facts.toml
+# has them for the build too.
+try:
+    FACTS = facts.read()
+except facts.Refused as refused:
+    print("The inspection itself failed: %s" % refused)
+    sys.exit(2)
+SECTION = FACTS.payload_record.section.encode()
+MAGIC = FACTS.payload_record.magic.encode()
+RECORD = struct.Struct("<%dsI%dI" % (len(MAGIC), len(FACTS.payload_record.fields)))
+APPLICATION = FACTS.files.program_file
+APPLICATION_IMAGE = FACTS.files.application_image_file
+DRIVER_SETUP = FACTS.files.driver_setup_file
 CHUNK = 1 << 20
 # The most sections that the Windows loader takes.
 SECTION_LIMIT = 96
@@ -729,8 +744,7 @@ def open_outputs(extract):
     if not extract:
         return {}
     os.makedirs(extract, exist_ok=True)
-    return {name: open(os.path.join(extract, name), "wb")
-            for name in ("VELK-360.exe", "VELK-360.exe.gz", "CDM212364_Setup.exe")}
+    return {name: open(os.path.join(extract, name), "wb") for name in (APPLICATION, APPLICATION_IMAGE, DRIVER_SETUP)}
 
 
 def inspect(arguments, expected, file, installer):
@@ -739,10 +753,14 @@ def inspect(arguments, expected, file, installer):
     offset, size = payload_section(installer)
     if size < RECORD.size:
         raise NotAnInstaller("its payload section holds no record of the images")
-    record = RECORD.unpack(installer.read(offset, RECORD.size))
-    if record[0] != MAGIC or record[1] != 1:
+    magic, layout, *values = RECORD.unpack(installer.read(offset, RECORD.size))
+    if magic != MAGIC or layout != FACTS.payload_record.layout:
         raise NotAnInstaller("its payload section holds no record of the images")
-    _, _, app_offset, app_extent, app_image_size, app_size, driver_offset, driver_extent, driver_size, crc = record
+    record = dict(zip(FACTS.payload_record.fields, values))
+    app_offset, app_extent = record["application_offset"], record["application_extent"]
+    app_image_size, app_size = record["application_image_size"], record["application_size"]
+    driver_offset, driver_extent = record["driver_setup_offset"], record["driver_setup_extent"]
+    driver_size, crc = record["driver_setup_size"], record["driver_setup_crc32"]
     table = certificate_table(installer)
     sha256, digests = file_digests(installer, table)
     report = {"installer": {"line": say("installer:     %s, %d bytes, SHA-256 %s"
@@ -751,8 +769,8 @@ def inspect(arguments, expected, file, installer):
               "refused": None}
     outputs = open_outputs(arguments.extract)
 
-    inflated = Sink(outputs.get("VELK-360.exe"))
-    member = Sink(outputs.get("VELK-360.exe.gz"))
+    inflated = Sink(outputs.get(APPLICATION))
+    member = Sink(outputs.get(APPLICATION_IMAGE))
     if app_offset + app_extent > size or app_extent != app_image_size:
         problem = "the gzip member is cut short in the file"
     else:
@@ -769,8 +787,8 @@ def inspect(arguments, expected, file, installer):
     driver_image = Source(file, installer.base + offset + driver_offset, extent)
     # A signed driver setup is read from a copy in memory, made from the bytes
     # that are hashed here.
-    copy = os.fdopen(os.memfd_create("CDM212364_Setup.exe"), "w+b") if certificate_table(driver_image) else None
-    driver = Sink(outputs.get("CDM212364_Setup.exe"), copy)
+    copy = os.fdopen(os.memfd_create(DRIVER_SETUP), "w+b") if certificate_table(driver_image) else None
+    driver = Sink(outputs.get(DRIVER_SETUP), copy)
     driver_problem = check_driver(installer, offset + driver_offset, extent, driver_size, crc, driver)
     line = say("driver setup:  %d bytes, SHA-256 %s, %s" % (driver.length, driver.sha256.hexdigest(),
                                                             "DAMAGED: " + driver_problem if driver_problem else "intact"))
@@ -801,7 +819,7 @@ def inspect(arguments, expected, file, installer):
                                      "fingerprint": expected.fingerprint.hex(), "matches": matches}
     if arguments.extract and problem:
         # An application that does not inflate cleanly is not written out.
-        os.remove(os.path.join(arguments.extract, "VELK-360.exe"))
+        os.remove(os.path.join(arguments.extract, APPLICATION))
     report["passed"] = bool(not problem and not driver_problem and verified(report["driver_signatures"]) and
                             verified(report["signatures"]) and (not expected or matches))
     return report
@@ -899,8 +917,8 @@ def main():
     parser = argparse.ArgumentParser(prog="inspect-installer.sh", description=__doc__)
     parser.add_argument("--ca-file", help="trust the root certificates in this file instead of the system's")
     parser.add_argument("--extract", metavar="DIR",
-                        help="also write the inflated application (VELK-360.exe), its gzip member as "
-                             "stored (VELK-360.exe.gz) and the driver setup program into DIR")
+                        help="also write the inflated application (%s), its gzip member as stored (%s) and "
+                             "the driver setup program (%s) into DIR" % (APPLICATION, APPLICATION_IMAGE, DRIVER_SETUP))
     parser.add_argument("--expect-signer", metavar="CERTIFICATE.pem",
                         help="also say whether the certificate in this file made the installer's signature "
                              "(whoever trusts its root)")

@@ -44,10 +44,10 @@
 # --json writes the verdicts into FILE as JSON too, for a program to decide
 # from (scripts/release-verdicts.py), every text in it escaped as the lines
 # are; after exit code 2 FILE holds nothing.
-# --extract writes the inflated application (VELK-360.exe), its gzip member
-# as stored (VELK-360.exe.gz) and the driver setup program
-# (CDM212364_Setup.exe) into DIR, for a comparison with the files they were
-# built from.
+# --extract writes the inflated application, its gzip member as stored and
+# the driver setup program into DIR, each under its name in facts.toml
+# (VELK-360.exe, VELK-360.exe.gz, CDM212364_Setup.exe), for a comparison with
+# the files they were built from.
 set -euo pipefail
 # Debian's Python, which has the cryptography package that scripts/setup.sh
 # installs, whatever python3 comes first in PATH.

@@ -14,13 +14,15 @@ WX_CACHE_ROOT=${VELK_WX_CACHE:-/var/cache/velk360}
 # osslsigncode (2.9 or later, below) and openssl: Authenticode signing and
 # its checks;
 # ca-certificates: the roots that a signed build's signature is checked
-# against; python3 and python3-cryptography: the inspection of installer
-# files (and certificates for the release test); ccache: compiled objects
-# shared between build folders.
+# against; python3 and python3-cryptography: the facts (facts.toml) for the
+# build and the scripts, the inspection of installer files (and certificates
+# for the release test); python3-icu: Unicode's confusable letters (UTS #39)
+# for the command line's rule, at build time; ccache: compiled objects shared
+# between build folders.
 PACKAGES=(
   fonts-dejavu-core cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev googletest wine64 wine xvfb xauth xdotool imagemagick icoutils dpkg-dev xz-utils
-  osslsigncode openssl ca-certificates python3 python3-cryptography ccache
+  osslsigncode openssl ca-certificates python3 python3-cryptography python3-icu ccache
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

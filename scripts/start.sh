@@ -34,7 +34,7 @@ export WINEPREFIX="$PWD/build/wine/start"
 source scripts/wine-env.sh
 source scripts/facts.sh
 [ -f "$WINEPREFIX/system.reg" ] || bash scripts/new-wine-prefix.sh "$WINEPREFIX"
-installer="$PWD/build/VELK-360-Setup.exe"
+installer="$PWD/build/$VELK_INSTALLER_FILE"
 
 if [ -n "$shot" ]; then
   mkdir -p "$(dirname "$shot")"
@@ -55,13 +55,13 @@ fi
 status=0
 wine "$installer" "$@" || status=$?
 wineserver -w
-echo "VELK-360-Setup.exe $* ended with exit code $status"
+echo "$VELK_INSTALLER_FILE $* ended with exit code $status"
 velk_installed_paths "$WINEPREFIX/drive_c"
 for f in "$VELK_ALL_PROGRAM" "$VELK_ALL_START_MENU" "$VELK_ALL_DESKTOP" \
          "$VELK_USER_PROGRAM" "$VELK_USER_START_MENU" "$VELK_USER_DESKTOP"; do
   if [ -e "$f" ]; then echo "installed: $f ($(stat -c %s "$f") bytes)"; fi
 done
-log="$VELK_SYSTEM_TEMP/CDM212364_Setup.log"
+log="$VELK_SYSTEM_TEMP/$VELK_STANDIN_LOG_FILE"
 if [ -e "$log" ]; then
   echo "driver setup stand-in ran: $(grep -c '^ran ' "$log") time(s) in this prefix, see $log"
 else

@@ -6,6 +6,7 @@
 // driver setup that never ends, a program of the user's that swaps the
 // driver setup. Every case has a time limit: an installer that waits for
 // somebody fails it.
+#include "Facts.h"
 #include "install/Installation.h"
 #include "install/cHandle.h"
 #include "install/cInstallationLock.h"
@@ -30,7 +31,8 @@ const std::wstring kFaultyInstaller = test::FromUnixPath(VELK_FAULTY_INSTALLER);
 const std::wstring kUnstartableDriverInstaller = test::FromUnixPath(VELK_UNSTARTABLE_DRIVER_INSTALLER);
 const std::wstring kAppInput = test::FromUnixPath(VELK_APP_INPUT);
 const std::wstring kDriverInput = test::FromUnixPath(VELK_DRIVER_INPUT);
-const std::wstring kApplicationImage = test::FromUnixPath(VELK_PAYLOAD_DIR "/VELK-360.exe.gz");
+const std::wstring kApplicationImage =
+    test::FromUnixPath(VELK_PAYLOAD_DIR) + L"\\" + facts::kApplicationImageFile;
 const std::wstring kSwapper = test::FromUnixPath(VELK_SWAPPER);
 const char* const kDamaged = "Installation data is damaged\n";
 // Driver setup folders as a killed installation leaves them.
@@ -156,7 +158,7 @@ TEST_F(Deployment, NeverWaitsAndLeavesOnlyWhatItInstalled)
              auto names = test::List(paths.programFolder);
              std::sort(names.begin(), names.end());
              std::vector<std::wstring> expected(kTemporaryNames.begin() + 2, kTemporaryNames.end());
-             expected.push_back(L"VELK-360.exe");
+             expected.push_back(facts::kProgramFile);
              std::sort(expected.begin(), expected.end());
              EXPECT_EQ(names, expected);
          }},
@@ -254,7 +256,7 @@ TEST_F(Deployment, StartsTogetherAllSucceed)
                                                              .driverRuns = count}));
         EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
         EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
-        EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+        EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
     }
     test::SetMachineVariable("VELK_STANDIN_HOLD_MS", "");
 }
@@ -273,7 +275,7 @@ TEST_F(Deployment, ALockThatStaysTakenDelaysOnlyByItsBound)
     ASSERT_TRUE(squatter.IsValid());
     const std::wstring stale = test::SystemTempFolder() + kStaleFolder;
     CreateDirectoryW(stale.c_str(), nullptr);
-    test::WriteAll(stale + L"\\CDM212364_Setup.exe", "a copy");
+    test::WriteAll(stale + L"\\" + facts::kDriverSetupFile, "a copy");
     const auto paths = test::InstallPaths(true);
     test::SetEnvironment("VELK_FAULT", "GetSecurityInfo:admin");
     const auto exits =
@@ -281,12 +283,12 @@ TEST_F(Deployment, ALockThatStaysTakenDelaysOnlyByItsBound)
     test::SetEnvironment("VELK_FAULT", "");
     ReleaseMutex(squatter.Get());
     EXPECT_EQ(exits, std::vector<test::sExit>(2, test::Exited(0)));
-    EXPECT_TRUE(test::Exists(stale + L"\\CDM212364_Setup.exe")) << "removed without the lock";
+    EXPECT_TRUE(test::Exists(stale + L"\\" + facts::kDriverSetupFile)) << "removed without the lock";
     test::RemoveTree(stale);
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
-    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
 }
 
 // An installation waits for a lock that another one holds and writes nothing
@@ -318,7 +320,7 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
     const auto paths = test::InstallPaths(true);
     // However the test ends, the stalled driver setup must not outlive it.
     const std::shared_ptr<void> endStandIns(nullptr,
-                                            [](void*) { test::EndProcessesNamed(L"CDM212364_Setup.exe"); });
+                                            [](void*) { test::EndProcessesNamed(facts::kDriverSetupFile); });
     test::SetMachineVariable("VELK_STANDIN_HOLD_MS", "600000");
     test::cProcess first(kFaultyInstaller, L"-installglobal -usbdriver");
     for (int i = 0; i < 600 && test::DriverRuns() == 0; ++i)
@@ -343,7 +345,7 @@ TEST_F(Deployment, AStalledDriverSetupHoldsUpNoOtherInstallation)
     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
 
     // Once its driver setup ends, the first installation ends too.
-    test::EndProcessesNamed(L"CDM212364_Setup.exe");
+    test::EndProcessesNamed(facts::kDriverSetupFile);
     EXPECT_EQ(first.Finish(), test::Exited(0));
 }
 
@@ -382,7 +384,7 @@ TEST_F(Deployment, OnlyTheEmbeddedDriverSetupEverRunsAndAlone)
                 else
                 {
                     faults::Set("TokenElevation:limited");
-                    failure = test::FailureOf([] { PerformInstallation({false, true, false}); });
+                    failure = test::FailureOf([] { PerformInstallation({.usbDriver = true}); });
                     if (!failure.empty())
                         failure += "\n";
                     faults::Clear();
@@ -430,7 +432,7 @@ TEST_F(Deployment, TheRunningInstallerCannotBeRenamedOrReplaced)
         for (int i = 0; i < 600 && window == nullptr; ++i)
         {
             Sleep(100);
-            window = FindWindowW(nullptr, L"VELK-360 1.09 Software Installer");
+            window = FindWindowW(nullptr, test::Widen(facts::kTitle).c_str());
         }
         ASSERT_NE(window, nullptr) << "the installer's window did not open";
         EXPECT_FALSE(MoveFileW(copy.c_str(), moved.c_str())) << "renamed while it runs";
@@ -460,7 +462,7 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
 {
     const auto paths = test::InstallPaths(true);
     const std::wstring victim = test::KnownFolder(FOLDERID_Public) + L"\\velk-victim";
-    const std::vector<std::wstring> victimFiles = {victim + L"\\CDM212364_Setup.exe",
+    const std::vector<std::wstring> victimFiles = {victim + L"\\" + facts::kDriverSetupFile,
                                                    victim + L"\\precious.txt"};
     const wchar_t* const linked[] = {L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B3",
                                      L"VELK-360-0A1B2C3D-0000-4000-8000-00000000A0B4"};
@@ -476,7 +478,7 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
         for (const wchar_t* name : {kStaleFolder, kBusyFolder, L"VELK-360-notes"})
         {
             CreateDirectoryW((temp + name).c_str(), nullptr);
-            test::WriteAll(temp + name + L"\\CDM212364_Setup.exe", "a copy");
+            test::WriteAll(temp + name + L"\\" + facts::kDriverSetupFile, "a copy");
         }
     };
     const struct
@@ -500,7 +502,7 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
             test::WriteAll(file, "precious");
         const std::wstring temp = c.allUsers ? test::SystemTempFolder() : test::TempFolder();
         plant(temp);
-        cHandle held(CreateFileW((temp + kBusyFolder + L"\\CDM212364_Setup.exe").c_str(), GENERIC_READ,
+        cHandle held(CreateFileW((temp + kBusyFolder + L"\\" + facts::kDriverSetupFile).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         // A temporary program file named as the installer names them, linked
         // to the victim.
@@ -517,7 +519,7 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
         else
         {
             faults::Set("TokenElevation:limited");
-            EXPECT_NO_THROW(PerformInstallation({false, false, false}));
+            EXPECT_NO_THROW(PerformInstallation({}));
             faults::Clear();
         }
         held.Close();
@@ -528,8 +530,8 @@ TEST_F(Deployment, CleanUpsNeverFollowLinks)
             EXPECT_NE(GetFileAttributesW((temp + name).c_str()), INVALID_FILE_ATTRIBUTES)
                 << test::Narrow(name);
         EXPECT_NE(test::Exists(temp + kStaleFolder), c.staleRemoved);
-        EXPECT_TRUE(test::Exists(temp + kBusyFolder + L"\\CDM212364_Setup.exe"));
-        EXPECT_TRUE(test::Exists(temp + L"VELK-360-notes\\CDM212364_Setup.exe"));
+        EXPECT_TRUE(test::Exists(temp + kBusyFolder + L"\\" + facts::kDriverSetupFile));
+        EXPECT_TRUE(test::Exists(temp + L"VELK-360-notes\\" + facts::kDriverSetupFile));
         for (const wchar_t* name : {linked[0], linked[1], kStaleFolder, kBusyFolder, L"VELK-360-notes"})
             test::RemoveTree(temp + name);
         test::RemoveUnixLink(programFolder + L"\\VLK1C.tmp");

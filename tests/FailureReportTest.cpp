@@ -974,10 +974,8 @@ TEST_F(FailureReport, TheProgramThatHoldsTheFileIsNamedByItsProgramFile)
             held.Reset(
                 CreateFileW(paths.programFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         faults::Set(c.fault == "RmGetList:process=" ? c.fault + std::to_string(running->second) : c.fault);
-        const std::optional<cFailure> failed = test::FailureThrownBy(
-            [] {
-                PerformInstallation({true, false, false});
-            });
+        const std::optional<cFailure> failed =
+            test::FailureThrownBy([] { PerformInstallation({.allUsers = true}); });
         faults::Clear();
         ASSERT_TRUE(failed.has_value());
         EXPECT_EQ(failed->Id(), eFailure::kWriteTargetFailed);

@@ -1,5 +1,6 @@
 // The installation steps, run in this process under Wine, with the real file
 // system and shell, and with the replaced system calls where Wine cannot fail.
+#include "Facts.h"
 #include "install/FailureTexts.h"
 #include "install/Installation.h"
 #include "install/PathForms.h"
@@ -7,6 +8,7 @@
 #include "install/cHeldEntry.h"
 #include "install/cInstallationLock.h"
 #include "install/cInstallationPlan.h"
+#include "install/cOwned.h"
 #include "payload/PayloadImages.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
@@ -43,7 +45,7 @@ const std::wstring kFixedFolder = test::SystemTempFolder() + L"VELK-360-12345678
 // writes (one of an older installer, or of anybody).
 std::wstring DriverSetupFile()
 {
-    return test::TempFolder() + L"CDM212364_Setup.exe";
+    return test::TempFolder() + facts::kDriverSetupFile;
 }
 
 // As Windows keeps the driver setup folder's security (+security): the
@@ -66,7 +68,7 @@ std::wstring FolderTheDriverRanFrom()
     if (log.empty())
         return L"<no run>";
     const std::string& line = log.back();
-    const size_t name = line.find("CDM212364_Setup.exe");
+    const size_t name = line.find(test::Narrow(facts::kDriverSetupFile));
     return test::Widen(line.substr(4, name - 4));
 }
 
@@ -79,11 +81,17 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                 SCOPED_TRACE(testing::Message() << "allUsers " << allUsers << " usbDriver " << usbDriver
                                                 << " desktopIcon " << desktopIcon);
                 test::RemoveInstallation();
-                ASSERT_EQ(FailureOf([&] { PerformInstallation({allUsers, usbDriver, desktopIcon}); }), "");
+                ASSERT_EQ(FailureOf(
+                              [&] {
+                                  PerformInstallation({.allUsers = allUsers,
+                                                       .usbDriver = usbDriver,
+                                                       .desktopIcon = desktopIcon});
+                              }),
+                          "");
 
                 const auto paths = InstallPaths(allUsers);
                 EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
-                EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+                EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
                 EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
                 if (desktopIcon)
                 {
@@ -100,7 +108,9 @@ TEST_F(InstallationSteps, InstallsWhatEachCombinationOfOptionsAsks)
                     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
                     // In either scope elevated, from a new folder of its own in
                     // the system's temporary folder, under the Windows folder.
-                    EXPECT_EQ(FolderTheDriverRanFrom().rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
+                    EXPECT_EQ(
+                        FolderTheDriverRanFrom().rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0),
+                        0u);
                 }
                 // The other scope is left alone.
                 EXPECT_FALSE(test::Exists(InstallPaths(!allUsers).programFolder));
@@ -116,10 +126,10 @@ TEST_F(InstallationSteps, ReusesTheProgramFolderAndReplacesExistingFiles)
     test::WriteAll(paths.desktopShortcut, "not a shortcut");
     test::WriteAll(DriverSetupFile(), std::string(5000000, 'd'));
 
-    ASSERT_EQ(FailureOf([] { PerformInstallation({false, true, true}); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({.usbDriver = true, .desktopIcon = true}); }), "");
 
     EXPECT_EQ(test::FileFacts(paths.programFile), test::FileFacts(kAppInput));
-    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
     EXPECT_EQ(test::ShortcutTarget(paths.startMenuShortcut), paths.programFile);
     EXPECT_EQ(test::ShortcutTarget(paths.desktopShortcut), paths.programFile);
     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
@@ -153,9 +163,10 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
     };
     const auto allUsers = InstallPaths(true);
     const std::wstring userPrograms = test::LocalPrograms();
-    const std::wstring startMenuShortcut = test::KnownFolder(FOLDERID_CommonPrograms) + L"\\VELK-360.lnk";
+    const std::wstring startMenuShortcut =
+        test::KnownFolder(FOLDERID_CommonPrograms) + L"\\" + facts::kShortcutFile;
     const std::wstring systemTemp = test::SystemTempFolder().substr(0, test::SystemTempFolder().size() - 1);
-    const std::wstring driverFolder = test::SystemTempFolder() + L"VELK-360-";
+    const std::wstring driverFolder = test::SystemTempFolder() + facts::kUniquePrefix;
     cHandle held;
     const test::sLeftOnDisk program{.programFolder = true, .programFile = true};
     const test::sLeftOnDisk startMenu{.programFolder = true, .programFile = true, .startMenuShortcut = true};
@@ -398,7 +409,8 @@ TEST_F(InstallationSteps, EachFailureStopsWithItsText)
         faults::Set(c.fault);
         const std::optional<failure::cFailure> failed = test::FailureThrownBy(
             [&] {
-                PerformInstallation({c.allUsers, c.usbDriver, c.desktopIcon});
+                PerformInstallation(
+                    {.allUsers = c.allUsers, .usbDriver = c.usbDriver, .desktopIcon = c.desktopIcon});
             });
         faults::Clear();
         ASSERT_TRUE(failed.has_value());
@@ -464,7 +476,7 @@ TEST_F(InstallationSteps, DriverSetupPrefersSystemTemp)
         faults::Set(c.fault);
         EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
         faults::Clear();
-        EXPECT_EQ(FolderTheDriverRanFrom().rfind(c.folder + L"VELK-360-", 0), 0u)
+        EXPECT_EQ(FolderTheDriverRanFrom().rfind(c.folder + facts::kUniquePrefix, 0), 0u)
             << test::Narrow(FolderTheDriverRanFrom());
         EXPECT_EQ(test::List(systemTemp), std::vector<std::wstring>{}) << "left in SystemTemp";
     }
@@ -480,7 +492,7 @@ TEST_F(InstallationSteps, DriverSetupCopyAndFolderAreHeldWhileItStarts)
     EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
     faults::Clear();
     const faults::sProcessStart run = faults::LastProcessStart();
-    EXPECT_EQ(run.application.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u)
+    EXPECT_EQ(run.application.rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0), 0u)
         << test::Narrow(run.application);
     EXPECT_FALSE(run.copyOpenedForWriting);
     EXPECT_FALSE(run.copyRenamed);
@@ -514,7 +526,7 @@ TEST_F(InstallationSteps, ShortcutOrProgramFileInUseIsTriedAgainBriefly)
         SCOPED_TRACE(c.fault);
         test::RemoveInstallation();
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true}); }), c.text);
         faults::Clear();
         EXPECT_EQ(test::Exists(paths.startMenuShortcut), c.startMenuShortcut);
     }
@@ -532,14 +544,11 @@ TEST_F(InstallationSteps, FailedUpdateKeepsTheInstalledProgram)
         CreateDirectoryW(paths.programFolder.c_str(), nullptr);
         test::WriteAll(paths.programFile, "the installed version");
         faults::Set(fault);
-        EXPECT_EQ(FailureOf(
-                      [] {
-                          PerformInstallation({true, false, false});
-                      }),
+        EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true}); }),
                   "Unable to write to target folder");
         faults::Clear();
         EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("the installed version"));
-        EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{L"VELK-360.exe"});
+        EXPECT_EQ(test::List(paths.programFolder), std::vector<std::wstring>{facts::kProgramFile});
         EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
     }
 }
@@ -567,7 +576,7 @@ TEST_F(InstallationSteps, PerUserProgramFilesFallsBackToLocalAppDataPrograms)
         test::RemoveInstallation();
         test::RemoveTree(userPrograms);
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({false, false, false}); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({}); }), c.text);
         faults::Clear();
         const auto paths = InstallPaths(false);
         EXPECT_EQ(test::Exists(paths.programFile), *c.text == '\0');
@@ -608,7 +617,7 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
         const cHeldEntry folder = cHeldEntry::OpenFolder(paths.programFolder);
         EXPECT_EQ(FailureOf(
                       [&] {
-                          WriteApplicationFile(folder, L"VELK-360.exe", damaged.data(),
+                          WriteApplicationFile(folder, facts::kProgramFile, damaged.data(),
                                                static_cast<std::int32_t>(c.length));
                       }),
                   "Installation data is damaged");
@@ -617,7 +626,7 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
     const cHeldEntry folder = cHeldEntry::OpenFolder(paths.programFolder);
     EXPECT_EQ(FailureOf(
                   [&] {
-                      WriteApplicationFile(folder, L"VELK-360.exe", intact.data(),
+                      WriteApplicationFile(folder, facts::kProgramFile, intact.data(),
                                            payload::kApplicationImageSize);
                   }),
               "");
@@ -632,15 +641,17 @@ TEST_F(InstallationSteps, DamagedImageIsNeverInstalled)
 // is checked, as Windows would keep it.
 TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
 {
-    ASSERT_EQ(FailureOf([] { PerformInstallation({true, true, false}); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({.allUsers = true, .usbDriver = true}); }), "");
     const std::wstring folder = FolderTheDriverRanFrom();
-    EXPECT_EQ(folder.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
+    EXPECT_EQ(folder.rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0), 0u);
     EXPECT_EQ(folder.size(), test::SystemTempFolder().size() + 9 + 36 + 1);
     EXPECT_EQ(test::FileFacts(test::DriverThatRan()), test::FileFacts(kDriverInput));
 
-    const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
-                                FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
-                                GENERIC_ALL;
+    // Reading and running, as Windows maps a file's rights: all that anybody
+    // but SYSTEM and Administrators may do.
+    GENERIC_MAPPING fileRights = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                                  FILE_ALL_ACCESS};
+    const ACCESS_MASK readAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
     const std::wstring sddl = faults::LastFolderSecurity();
     EXPECT_EQ(sddl.rfind(L"O:BA", 0), 0u) << test::Narrow(sddl);
     const test::sAccess access = test::AccessOf(sddl);
@@ -652,9 +663,11 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
         SCOPED_TRACE(test::Narrow(sid));
         trustees.push_back(sid);
         const bool administrativeTrustee = sid == L"S-1-5-18" || sid == L"S-1-5-32-544";
+        ACCESS_MASK granted = mask;
+        MapGenericMask(&granted, &fileRights);
         if (!administrativeTrustee)
         {
-            EXPECT_EQ(mask & writing, 0u);
+            EXPECT_EQ(granted & ~readAndRun, 0u) << "more than reading and running";
         }
     }
     // SYSTEM, Administrators, and OWNER RIGHTS (reading only); no reader
@@ -662,7 +675,7 @@ TEST_F(InstallationSteps, DriverSetupForAllUsersRunsFromAProtectedFolder)
     EXPECT_EQ(trustees, (std::vector<std::wstring>{L"S-1-5-18", L"S-1-5-32-544", L"S-1-3-4"}));
 
     // A second installation makes a new folder rather than reusing the first.
-    ASSERT_EQ(FailureOf([] { PerformInstallation({true, true, false}); }), "");
+    ASSERT_EQ(FailureOf([] { PerformInstallation({.allUsers = true, .usbDriver = true}); }), "");
     EXPECT_NE(FolderTheDriverRanFrom(), folder);
 }
 
@@ -734,14 +747,14 @@ TEST_F(InstallationSteps, DriverSetupStartsInACleanRoom)
 
     // However the test ends, the lingering process must not outlive it.
     const std::shared_ptr<void> endStandIns(nullptr,
-                                            [](void*) { test::EndProcessesNamed(L"CDM212364_Setup.exe"); });
+                                            [](void*) { test::EndProcessesNamed(facts::kDriverSetupFile); });
     test::SetMachineVariable("VELK_STANDIN_LINGER_MS", "60000");
     EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
     test::SetMachineVariable("VELK_STANDIN_LINGER_MS", "");
     // The process runs from the copy, which stays with it.
     EXPECT_EQ(test::LeftOnDisk(true),
               (test::sLeftOnDisk{.driverSetupFiles = 1, .driverFolders = 1, .driverRuns = 2}));
-    test::EndProcessesNamed(L"CDM212364_Setup.exe");
+    test::EndProcessesNamed(facts::kDriverSetupFile);
     EXPECT_EQ(FailureOf([] { InstallUsbDriver(); }), "");
     EXPECT_EQ(test::LeftOnDisk(true), test::sLeftOnDisk{.driverRuns = 3});
     test::RemoveTree(downloads);
@@ -776,14 +789,10 @@ TEST_F(InstallationSteps, ProgramFolderIsNeverALink)
     const auto paths = InstallPaths(false);
     CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
     test::MakeUnixLink(paths.programFolder, test::UnixPath(victim));
-    EXPECT_EQ(FailureOf(
-                  [] {
-                      PerformInstallation({false, false, false});
-                  }),
-              "Unable to write to target folder");
+    EXPECT_EQ(FailureOf([] { PerformInstallation({}); }), "Unable to write to target folder");
     test::RemoveUnixLink(paths.programFolder);
     EXPECT_EQ(test::FileFacts(victim + L"\\VELK-360.exe"), test::ContentFacts("precious"));
-    EXPECT_EQ(test::List(victim), std::vector<std::wstring>{L"VELK-360.exe"});
+    EXPECT_EQ(test::List(victim), std::vector<std::wstring>{facts::kProgramFile});
     EXPECT_FALSE(test::Exists(paths.startMenuShortcut));
     test::RemoveTree(victim);
 }
@@ -814,7 +823,7 @@ TEST_F(InstallationSteps, UsersOwnLinksAreFollowedOnlyWithTheUsersRights)
         ASSERT_TRUE(MoveFileW(programs.c_str(), aside.c_str())) << GetLastError();
         test::MakeUnixLink(programs, test::UnixPath(victim));
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({false, false, false}); }), c.text);
+        EXPECT_EQ(FailureOf([] { PerformInstallation({}); }), c.text);
         faults::Clear();
         test::RemoveUnixLink(programs);
         ASSERT_TRUE(MoveFileW(aside.c_str(), programs.c_str())) << GetLastError();
@@ -825,15 +834,20 @@ TEST_F(InstallationSteps, UsersOwnLinksAreFollowedOnlyWithTheUsersRights)
 
 // An installation for the current user that runs elevated writes only where
 // its user could without the elevation, and finds that out before it writes
-// anything: the folder that the program folder is made in (and the one that
-// folder is made in where it is missing, as in a new profile), or the program
-// folder and the program file that an update replaces, the Start menu and
-// the desktop and the shortcuts there, are each checked against the user's
-// unelevated token (the linked token; the token itself where it has none).
-// The user's own registry says where these folders are: a desktop pointed at
-// the common Startup folder, outside the user's profile, gets no shortcut that
-// would run at every user's logon. Wine runs one user with one token and keeps
-// no access lists, so the check's answer comes through the seam.
+// anything: a new folder only where the user may add one (the folder that the
+// program folder is made in, and the one that folder is made in where it is
+// missing, as in a new profile), a new file only where the user may add one
+// (the program folder of an update, the Start menu, the desktop), and a file
+// replaced only where the user may delete it (the program file and the
+// shortcuts of an update); a right that the installation does not need (to
+// add a file where it makes a folder, to remove the program folder) keeps
+// nothing from it. What counts is the user's unelevated token (the linked
+// token; the token itself where it has none), never the elevated one. The
+// user's own registry says where these folders are: a desktop pointed at the
+// common Startup folder, outside the user's profile, gets no shortcut that
+// would run at every user's logon. Wine runs one user with one token and
+// keeps no access lists, so what the user may not do is told to the seam,
+// which answers as Windows would.
 TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
 {
     const auto paths = InstallPaths(false);
@@ -843,7 +857,7 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
     const std::wstring startup = test::KnownFolder(FOLDERID_CommonStartup);
     const unsigned long addFolder = FILE_ADD_SUBDIRECTORY;
     const unsigned long addFile = FILE_ADD_FILE;
-    const unsigned long replace = DELETE;
+    const unsigned long remove = DELETE;
     enum eBefore
     {
         kNewProfile,   // no LocalAppData\Programs yet
@@ -852,82 +866,88 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
     };
     const test::sLeftOnDisk installed{
         .programFolder = true, .programFile = true, .startMenuShortcut = true, .desktopShortcut = true};
-    const std::vector<std::pair<unsigned long, std::wstring>> newProfile = {
-        {addFolder, localAppData}, {addFile, programs}, {addFile, desktop}};
-    const std::vector<std::pair<unsigned long, std::wstring>> firstInstall = {
-        {addFolder, test::LocalPrograms()}, {addFile, programs}, {addFile, desktop}};
-    const std::vector<std::pair<unsigned long, std::wstring>> update = {
-        {addFile, paths.programFolder},     {replace, paths.programFile}, {addFile, programs},
-        {replace, paths.startMenuShortcut}, {addFile, desktop},           {replace, paths.desktopShortcut}};
+    // A right that the user does not have without the elevation, to an entry.
+    struct sDenied
+    {
+        unsigned long rights;
+        std::wstring path;
+    };
+    const char* const kRefused = "Unable to create target folder";
     const struct
     {
         const char* name;
         eBefore before;
-        const char* fault;
-        const char* text;
-        std::vector<std::pair<unsigned long, std::wstring>> checks;
-        bool linkedToken = true;
+        std::vector<sDenied> userMayNot;
+        const char* text; // "": installed
+        const char* fault = "";
         bool desktopAtStartup = false;
     } cases[] = {
-        {"a new profile, every folder open to the user", kNewProfile, "", "", newProfile},
-        {"a new profile, the desktop closed to the user: not even LocalAppData\\Programs is made",
-         kNewProfile, "AccessCheck@3:denied", "Unable to create target folder", newProfile},
-        {"LocalAppData closed to the user",
+        {"a new profile, every folder open to the user", kNewProfile, {}, ""},
+        {"a new profile, the desktop closed to new files: not even LocalAppData\\Programs is made",
          kNewProfile,
-         "AccessCheck@1:denied",
-         "Unable to create target folder",
-         {newProfile[0]}},
-        {"a first installation, every folder open", kFirstInstall, "", "", firstInstall},
-        {"the program folder's parent closed to the user",
+         {{addFile, desktop}},
+         kRefused},
+        {"LocalAppData closed to new folders", kNewProfile, {{addFolder, localAppData}}, kRefused},
+        {"LocalAppData closed to new files alone: a folder is all that is made there",
+         kNewProfile,
+         {{addFile, localAppData}},
+         ""},
+        {"a first installation, every folder open", kFirstInstall, {}, ""},
+        {"the program folder's parent closed to new folders",
          kFirstInstall,
-         "AccessCheck@1:denied",
-         "Unable to create target folder",
-         {firstInstall[0]}},
-        {"the Start menu closed to the user",
+         {{addFolder, test::LocalPrograms()}},
+         kRefused},
+        {"the Start menu closed to new files", kFirstInstall, {{addFile, programs}}, kRefused},
+        {"the Start menu closed to new folders alone: a shortcut is all that is made there",
          kFirstInstall,
-         "AccessCheck@2:denied",
-         "Unable to create target folder",
-         {firstInstall[0], firstInstall[1]}},
-        {"the access cannot be read",
+         {{addFolder, programs}},
+         ""},
+        {"the desktop closed to new files", kFirstInstall, {{addFile, desktop}}, kRefused},
+        {"the access cannot be read", kFirstInstall, {}, kRefused, "AccessCheck:fails"},
+        {"no linked token (UAC off): the token itself is the user's",
          kFirstInstall,
-         "AccessCheck@1:fails",
-         "Unable to create target folder",
-         {firstInstall[0]}},
-        {"no linked token (UAC off): the token itself is checked", kFirstInstall,
-         "LinkedToken:none;AccessCheck@3:denied", "Unable to create target folder", firstInstall, false},
+         {{addFile, desktop}},
+         kRefused,
+         "LinkedToken:none"},
         {"the desktop pointed at the common Startup folder, closed to the user",
          kFirstInstall,
-         "AccessCheck@3:denied",
-         "Unable to create target folder",
-         {firstInstall[0], firstInstall[1], {addFile, startup}},
-         true,
+         {{addFile, startup}},
+         kRefused,
+         "",
          true},
-        {"an update, everything open to the user", kUpdate, "", "", update},
-        {"an update into a program folder closed to the user",
+        {"an update, everything open to the user", kUpdate, {}, ""},
+        {"an update into a program folder closed to new files",
          kUpdate,
-         "AccessCheck@1:denied",
-         "Unable to create target folder",
-         {update[0]}},
+         {{addFile, paths.programFolder}},
+         kRefused},
         {"an update of a program file that the user could not replace",
          kUpdate,
-         "AccessCheck@2:denied",
-         "Unable to create target folder",
-         {update[0], update[1]}},
-        {"an update of a shortcut that the user could not replace", kUpdate, "AccessCheck@6:denied",
-         "Unable to create target folder", update},
-        {"with the user's own rights nothing is checked",
+         {{remove, paths.programFile}},
+         kRefused},
+        {"an update of a Start-menu shortcut that the user could not replace",
          kUpdate,
-         "TokenElevation:limited;AccessCheck:denied",
-         "",
+         {{remove, paths.startMenuShortcut}},
+         kRefused},
+        {"an update of a desktop shortcut that the user could not replace",
+         kUpdate,
+         {{remove, paths.desktopShortcut}},
+         kRefused},
+        {"an update, a program folder that the user may not remove: nothing removes it",
+         kUpdate,
+         {{remove, paths.programFolder}},
+         ""},
+        {"with the user's own rights nothing is asked",
+         kUpdate,
          {},
-         false},
+         "",
+         "TokenElevation:limited;AccessCheck:denied"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         test::RemoveInstallation();
         test::RemoveTree(test::LocalPrograms());
-        test::RemoveTree(startup + L"\\VELK-360.lnk");
+        test::RemoveTree(startup + L"\\" + facts::kShortcutFile);
         if (c.before != kNewProfile)
             CreateDirectoryW(test::LocalPrograms().c_str(), nullptr);
         if (c.before == kUpdate)
@@ -939,25 +959,20 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
         }
         const std::function<void()> restore =
             c.desktopAtStartup ? test::RedirectShellFolder(HKEY_CURRENT_USER, L"Desktop", startup) : [] {};
-        faults::Set(c.fault);
-        const std::string failure = FailureOf([] { PerformInstallation({false, false, true}); });
-        const std::vector<faults::sAccessCheck> checks = faults::AccessChecks();
+        std::string fault = c.fault;
+        for (const sDenied& denied : c.userMayNot)
+            fault += ";AccessCheck:denied=" + std::to_string(denied.rights) + "@" + test::Narrow(denied.path);
+        faults::Set(fault);
+        const std::string failure = FailureOf([] { PerformInstallation({.desktopIcon = true}); });
         faults::Clear();
         restore();
         EXPECT_EQ(failure, c.text);
-        ASSERT_EQ(checks.size(), c.checks.size());
-        for (size_t i = 0; i < checks.size(); ++i)
-        {
-            EXPECT_EQ(checks[i].access, c.checks[i].first) << i;
-            EXPECT_EQ(test::Narrow(checks[i].path), test::Narrow(ToLongPathForm(c.checks[i].second))) << i;
-            EXPECT_EQ(checks[i].linkedToken, c.linkedToken) << i;
-        }
         if (*c.text != '\0')
         {
             // Nothing written: what was there before is all there is.
             EXPECT_EQ(test::Exists(test::LocalPrograms()), c.before != kNewProfile);
             EXPECT_EQ(test::LeftOnDisk(false), c.before == kUpdate ? installed : test::sLeftOnDisk{});
-            EXPECT_FALSE(test::Exists(startup + L"\\VELK-360.lnk"));
+            EXPECT_FALSE(test::Exists(startup + L"\\" + facts::kShortcutFile));
             if (c.before == kUpdate)
             {
                 EXPECT_EQ(test::FileFacts(paths.programFile), test::ContentFacts("installed before"));
@@ -968,12 +983,91 @@ TEST_F(InstallationSteps, ElevatedForTheCurrentUserWritesOnlyWhereItsUserCould)
             EXPECT_EQ(test::LeftOnDisk(false), installed);
         }
     }
-    // For all users nothing is checked: the folders are the machine's.
+    // For all users nothing is asked: the folders are the machine's.
     faults::Set("AccessCheck:denied");
-    EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, true}); }), "");
-    EXPECT_EQ(faults::AccessChecks().size(), 0u);
+    EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true, .desktopIcon = true}); }), "");
     faults::Clear();
     test::RemoveTree(test::LocalPrograms());
+}
+
+// A failure is told with the system's answer to the step that failed: a
+// holder that lets go on the way (destroyed, given another value, handed a
+// new one, moved over) never changes what GetLastError says, whether its free
+// succeeds, sets an error as it succeeds, or fails. Only a Close() that the
+// caller asks for tells why it failed.
+// A kind of holder whose free does to the last error what a case says.
+struct sScriptedFreeTraits
+{
+    using tValue = int;
+    static constexpr int kEmpty = 0;
+    static inline DWORD setsError = 0;
+    static inline bool succeeds = true;
+    static bool IsHeld(int value) { return value != 0; }
+    static bool Free(int)
+    {
+        if (setsError != 0)
+            SetLastError(setsError);
+        return succeeds;
+    }
+};
+
+TEST_F(InstallationSteps, HoldersKeepTheLastErrorWhenTheyLetGo)
+{
+    using cHeld = cOwned<sScriptedFreeTraits>;
+    const struct
+    {
+        const char* name;
+        std::function<void()> letGo;
+    } ways[] = {
+        {"destroyed", [] { const cHeld held(1); }},
+        {"given another value",
+         []
+         {
+             cHeld held(1);
+             held.Reset(2);
+             held.Release();
+         }},
+        {"handed a new one",
+         []
+         {
+             cHeld held(1);
+             *held.Receive() = 0;
+         }},
+        {"moved over",
+         []
+         {
+             cHeld held(1);
+             held = cHeld(2);
+             held.Release();
+         }},
+    };
+    const struct
+    {
+        const char* name;
+        DWORD setsError;
+        bool succeeds;
+    } frees[] = {{"a free that succeeds", 0, true},
+                 {"a free that sets an error as it succeeds", ERROR_ACCESS_DENIED, true},
+                 {"a free that fails", ERROR_INVALID_HANDLE, false}};
+    for (const auto& free : frees)
+    {
+        sScriptedFreeTraits::setsError = free.setsError;
+        sScriptedFreeTraits::succeeds = free.succeeds;
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(std::string(free.name) + ", " + way.name);
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            way.letGo();
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        }
+        SCOPED_TRACE(std::string(free.name) + ", closed");
+        cHeld held(1);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(held.Close(), free.succeeds);
+        EXPECT_EQ(GetLastError(), free.succeeds ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : free.setsError);
+    }
+    sScriptedFreeTraits::setsError = 0;
+    sScriptedFreeTraits::succeeds = true;
 }
 
 // An entry that shows as a reparse point once it is opened is refused for
@@ -1110,7 +1204,7 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
             entry = (c.where == kSystemTemp ? test::SystemTempFolder() : test::TempFolder()) +
                     test::Widen(c.entry);
             CreateDirectoryW(entry.c_str(), nullptr);
-            test::WriteAll(entry + L"\\CDM212364_Setup.exe", "a copy");
+            test::WriteAll(entry + L"\\" + facts::kDriverSetupFile, "a copy");
             break;
         case kProgramFolder:
             entry = paths.programFolder + L"\\" + test::Widen(c.entry);
@@ -1119,7 +1213,7 @@ TEST_F(InstallationSteps, CleanUpsRemoveOnlyWhatIsTheirs)
             break;
         }
         faults::Set(c.fault);
-        EXPECT_EQ(FailureOf([&] { PerformInstallation({c.where != kUserTemp, false, false}); }), "");
+        EXPECT_EQ(FailureOf([&] { PerformInstallation({.allUsers = c.where != kUserTemp}); }), "");
         faults::Clear();
         EXPECT_NE(test::Exists(entry), c.removed);
         test::RemoveTree(entry);
@@ -1163,7 +1257,7 @@ TEST_F(InstallationSteps, LinksInADriverFolderAreRemovedThemselves)
         test::WriteAll(stale + L"\\Temp\\unpacked.ini", "unpacked");
         c.make(stale + L"\\Temp\\link");
         faults::Set("GetSecurityInfo:admin;" + c.fault);
-        EXPECT_EQ(FailureOf([] { PerformInstallation({true, false, false}); }), "");
+        EXPECT_EQ(FailureOf([] { PerformInstallation({.allUsers = true}); }), "");
         faults::Clear();
         EXPECT_NE(test::Exists(stale), c.removed);
         EXPECT_EQ(test::List(victim), std::vector<std::wstring>{L"precious.txt"});

@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 
+#include "Facts.h"
 #include "install/ElevatedCopy.h"
 #include "install/Installation.h"
 #include "install/Names.h"
@@ -55,7 +56,8 @@ sOutcome Install(bool allUsers, bool usbDriver, bool desktopIcon)
                      EXPECT_EQ(event.GetId(), wxID_ANY);
                  });
     outcome->window = static_cast<HWND>(window->GetHandle());
-    auto* thread = new cInstallationThread(window, {allUsers, usbDriver, desktopIcon});
+    auto* thread = new cInstallationThread(
+        window, {.allUsers = allUsers, .usbDriver = usbDriver, .desktopIcon = desktopIcon});
     EXPECT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
     EXPECT_TRUE(test::PumpUntil([&] { return outcome->events > 0; }, 120000)) << "no completion event";
     test::Pump(500);
@@ -69,7 +71,7 @@ class cObservedThread : public cInstallationThread
 {
 public:
     cObservedThread(wxWindow* window, std::shared_ptr<std::atomic<bool>> ended)
-        : cInstallationThread(window, {true, false, false}), m_ended(std::move(ended))
+        : cInstallationThread(window, {.allUsers = true}), m_ended(std::move(ended))
     {
     }
 
@@ -469,7 +471,8 @@ TEST_F(InstallationThread, AllUsersNeverStartsACopyForTheDriverSetup)
 {
     const test::cElevatedChild child;
     faults::Set("TokenElevation:limited;CreateDirectory@2");
-    const std::string failure = test::FailureOf([] { PerformInstallation({true, true, false}); });
+    const std::string failure =
+        test::FailureOf([] { PerformInstallation({.allUsers = true, .usbDriver = true}); });
     faults::Clear();
     EXPECT_EQ(failure, "Unable to write to temp directory");
     EXPECT_FALSE(child.Started());
@@ -484,7 +487,7 @@ TEST_F(InstallationThread, DriverSetupOfAnElevatedInstallerRunsInItsProcess)
     EXPECT_EQ(outcome.error, "");
     EXPECT_FALSE(child.Started());
     EXPECT_EQ(test::DriverRuns(), 1);
-    EXPECT_EQ(test::LastDriverRun().program.rfind(test::SystemTempFolder() + L"VELK-360-", 0), 0u);
+    EXPECT_EQ(test::LastDriverRun().program.rfind(test::SystemTempFolder() + facts::kUniquePrefix, 0), 0u);
 }
 
 // Holds `program` as the running file, as when the program was started from

@@ -158,87 +158,116 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
     const wchar_t* const kCyrillicDesktopIcon = L"-d\u0435skt\u043E\u0440i\u0441\u043En";
     // Three Greek capitals: iota, nu, iota.
     const wchar_t* const kGreekInstallDriver = L"/\u0399\u039DSTALLDR\u0399VER";
+    // Letters of scripts that no table written by hand held, read by
+    // Unicode's confusables: Lisu capitals alone, Cherokee capitals and small
+    // letters (each read as its capital is), Canadian syllabics and Coptic
+    // beside ASCII letters that are no name by themselves, and Warang Citi
+    // capitals beyond the 16-bit range.
+    const wchar_t* const kLisuDesktopIcon =
+        L"-\uA4D3\uA4F0\uA4E2\uA4D7\uA4D4\uA4F3\uA4D1\uA4F2\uA4DA\uA4F3\uA4E0";
+    const wchar_t* const kCherokeeUsbDriver = L"-u\u13D5\u13CF\u13A0\u13A1\u13A5\u13D9\u13AC\u13A1";
+    const wchar_t* const kSmallCherokeeUsbDriver = L"-u\uABA5\uAB9F\uAB70\uAB71\uAB75\uABA9\uAB7C\uAB71";
+    const wchar_t* const kCanadianUsbDriver = L"/\u144Cs\u1472\u146F\u1587i\u142Fe\u1587";
+    const wchar_t* const kCopticDesktopIcon = L"-des\u2C94\u2CA6\u2C9E\u2CA2\u2C92\u2CA4\u2C9E\u2C9A";
+    const wchar_t* const kWarangCitiDesktopIcon =
+        L"-d\U000118A6\U000118A1k\U000118BC\U000118A8p\U000118A3\U000118E9\U000118A8n";
+    // Latin small capitals, read as their letters by their names.
+    const wchar_t* const kSmallCapitalsDesktopIcon =
+        L"-\u1D05\u1D07s\u1D0B\u1D1B\u1D0F\u1D18\u026A\u1D04\u1D0F\u0274";
+    // Lisu letters far from every name: "/passive".
+    const wchar_t* const kLisuPassive = L"/\uA4D1\uA4EE\uA4E2\uA4E2\uA4F2\uA4E6\uA4F0";
     const struct
     {
         std::vector<const wchar_t*> arguments;
         const wchar_t* refused; // null: none
-        const char* switches;   // those read, separated by blanks
+        const char* read;       // the mode, and in the unattended one the options read
     } cases[] = {
-        {{}, nullptr, ""},
-        {{L"-usbdriver", L"/DesktopIcon"}, nullptr, "-usbdriver /desktopicon"},
-        {{L"/installglobal /usbdriver /desktopicon"}, nullptr, "/installglobal /usbdriver /desktopicon"},
-        {{L"-installglobal", L"-unknown", L"-desktopicon"}, nullptr, "-installglobal -desktopicon"},
+        {{}, nullptr, "window"},
+        {{L"-usbdriver", L"/DesktopIcon"}, nullptr, "window"},
+        {{L"/installglobal /usbdriver /desktopicon"}, nullptr, "installglobal usbdriver desktopicon"},
+        {{L"-installglobal", L"-unknown", L"-desktopicon"}, nullptr, "installglobal desktopicon"},
+        {{L"/INSTALLDRIVER"}, nullptr, "installdriver"},
+        // With both, -installglobal counts.
+        {{L"-installdriver", L"-installglobal", L"-usbdriver"}, nullptr, "installglobal usbdriver"},
         // What deployment tools add, and names that come no closer than
         // three edits: ignored beside -installglobal.
-        {{L"-installglobal", L"/S", L"/quiet", L"/norestart", L"/passive"}, nullptr, "-installglobal"},
-        {{L"-installglobal", L"/SUPPRESSMSGBOXES"}, nullptr, "-installglobal"},
-        {{L"-installglobal", L"/l*v", L"C:\\logs\\setup.log"}, nullptr, "-installglobal"},
-        {{L"-installglobal", L"/log=C:\\logs\\setup.log"}, nullptr, "-installglobal"},
-        {{L"-installglobal", L"/log=C:\\drivers\\usb.log"}, nullptr, "-installglobal"},
-        {{L"-installglobal", L""}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"/S", L"/quiet", L"/norestart", L"/passive"}, nullptr, "installglobal"},
+        {{L"-installglobal", L"/SUPPRESSMSGBOXES"}, nullptr, "installglobal"},
+        {{L"-installglobal", L"/l*v", L"C:\\logs\\setup.log"}, nullptr, "installglobal"},
+        {{L"-installglobal", L"/log=C:\\logs\\setup.log"}, nullptr, "installglobal"},
+        {{L"-installglobal", L"/log=C:\\drivers\\usb.log"}, nullptr, "installglobal"},
+        {{L"-installglobal", L""}, nullptr, "installglobal"},
         // Much shorter than a name: more than two letters from it.
-        {{L"-installglobal", L"-desktop"}, nullptr, "-installglobal"},
+        {{L"-installglobal", L"-desktop"}, nullptr, "installglobal"},
         // Lookalike prefixes, alone or beside real switches.
-        {{L"\u2013installglobal"}, L"\u2013installglobal", ""},   // en dash
-        {{L"\u2014installglobal"}, L"\u2014installglobal", ""},   // em dash
-        {{L"\u2212installglobal"}, L"\u2212installglobal", ""},   // minus sign
-        {{L"\u2010installglobal"}, L"\u2010installglobal", ""},   // hyphen
-        {{L"\u2011installglobal"}, L"\u2011installglobal", ""},   // non-breaking hyphen
-        {{L"\u2012installglobal"}, L"\u2012installglobal", ""},   // figure dash
-        {{L"\u2015installglobal"}, L"\u2015installglobal", ""},   // horizontal bar
-        {{L"\uFE63installglobal"}, L"\uFE63installglobal", ""},   // small hyphen-minus
-        {{L"\uFF0DINSTALLGLOBAL"}, L"\uFF0DINSTALLGLOBAL", ""},   // full-width hyphen-minus
-        {{L"\uFF0Finstallglobal"}, L"\uFF0Finstallglobal", ""},   // full-width solidus
-        {{L"\u00ADinstallglobal"}, L"\u00ADinstallglobal", ""},   // soft hyphen
-        {{L"\u200B-installglobal"}, L"\u200B-installglobal", ""}, // zero-width space
-        {{L"\uFEFF-installglobal"}, L"\uFEFF-installglobal", ""}, // byte-order mark
-        {{L"\u200F-installglobal"}, L"\u200F-installglobal", ""}, // right-to-left mark
-        {{L"\u00A0-installglobal"}, L"\u00A0-installglobal", ""}, // no-break space
-        {{L"--installglobal"}, L"--installglobal", ""},
-        {{L"//installglobal"}, L"//installglobal", ""},
-        {{L"\u2013installdriver"}, L"\u2013installdriver", ""},
-        {{L"installglobal"}, L"installglobal", ""},
-        {{L"-install global"}, L"-install global", ""},
-        {{L"-installglobal\""}, L"-installglobal\"", ""},
-        {{L"/installglobal \u2013desktopicon"}, L"/installglobal \u2013desktopicon", ""},
-        {{L"\u2014installglobal /usbdriver"}, L"\u2014installglobal /usbdriver", ""},
-        {{L"-installglobal", L"\u2010usbdriver"}, L"\u2010usbdriver", "-installglobal"},
+        {{L"\u2013installglobal"}, L"\u2013installglobal", "window"},   // en dash
+        {{L"\u2014installglobal"}, L"\u2014installglobal", "window"},   // em dash
+        {{L"\u2212installglobal"}, L"\u2212installglobal", "window"},   // minus sign
+        {{L"\u2010installglobal"}, L"\u2010installglobal", "window"},   // hyphen
+        {{L"\u2011installglobal"}, L"\u2011installglobal", "window"},   // non-breaking hyphen
+        {{L"\u2012installglobal"}, L"\u2012installglobal", "window"},   // figure dash
+        {{L"\u2015installglobal"}, L"\u2015installglobal", "window"},   // horizontal bar
+        {{L"\uFE63installglobal"}, L"\uFE63installglobal", "window"},   // small hyphen-minus
+        {{L"\uFF0DINSTALLGLOBAL"}, L"\uFF0DINSTALLGLOBAL", "window"},   // full-width hyphen-minus
+        {{L"\uFF0Finstallglobal"}, L"\uFF0Finstallglobal", "window"},   // full-width solidus
+        {{L"\u00ADinstallglobal"}, L"\u00ADinstallglobal", "window"},   // soft hyphen
+        {{L"\u200B-installglobal"}, L"\u200B-installglobal", "window"}, // zero-width space
+        {{L"\uFEFF-installglobal"}, L"\uFEFF-installglobal", "window"}, // byte-order mark
+        {{L"\u200F-installglobal"}, L"\u200F-installglobal", "window"}, // right-to-left mark
+        {{L"\u00A0-installglobal"}, L"\u00A0-installglobal", "window"}, // no-break space
+        {{L"--installglobal"}, L"--installglobal", "window"},
+        {{L"//installglobal"}, L"//installglobal", "window"},
+        {{L"\u2013installdriver"}, L"\u2013installdriver", "window"},
+        {{L"installglobal"}, L"installglobal", "window"},
+        {{L"-install global"}, L"-install global", "window"},
+        {{L"-installglobal\""}, L"-installglobal\"", "window"},
+        {{L"/installglobal \u2013desktopicon"}, L"/installglobal \u2013desktopicon", "window"},
+        {{L"\u2014installglobal /usbdriver"}, L"\u2014installglobal /usbdriver", "window"},
+        {{L"-installglobal", L"\u2010usbdriver"}, L"\u2010usbdriver", "installglobal"},
         // Typos, other letters and other installers' switches, alone.
-        {{L"-instalglobal"}, L"-instalglobal", ""},
-        {{L"/installgolbal"}, L"/installgolbal", ""},
-        {{L"-\u0456nstallglobal"}, L"-\u0456nstallglobal", ""}, // a Cyrillic i
-        {{kFullWidthInstallGlobal}, kFullWidthInstallGlobal, ""},
-        {{L"/\u0130NSTALLGLOBAL"}, L"/\u0130NSTALLGLOBAL", ""}, // a dotted capital I
-        {{L"/S"}, L"/S", ""},
-        {{L"/quiet"}, L"/quiet", ""},
-        {{L"/?"}, L"/?", ""},
-        {{L""}, L"", ""},
-        {{L"-desktopicon", L"/S"}, L"/S", "-desktopicon"},
-        {{L"-installdriver", L"/S"}, L"/S", "-installdriver"},
+        {{L"-instalglobal"}, L"-instalglobal", "window"},
+        {{L"/installgolbal"}, L"/installgolbal", "window"},
+        {{L"-\u0456nstallglobal"}, L"-\u0456nstallglobal", "window"}, // a Cyrillic i
+        {{kFullWidthInstallGlobal}, kFullWidthInstallGlobal, "window"},
+        {{L"/\u0130NSTALLGLOBAL"}, L"/\u0130NSTALLGLOBAL", "window"}, // a dotted capital I
+        {{L"/S"}, L"/S", "window"},
+        {{L"/quiet"}, L"/quiet", "window"},
+        {{L"/?"}, L"/?", "window"},
+        {{L""}, L"", "window"},
+        {{L"-desktopicon", L"/S"}, L"/S", "window"},
+        {{L"-installdriver", L"/S"}, L"/S", "installdriver"},
         // Beside -installglobal: what comes close to a switch name.
-        {{L"-installglobal", L"-usbdrivr"}, L"-usbdrivr", "-installglobal"},
-        {{L"/installglobal", L"/deskopicon"}, L"/deskopicon", "/installglobal"},
-        {{L"-installglobal", L"-\u0456nstallglobal"}, L"-\u0456nstallglobal", "-installglobal"},
-        {{L"-installglobal", kFullWidthDesktopIcon}, kFullWidthDesktopIcon, "-installglobal"},
-        {{L"-installglobal", kUnpairedFullWidthDesktopIcon}, kUnpairedFullWidthDesktopIcon, "-installglobal"},
-        {{L"-installglobal", L"-usbdriver=1"}, L"-usbdriver=1", "-installglobal"},
-        {{L"-installglobal", L"--desktopicon"}, L"--desktopicon", "-installglobal"},
-        {{L"-installglobal", L"please /usbdrivr"}, L"please /usbdrivr", "-installglobal"},
-        {{L"-installglobal", L"-usbdrvr"}, L"-usbdrvr", "-installglobal"},   // two left out
-        {{L"-installglobal", L"-usbdirvr"}, L"-usbdirvr", "-installglobal"}, // two swapped, one left out
-        {{L"-installglobal", L"-usbdriver:yes"}, L"-usbdriver:yes", "-installglobal"}, // a name, then more
-        {{L"-installglobal", L"-createdesktopicon"}, L"-createdesktopicon", "-installglobal"}, // more, a name
-        {{L"-installglobal", L"-with-desktop-icon"}, L"-with-desktop-icon", "-installglobal"},
-        {{L"-installglobal", L"-createdesktopicn"}, L"-createdesktopicn", "-installglobal"},
-        {{L"-installglobal", L"/TASKS=desktopicon"}, L"/TASKS=desktopicon", "-installglobal"},
+        {{L"-installglobal", L"-usbdrivr"}, L"-usbdrivr", "installglobal"},
+        {{L"/installglobal", L"/deskopicon"}, L"/deskopicon", "installglobal"},
+        {{L"-installglobal", L"-\u0456nstallglobal"}, L"-\u0456nstallglobal", "installglobal"},
+        {{L"-installglobal", kFullWidthDesktopIcon}, kFullWidthDesktopIcon, "installglobal"},
+        {{L"-installglobal", kUnpairedFullWidthDesktopIcon}, kUnpairedFullWidthDesktopIcon, "installglobal"},
+        {{L"-installglobal", L"-usbdriver=1"}, L"-usbdriver=1", "installglobal"},
+        {{L"-installglobal", L"--desktopicon"}, L"--desktopicon", "installglobal"},
+        {{L"-installglobal", L"please /usbdrivr"}, L"please /usbdrivr", "installglobal"},
+        {{L"-installglobal", L"-usbdrvr"}, L"-usbdrvr", "installglobal"},   // two left out
+        {{L"-installglobal", L"-usbdirvr"}, L"-usbdirvr", "installglobal"}, // two swapped, one left out
+        {{L"-installglobal", L"-usbdriver:yes"}, L"-usbdriver:yes", "installglobal"}, // a name, then more
+        {{L"-installglobal", L"-createdesktopicon"}, L"-createdesktopicon", "installglobal"}, // more, a name
+        {{L"-installglobal", L"-with-desktop-icon"}, L"-with-desktop-icon", "installglobal"},
+        {{L"-installglobal", L"-createdesktopicn"}, L"-createdesktopicn", "installglobal"},
+        {{L"-installglobal", L"/TASKS=desktopicon"}, L"/TASKS=desktopicon", "installglobal"},
         {{L"-installglobal", L"/COMPONENTS=usbdriver,desktopicon"},
          L"/COMPONENTS=usbdriver,desktopicon",
-         "-installglobal"},
-        {{L"-installglobal", kCyrillicDesktopIcon}, kCyrillicDesktopIcon, "-installglobal"},
-        {{L"-installglobal", kGreekInstallDriver}, kGreekInstallDriver, "-installglobal"},
+         "installglobal"},
+        {{L"-installglobal", kCyrillicDesktopIcon}, kCyrillicDesktopIcon, "installglobal"},
+        {{L"-installglobal", kGreekInstallDriver}, kGreekInstallDriver, "installglobal"},
+        {{L"-installglobal", kLisuDesktopIcon}, kLisuDesktopIcon, "installglobal"},
+        {{L"-installglobal", kCherokeeUsbDriver}, kCherokeeUsbDriver, "installglobal"},
+        {{L"-installglobal", kSmallCherokeeUsbDriver}, kSmallCherokeeUsbDriver, "installglobal"},
+        {{L"-installglobal", kCanadianUsbDriver}, kCanadianUsbDriver, "installglobal"},
+        {{L"-installglobal", kCopticDesktopIcon}, kCopticDesktopIcon, "installglobal"},
+        {{L"-installglobal", kWarangCitiDesktopIcon}, kWarangCitiDesktopIcon, "installglobal"},
+        {{L"-installglobal", kSmallCapitalsDesktopIcon}, kSmallCapitalsDesktopIcon, "installglobal"},
+        {{L"-installglobal", kLisuPassive}, nullptr, "installglobal"},
         // File names that hold a name, or nearly ("sdriver"): refused too.
-        {{L"-installglobal", L"/log=usbdriver.log"}, L"/log=usbdriver.log", "-installglobal"},
-        {{L"-installglobal", L"/log=C:\\logs\\driver.log"}, L"/log=C:\\logs\\driver.log", "-installglobal"},
+        {{L"-installglobal", L"/log=usbdriver.log"}, L"/log=usbdriver.log", "installglobal"},
+        {{L"-installglobal", L"/log=C:\\logs\\driver.log"}, L"/log=C:\\logs\\driver.log", "installglobal"},
     };
     for (const auto& c : cases)
     {
@@ -253,10 +282,15 @@ TEST_F(Unattended, OneRuleReadsEveryCommandLine)
         const switches::sCommandLine line = switches::Read(arguments);
         EXPECT_EQ(line.refused ? test::Narrow(line.refused->ToStdWstring()) : "<none>",
                   c.refused != nullptr ? test::Narrow(c.refused) : "<none>");
-        std::string read;
-        for (const wxString& found : line.switches)
-            read += (read.empty() ? "" : " ") + found.utf8_string();
-        EXPECT_EQ(read, c.switches);
+        std::string read = line.mode == switches::eMode::kInstallGlobal   ? "installglobal"
+                           : line.mode == switches::eMode::kInstallDriver ? "installdriver"
+                                                                          : "window";
+        EXPECT_EQ(line.choices.allUsers, line.mode == switches::eMode::kInstallGlobal);
+        if (line.choices.usbDriver)
+            read += " usbdriver";
+        if (line.choices.desktopIcon)
+            read += " desktopicon";
+        EXPECT_EQ(read, c.read);
     }
 }
 
@@ -281,6 +315,9 @@ TEST_F(Unattended, ACommandLineNotQuiteOursIsRefusedWithoutAWindow)
          test::Narrow(L"/\uFF44\uFF45\uFF53\uFF4B\uFF54\uFF4F\uFF50\uFF49\uFF43\uFF4F\uFF4E")},
         {L"-installglobal -d\u0435skt\u043E\u0440i\u0441\u043En -usbdriver",
          test::Narrow(L"-d\u0435skt\u043E\u0440i\u0441\u043En")},
+        // Lisu capitals, which no table written by hand held.
+        {L"-installglobal -\uA4D3\uA4F0\uA4E2\uA4D7\uA4D4\uA4F3\uA4D1\uA4F2\uA4DA\uA4F3\uA4E0",
+         test::Narrow(L"-\uA4D3\uA4F0\uA4E2\uA4D7\uA4D4\uA4F3\uA4D1\uA4F2\uA4DA\uA4F3\uA4E0")},
         // What would hide the argument, or write over the line.
         {L"\"\"", "\"\""},
         {L"\xD800", "\\uD800"},

@@ -1,5 +1,6 @@
 // The installer window in this process: its layout, its states and its
 // handlers, driven through the events a person's actions send.
+#include "Facts.h"
 #include "app/WrappedText.h"
 #include "app/cFrame.h"
 #include "controls/cStaticText.h"
@@ -144,7 +145,7 @@ protected:
 TEST_F(Window, LaysOutEveryControlFromTheLayoutUnit)
 {
     const sParts& p = m_parts;
-    EXPECT_EQ(m_frame->GetTitle(), "VELK-360 1.09 Software Installer");
+    EXPECT_EQ(m_frame->GetTitle(), facts::kTitle);
     // A worked example for one font: Wine's default font at 96 dpi, enlarged
     // 1.5 times, has a character height of 20 pixels. The layout unit U = 20
     // gives the borders U/2 = 10, U x 1.25 = 25 and U x 1.6 = 32.
@@ -383,7 +384,7 @@ TEST_F(Window, ScreenReaderReadsWhatEachPartIs)
         wxWindow* part;
         test::sAccessibleFacts facts;
     } cases[] = {
-        {"title", p.title, {"text", "VELK-360 1.09 Software Installer", "readonly", "", ""}},
+        {"title", p.title, {"text", facts::kTitle, "readonly", "", ""}},
         {"desktop icon",
          p.desktopIcon,
          {"check box", "Create desktop icon", "checked focusable", "", "Uncheck"}},

@@ -8,6 +8,7 @@ installer=$1 app=$2 driver=$3
 shift 3
 build_paths=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../scripts/facts.sh"
 
 # Imported at load time only: DLLs that Windows always takes from its system
 # folder (Known DLLs, and the common controls, bound side by side by the
@@ -75,15 +76,16 @@ bash "$(dirname "$0")/../scripts/inspect-installer.sh" "${ca[@]}" --extract "$wo
 for image in "application:  " "driver setup: "; do
   grep -q "^$image .*, intact" "$work/inspection" || { cat "$work/inspection" >&2; fail "$image not intact"; }
 done
-gz="$work/images/VELK-360.exe.gz"
+gz="$work/images/$VELK_APPLICATION_IMAGE_FILE"
 [ "$(od -An -tx1 -N4 "$gz" | tr -d ' ')" = 1f8b0808 ] || fail "gzip ID, CM or FLG"
 [ "$(od -An -tx1 -j8 -N2 "$gz" | tr -d ' ')" = 0203 ] || fail "gzip XFL or OS"
-[ "$(dd if="$gz" bs=1 skip=10 count=13 status=none | tr '\0' '#')" = "VELK-360.exe#" ] || fail "gzip FNAME"
+fname=$(dd if="$gz" bs=1 skip=10 count=$((${#VELK_PROGRAM_FILE} + 1)) status=none | tr '\0' '#')
+[ "$fname" = "$VELK_PROGRAM_FILE#" ] || fail "gzip FNAME"
 gzip -t "$gz" || fail "gzip member does not check"
-cmp -s "$work/images/VELK-360.exe" "$app" || fail "the embedded application is not the application input"
-cmp -s "$work/images/CDM212364_Setup.exe" "$driver" || fail "the embedded driver setup is not the driver setup input"
+cmp -s "$work/images/$VELK_PROGRAM_FILE" "$app" || fail "the embedded application is not the application input"
+cmp -s "$work/images/$VELK_DRIVER_SETUP_FILE" "$driver" || fail "the embedded driver setup is not the driver setup input"
 
-# The program without its two embedded images (the section .velkpay, as much
+# The program without its two embedded images (the payload section, as much
 # of the file as it takes) stays at most 1.90 MiB.
 number() { # the unsigned little-endian number of $2 bytes at offset $1 of the installer
   local bytes value=0 i
@@ -96,10 +98,10 @@ sections=$(number $((pe + 6)) 2)
 table=$((pe + 24 + $(number $((pe + 20)) 2)))
 payload=
 for ((i = 0; i < sections; i++)); do
-  [ "$(dd if="$installer" bs=1 skip=$((table + 40 * i)) count=8 status=none | tr -d '\0')" = .velkpay ] &&
+  [ "$(dd if="$installer" bs=1 skip=$((table + 40 * i)) count=8 status=none | tr -d '\0')" = "$VELK_PAYLOAD_SECTION" ] &&
     payload=$(number $((table + 40 * i + 16)) 4)
 done
-[ -n "$payload" ] || fail "no section .velkpay"
+[ -n "$payload" ] || fail "no section $VELK_PAYLOAD_SECTION"
 program=$(($(stat -c %s "$installer") - payload))
 limit=$((190 * 1048576 / 100))
 echo "without the images: $program bytes ($(awk -v b="$program" 'BEGIN {printf "%.2f", b / 1048576}') MiB), at most $limit"

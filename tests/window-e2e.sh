@@ -263,7 +263,7 @@ finish_with_exit
 cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
 [ -f "$VELK_USER_START_MENU" ] || fail "per-user Start-menu shortcut"
 [ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
-[ ! -e "$VELK_SYSTEM_TEMP/CDM212364_Setup.log" ] || fail "driver setup ran"
+[ ! -e "$VELK_SYSTEM_TEMP/$VELK_STANDIN_LOG_FILE" ] || fail "driver setup ran"
 [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed for all users"
 [ ! -s "$out" ] || fail "unexpected output: $(cat "$out")"
 
@@ -300,8 +300,8 @@ finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Unable to write to temp directory" ] || fail "standard output: '$(cat "$out")'"
 [ -f "$VELK_USER_PROGRAM" ] || fail "per-user program file"
 [ ! -e "$VELK_USER_DESKTOP" ] || fail "desktop shortcut although unchecked"
-[ ! -e "$VELK_SYSTEM_TEMP/CDM212364_Setup.log" ] || fail "a driver setup ran"
-compgen -G "$VELK_SYSTEM_TEMP/VELK-360-*" >/dev/null && fail "the driver setup's folder was left behind"
+[ ! -e "$VELK_SYSTEM_TEMP/$VELK_STANDIN_LOG_FILE" ] || fail "a driver setup ran"
+compgen -G "$VELK_SYSTEM_TEMP/$VELK_UNIQUE_PREFIX*" >/dev/null && fail "the driver setup's folder was left behind"
 
 echo "== all users, through the elevated re-launch"
 new_prefix all-users

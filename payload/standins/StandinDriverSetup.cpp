@@ -3,8 +3,8 @@
 // temporary folder before it runs: it writes a file and a folder with a file
 // there. Instead of installing a driver it leaves evidence in the system's
 // temporary folder ("Temp" in the Windows folder), which its own temporary
-// folder is not: it appends one line to "CDM212364_Setup.log" and copies
-// itself to "CDM212364_Setup.ran.exe", so that tests can compare what ran with
+// folder is not: it appends one line to its log (facts::kStandinLogFile) and
+// copies itself (to facts::kStandinRanFile), so that tests can compare what ran with
 // what went into the build. The line says where it ran from, with which
 // arguments, in which working folder, with which TEMP, TMP and PATH, which
 // standard handles it got (" handles [in out err]", those that are open), and what
@@ -15,6 +15,8 @@
 // whether runs overlap. VELK_STANDIN_LINGER_MS leaves a process of its own
 // behind that holds a file in its temporary folder open for that long. (Tests
 // set these two as machine variables: the installer passes on no others.)
+#include "Facts.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -77,7 +79,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const std::wstring evidence = std::wstring(windows, windowsLength) + L"\\Temp\\";
 
     // Exists while a run is going on; removed by the system when the run ends.
-    HANDLE running = CreateFileW((evidence + L"CDM212364_Setup.running").c_str(), GENERIC_WRITE, 0, nullptr,
+    HANDLE running = CreateFileW((evidence + facts::kStandinRunningFile).c_str(), GENERIC_WRITE, 0, nullptr,
                                  CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     const bool overlapping = running == INVALID_HANDLE_VALUE;
 
@@ -124,10 +126,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             environment += std::wstring(entry) + L"\r\n";
         FreeEnvironmentStringsW(block);
     }
-    WriteText(evidence + L"CDM212364_Setup.env", Utf8(environment).c_str());
+    WriteText(evidence + facts::kStandinEnvironmentFile, Utf8(environment).c_str());
 
     HANDLE file =
-        CreateFileW((evidence + L"CDM212364_Setup.log").c_str(), FILE_APPEND_DATA,
+        CreateFileW((evidence + facts::kStandinLogFile).c_str(), FILE_APPEND_DATA,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 3;
@@ -165,7 +167,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const std::wstring hold = Variable(L"VELK_STANDIN_HOLD_MS");
     if (!hold.empty())
         Sleep(static_cast<DWORD>(std::wcstoul(hold.c_str(), nullptr, 10)));
-    const bool copied = CopyFileW(self, (evidence + L"CDM212364_Setup.ran.exe").c_str(), FALSE);
+    const bool copied = CopyFileW(self, (evidence + facts::kStandinRanFile).c_str(), FALSE);
     if (!overlapping)
         CloseHandle(running);
     return ok && copied ? 0 : 4;

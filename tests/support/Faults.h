@@ -66,16 +66,6 @@ struct sProcessStart
     bool folderRenamed = false;
 };
 sProcessStart LastProcessStart();
-// The access checks of what the user could do without the elevation, in
-// order: the access asked for, the path of the entry, and whether the token
-// was the process token's linked token.
-struct sAccessCheck
-{
-    unsigned long access = 0;
-    std::wstring path;
-    bool linkedToken = false;
-};
-std::vector<sAccessCheck> AccessChecks();
 // The security descriptor (as SDDL) of the last pipe made with one.
 std::wstring LastPipeSecurity();
 // The flags (and security quality of service) that the last client end of a

@@ -11,6 +11,7 @@
 #include <sddl.h>
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -47,8 +48,6 @@ struct sState
     std::map<std::wstring, std::wstring> madeSecurity;
     faults::sShellExecute lastShellExecute;
     faults::sProcessStart lastProcessStart;
-    std::vector<faults::sAccessCheck> accessChecks;
-    HANDLE lastLinkedToken = nullptr;
     cHandle lastThread;
     int threadStarts = 0;
     std::wstring lastPipeSecurity;
@@ -324,8 +323,6 @@ void Set(const std::string& faults)
 void Clear()
 {
     Set(std::string());
-    const std::lock_guard<std::mutex> hold(State().lock);
-    State().accessChecks.clear();
 }
 
 void Reset(const std::string& modes)
@@ -354,12 +351,6 @@ sProcessStart LastProcessStart()
 {
     const std::lock_guard<std::mutex> hold(State().lock);
     return State().lastProcessStart;
-}
-
-std::vector<sAccessCheck> AccessChecks()
-{
-    const std::lock_guard<std::mutex> hold(State().lock);
-    return State().accessChecks;
 }
 
 std::wstring LastPipeSecurity()
@@ -604,11 +595,6 @@ BOOL QueryProcessToken(TOKEN_INFORMATION_CLASS kind, void* information, DWORD si
     DWORD returned = 0;
     const BOOL read = !noLinked && OpenProcessToken(TOKEN_QUERY, token.Receive()) &&
                       ::GetTokenInformation(token.Get(), kind, information, size, &returned);
-    if (linked)
-    {
-        const std::lock_guard<std::mutex> hold(State().lock);
-        State().lastLinkedToken = read ? static_cast<TOKEN_LINKED_TOKEN*>(information)->LinkedToken : nullptr;
-    }
     if (noLinked)
         ::SetLastError(ERROR_NO_SUCH_LOGON_SESSION);
     return read;
@@ -721,26 +707,70 @@ BOOL CreateProcessW(const wchar_t* application, wchar_t* commandLine, BOOL inher
                             const_cast<void*>(environment), directory, startup, started);
 }
 
-// "denied": the token may not do it (a folder that the user could not write
-// without the elevation); "fails": the check itself fails.
+// Whether the entry at `path` (a final path, "\\?\" in front) is the one at
+// `wanted` (the mode's PATH), as Windows compares names.
+bool IsAt(const std::wstring& path, const std::wstring& wanted)
+{
+    const std::wstring prefix = L"\\\\?\\";
+    const std::wstring plain =
+        path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+    return _wcsicmp(plain.c_str(), wanted.c_str()) == 0;
+}
+
+// What the user of an elevated process could do without the elevation, as
+// Windows would answer (Wine runs one user with one token and keeps no
+// access lists): "denied" denies the user everything, "denied=RIGHTS@PATH"
+// the rights RIGHTS (a number, such as 0x4 for FILE_ADD_SUBDIRECTORY) to the
+// entry at PATH, each to the user's own token alone (the linked token; the
+// token itself where there is none): the elevated token may do anything.
+// "fails": the check itself fails. Every AccessCheck fault counts.
 BOOL AccessCheck(HANDLE entry, PSECURITY_DESCRIPTOR descriptor, HANDLE token, DWORD access,
                  GENERIC_MAPPING* mapping, PRIVILEGE_SET* privileges, DWORD* privilegesSize,
                  DWORD* grantedAccess, BOOL* granted)
 {
+    bool fails = false;
+    bool denied = false;
     {
-        const std::lock_guard<std::mutex> hold(State().lock);
-        State().accessChecks.push_back({access, PathOf(entry), token == State().lastLinkedToken});
-    }
-    std::string mode;
-    if (Fails("AccessCheck", mode))
-    {
-        if (mode == "denied")
+        sState& state = State();
+        const std::lock_guard<std::mutex> hold(state.lock);
+        LoadEnvironment(state);
+        // The user's own token: with a linked token, the one that is not
+        // elevated; without one (UAC off), the only token there is.
+        const bool noLinkedToken =
+            std::any_of(state.faults.begin(), state.faults.end(),
+                        [](const sFault& fault) { return fault.call == "LinkedToken"; });
+        TOKEN_ELEVATION elevation = {};
+        DWORD size = 0;
+        const bool usersToken = noLinkedToken || (::GetTokenInformation(token, TokenElevation, &elevation,
+                                                                        sizeof(elevation), &size) &&
+                                                  elevation.TokenIsElevated == 0);
+        const std::wstring path = PathOf(entry);
+        for (const sFault& fault : state.faults)
         {
-            *granted = FALSE;
-            return TRUE;
+            if (fault.call != "AccessCheck")
+                continue;
+            const std::string rights = "denied=";
+            const size_t at = fault.mode.find('@');
+            if (fault.mode == "fails")
+                fails = true;
+            else if (fault.mode == "denied")
+                denied = denied || usersToken;
+            else if (fault.mode.compare(0, rights.size(), rights) == 0 && at != std::string::npos)
+                denied =
+                    denied || (usersToken &&
+                               (access & std::strtoul(fault.mode.c_str() + rights.size(), nullptr, 0)) != 0 &&
+                               IsAt(path, Widen(fault.mode.substr(at + 1))));
         }
+    }
+    if (fails)
+    {
         ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
         return FALSE;
+    }
+    if (denied)
+    {
+        *granted = FALSE;
+        return TRUE;
     }
     return ::AccessCheck(descriptor, token, access, mapping, privileges, privilegesSize, grantedAccess,
                          granted);

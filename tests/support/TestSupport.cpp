@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "Facts.h"
 #include "cFindHandle.h"
 #include "install/FailureTexts.h"
 #include "install/cComPtr.h"
@@ -496,12 +497,12 @@ sInstallPaths InstallPaths(bool allUsers)
             programFiles = LocalPrograms();
         CoTaskMemFree(path);
     }
-    paths.programFolder = programFiles + L"\\VELK-360";
-    paths.programFile = paths.programFolder + L"\\VELK-360.exe";
+    paths.programFolder = programFiles + L"\\" + facts::kProgramFolder;
+    paths.programFile = paths.programFolder + L"\\" + facts::kProgramFile;
     paths.startMenuShortcut =
-        KnownFolder(allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs) + L"\\VELK-360.lnk";
+        KnownFolder(allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs) + L"\\" + facts::kShortcutFile;
     paths.desktopShortcut =
-        KnownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop) + L"\\VELK-360.lnk";
+        KnownFolder(allUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop) + L"\\" + facts::kShortcutFile;
     return paths;
 }
 
@@ -521,7 +522,7 @@ std::vector<std::wstring> DriverFolders()
     std::vector<std::wstring> folders;
     for (const std::wstring& temp : {TempFolder(), SystemTempFolder()})
         for (const auto& name : List(temp))
-            if (name.rfind(L"VELK-360-", 0) == 0)
+            if (name.rfind(facts::kUniquePrefix, 0) == 0)
                 folders.push_back(temp + name + L"\\");
     return folders;
 }
@@ -533,14 +534,14 @@ std::vector<std::wstring> DriverSetupFiles()
     folders.push_back(SystemTempFolder());
     std::vector<std::wstring> files;
     for (const auto& folder : folders)
-        if (Exists(folder + L"CDM212364_Setup.exe"))
-            files.push_back(folder + L"CDM212364_Setup.exe");
+        if (Exists(folder + facts::kDriverSetupFile))
+            files.push_back(folder + facts::kDriverSetupFile);
     return files;
 }
 
 std::vector<std::string> DriverRunLog()
 {
-    const std::wstring log = SystemTempFolder() + L"CDM212364_Setup.log";
+    const std::wstring log = SystemTempFolder() + facts::kStandinLogFile;
     std::vector<std::string> lines;
     if (!Exists(log))
         return lines;
@@ -593,7 +594,7 @@ std::string Surroundings(const sDriverRun& run)
     const auto relative = [&](const std::wstring& path) {
         return path == folder ? "its folder" : path == folder + L"\\Temp" ? "its Temp" : Narrow(path);
     };
-    const bool inSystemTemp = folder.rfind(SystemTempFolder() + L"VELK-360-", 0) == 0;
+    const bool inSystemTemp = folder.rfind(SystemTempFolder() + facts::kUniquePrefix, 0) == 0;
     return (inSystemTemp ? std::string("its folder in the system's temporary folder") : Narrow(folder)) +
            ", working folder " + relative(run.workingFolder) + ", TEMP " + relative(run.temp) + ", TMP " +
            relative(run.tmp);
@@ -601,7 +602,7 @@ std::string Surroundings(const sDriverRun& run)
 
 std::vector<std::wstring> LastDriverEnvironment()
 {
-    const std::wstring file = SystemTempFolder() + L"CDM212364_Setup.env";
+    const std::wstring file = SystemTempFolder() + facts::kStandinEnvironmentFile;
     std::vector<std::wstring> variables;
     if (!Exists(file))
         return variables;
@@ -696,7 +697,7 @@ int DriverRuns()
 
 std::wstring DriverThatRan()
 {
-    return SystemTempFolder() + L"CDM212364_Setup.ran.exe";
+    return SystemTempFolder() + facts::kStandinRanFile;
 }
 
 sLeftOnDisk LeftOnDisk(bool allUsers)
@@ -733,8 +734,8 @@ void RemoveInstallation()
     for (const auto& folder : DriverFolders())
         RemoveTree(folder);
     for (const std::wstring& temp : {TempFolder(), SystemTempFolder()})
-        for (const wchar_t* name : {L"CDM212364_Setup.exe", L"CDM212364_Setup.log",
-                                    L"CDM212364_Setup.ran.exe", L"CDM212364_Setup.env"})
+        for (const wchar_t* name : {facts::kDriverSetupFile, facts::kStandinLogFile, facts::kStandinRanFile,
+                                    facts::kStandinEnvironmentFile})
             RemoveTree(temp + name);
 }
 namespace

@@ -2,24 +2,16 @@
 // path leaks it.
 #pragma once
 
+#include "install/cOwned.h"
+
 #include <windows.h>
 
-class cFindHandle
+struct sFindHandleTraits
 {
-public:
-    explicit cFindHandle(HANDLE handle) : m_handle(handle) {}
-    ~cFindHandle()
-    {
-        if (IsValid())
-            ::FindClose(m_handle);
-    }
-
-    cFindHandle(const cFindHandle&) = delete;
-    cFindHandle& operator=(const cFindHandle&) = delete;
-
-    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
+    using tValue = HANDLE;
+    static constexpr HANDLE kEmpty = nullptr;
+    // FindFirstFileW reports failure as INVALID_HANDLE_VALUE.
+    static bool IsHeld(HANDLE search) { return search != nullptr && search != INVALID_HANDLE_VALUE; }
+    static bool Free(HANDLE search) { return ::FindClose(search) != FALSE; }
 };
+using cFindHandle = cOwned<sFindHandleTraits>;
