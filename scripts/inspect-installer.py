@@ -38,8 +38,10 @@ from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import ec, padding, rsa
 
-# facts.py beside this script; no compiled copy of it is left in the tree.
+# facts.py beside this script, also where another script runs this one (the
+# escaping rule's test); no compiled copy of it is left in the tree.
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import facts  # noqa: E402
 
 # The payload section, its record and the names of the images, as facts.toml

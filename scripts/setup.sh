@@ -99,7 +99,7 @@ WX_CONFIGURE=(
   --disable-shared --enable-unicode --with-msw --disable-all-features --disable-debug_flag
   --with-zlib=sys --with-nanosvg
   --without-libpng --without-libjpeg --without-libtiff --without-expat --without-regex --without-opengl
-  --disable-std_iostreams --enable-threads --enable-cmdline --enable-streams --enable-log --enable-longlong --enable-file --enable-ffile
+  --disable-std_iostreams --enable-threads --enable-streams --enable-log --enable-longlong --enable-file --enable-ffile
   --enable-ole --enable-dataobj --enable-variant --enable-dynlib --enable-dynamicloader --disable-dbghelp
   --enable-menus --enable-menubar --enable-wxdib --enable-regkey
   --enable-button --enable-stattext --enable-image --enable-accessibility

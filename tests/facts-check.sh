@@ -7,7 +7,7 @@
 #     data file whose texts hold what each language would read otherwise
 #     (blanks, quotes, backslashes, $, ;, #); a data file that does not hold
 #     what the reader expects is refused with its reason and writes nothing;
-#     the deployment page names each failure's own exit code with its text.
+#     the deployment page's table of failures gives each failure's own exit code.
 #   facts-check.sh changed SOURCE_DIR WORK_DIR
 #     In a copy of the tree whose data file names other files, another title,
 #     another payload section and record, and another text and exit code for
@@ -109,10 +109,10 @@ a section name too long|s/^section = .*/section = ".velkpayload"/|no section nam
 no file|s/.*//;1i [files|cannot be read
 CASES
 
-  echo "== the deployment page names each failure's own exit code with its text"
-  page=$(tr -s ' \n' '  ' <"$source_dir/docs/deployment.md")
+  echo "== the deployment page's table of failures gives each failure's own exit code"
   while IFS=$'\t' read -r code text; do
-    [[ "$page" == *"$code \"$text\""* ]] || fail "docs/deployment.md does not name exit code $code for \"$text\""
+    row=$(grep -F "| \"$text\" |" "$source_dir/docs/deployment.md" || true)
+    [[ "$row" == *"| $code |" ]] || fail "docs/deployment.md's row for \"$text\" does not end with its exit code $code: '$row'"
   done < <($python - "$source_dir/facts.toml" <<'PYTHON'
 import sys, tomllib
 failures = tomllib.load(open(sys.argv[1], "rb"))["failures"]
