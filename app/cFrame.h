@@ -2,6 +2,8 @@
 // starts the installation and later ends the program.
 #pragma once
 
+#include "WindowColours.h"
+
 #include "controls/cCheckbox.h"
 #include "install/cFailure.h"
 
@@ -30,8 +32,14 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnButtonKey(wxKeyEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    bool PressAccessKey(const wxKeyEvent& event);
     void MoveFocus(bool forward);
     void PressActionButton();
+    // The colours: the window's own, or the system's in high contrast, and
+    // again whenever the system's colours or settings change.
+    bool MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam) override;
+    void FollowSystemColours();
+    void ApplyColours();
     // The frame only holds the controls: a click on its background, or on a
     // locked option (which the system passes on to it), leaves the focus
     // where it was instead of taking it where no key does anything.
@@ -52,4 +60,7 @@ private:
     wxStaticText* m_failureReason;
     cInstallationThread* m_thread;
     bool m_installing;
+    sWindowColours m_colours;
+    // Which of the colours the status mark shows: the accent before a result.
+    wxColour sWindowColours::*m_markColour;
 };

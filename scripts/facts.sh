@@ -4,6 +4,10 @@
 # The installer window's title, by which the scripts find the window.
 VELK_TITLE="VELK-360 1.09 Software Installer"
 
+# The installation lock that one installation on the machine holds at a time
+# (install/cInstallationLock.cpp): tests hold it as another installation would.
+VELK_LOCK_NAME='Global\VELK-360-Setup-Installation'
+
 # Where the installer puts its files inside a Wine prefix (drive_c folder $1)
 # for the user who runs Wine; sets the VELK_* variables below.
 velk_installed_paths() {

@@ -11,7 +11,9 @@
 //   +longpaths  the final path of an entry whose path is longer than
 //               MAX_PATH is given (Wine refuses it);
 //   +threads    the installation thread's handle is kept for
-//               WaitForLastThread.
+//               WaitForLastThread;
+//   +highcontrast  Windows reports high contrast on (Wine always reports it
+//               off and refuses to turn it on).
 // A process also reads its faults from the environment variable VELK_FAULT.
 #pragma once
 
