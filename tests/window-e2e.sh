@@ -60,7 +60,7 @@ expect_reason() { # the window shows a reason that begins with $1, the status te
 }
 
 read_window() { # [--access] fills $window: the probe's lines
-  window=$(wine "$probe" "$VELK_TITLE" 30000 "$@" | tr -d '\r')
+  window=$(wine "$probe" "$VELK_TITLE" 30000 "$@" | tr -d '\r') || true
   [[ "$window" == client* ]] || fail "window not found: $window"
 }
 
@@ -533,9 +533,9 @@ for _ in $(seq 1 100); do
 done
 press Escape
 sleep 1
+kill -0 "$installer_pid" 2>/dev/null || fail "Escape ended the installer while it installed"
 read_window
 [ "$(child 8 | cut -d' ' -f6-)" = "Installing..." ] || fail "not installing after Escape: $(child 8)"
-kill -0 "$installer_pid" 2>/dev/null || fail "Escape ended the installer while it installed"
 touch "$WINEPREFIX/drive_c/stop-holding"
 wait "$holder_pid" || fail "the lock's holder failed"
 wait_status "Installation complete."
