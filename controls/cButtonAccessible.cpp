@@ -6,7 +6,7 @@
 #include <wx/button.h>
 #include <wx/toplevel.h>
 
-#include <windows.h>
+#include <wx/msw/wrapwin.h>
 
 cButtonAccessible::cButtonAccessible(wxButton* button) : wxAccessible(button), m_button(button) {}
 

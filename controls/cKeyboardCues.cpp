@@ -1,9 +1,8 @@
 #include "cKeyboardCues.h"
 
-namespace
-{
-const WXLRESULT kCues = UISF_HIDEFOCUS | UISF_HIDEACCEL;
-} // namespace
+#include <wx/msw/wrapwin.h>
+
+#include <utility>
 
 bool cKeyboardCues::Handle(wxWindow* window, WXUINT message, WXWPARAM wParam, WXLPARAM lParam,
                            WXLRESULT* result, bool* changed)
@@ -11,20 +10,28 @@ bool cKeyboardCues::Handle(wxWindow* window, WXUINT message, WXWPARAM wParam, WX
     *changed = false;
     if (message == WM_UPDATEUISTATE)
     {
-        const WXLRESULT cues = HIWORD(wParam) & kCues;
-        const WXLRESULT before = m_hidden;
-        if (LOWORD(wParam) == UIS_SET)
-            m_hidden |= cues;
-        else if (LOWORD(wParam) == UIS_CLEAR)
-            m_hidden &= ~cues;
-        *changed = m_hidden != before;
+        const WORD action = LOWORD(wParam);
+        const WORD cues = HIWORD(wParam);
+        if (action == UIS_SET || action == UIS_CLEAR)
+        {
+            const bool hide = action == UIS_SET;
+            for (auto [flag, hidden] : {std::pair<WORD, bool*>{UISF_HIDEFOCUS, &m_focusHidden},
+                                        std::pair<WORD, bool*>{UISF_HIDEACCEL, &m_accessKeysHidden}})
+                if ((cues & flag) != 0 && *hidden != hide)
+                {
+                    *hidden = hide;
+                    *changed = true;
+                }
+        }
         // The system keeps the rest of the state (UISF_ACTIVE) as it does.
         *result = window->MSWDefWindowProc(message, wParam, lParam);
         return true;
     }
     if (message == WM_QUERYUISTATE)
     {
-        *result = (window->MSWDefWindowProc(message, wParam, lParam) & ~kCues) | m_hidden;
+        const WXLRESULT others =
+            window->MSWDefWindowProc(message, wParam, lParam) & ~(UISF_HIDEFOCUS | UISF_HIDEACCEL);
+        *result = others | (m_focusHidden ? UISF_HIDEFOCUS : 0) | (m_accessKeysHidden ? UISF_HIDEACCEL : 0);
         return true;
     }
     return false;

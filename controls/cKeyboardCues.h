@@ -7,13 +7,11 @@
 
 #include <wx/window.h>
 
-#include <windows.h>
-
 class cKeyboardCues
 {
 public:
-    bool FocusHidden() const { return (m_hidden & UISF_HIDEFOCUS) != 0; }
-    bool AccessKeysHidden() const { return (m_hidden & UISF_HIDEACCEL) != 0; }
+    bool FocusHidden() const { return m_focusHidden; }
+    bool AccessKeysHidden() const { return m_accessKeysHidden; }
 
     // Answers WM_UPDATEUISTATE and WM_QUERYUISTATE for `window`; gives
     // whether the message was one of them, and sets `changed` when the cues
@@ -22,5 +20,6 @@ public:
                 bool* changed);
 
 private:
-    WXLRESULT m_hidden = UISF_HIDEFOCUS | UISF_HIDEACCEL;
+    bool m_focusHidden = true;
+    bool m_accessKeysHidden = true;
 };

@@ -3,8 +3,9 @@
 #include "AccessKeys.h"
 #include "cButtonAccessible.h"
 
-#include <commctrl.h>
-#include <windows.h>
+// The system's headers as the library wraps them, so that their macros do
+// not rename the library's functions.
+#include <wx/msw/wrapcctl.h>
 
 cPushButton::cPushButton(wxWindow* parent, const wxString& label)
     : wxButton(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button")

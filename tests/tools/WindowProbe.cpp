@@ -110,9 +110,12 @@ void ListenForEvents(HWND window, DWORD milliseconds, const wchar_t* stopFile)
 int HoldMutex(const wchar_t* name, const wchar_t* stopFile)
 {
     const HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
-    if (mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS)
+    const DWORD error = GetLastError();
+    if (mutex == nullptr || error == ERROR_ALREADY_EXISTS)
     {
-        std::printf("not holding: error %lu\n", GetLastError());
+        std::printf("not holding: error %lu\n", error);
+        if (mutex != nullptr)
+            CloseHandle(mutex);
         return 1;
     }
     std::printf("holding\n");
