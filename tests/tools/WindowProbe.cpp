@@ -120,7 +120,8 @@ int HoldMutex(const wchar_t* name, const wchar_t* stopFile)
     }
     std::printf("holding\n");
     std::fflush(stdout);
-    for (int waited = 0; waited < 60000 && GetFileAttributesW(stopFile) == INVALID_FILE_ATTRIBUTES; waited += 100)
+    for (int waited = 0; waited < 60000 && GetFileAttributesW(stopFile) == INVALID_FILE_ATTRIBUTES;
+         waited += 100)
         Sleep(100);
     ReleaseMutex(mutex);
     CloseHandle(mutex);
