@@ -3,8 +3,9 @@
 #include "FailureLine.h"
 
 #include "controls/AccessKeys.h"
+#include "controls/ButtonCues.h"
 #include "controls/FocusCues.h"
-#include "controls/cPushButton.h"
+#include "controls/cButtonAccessible.h"
 #include "controls/cStaticText.h"
 #include "controls/cTextAccessible.h"
 #include "install/FailureTexts.h"
@@ -115,7 +116,10 @@ cFrame::cFrame()
     m_statusTextAccessible = new cTextAccessible(m_statusText);
     m_statusText->SetAccessible(m_statusTextAccessible);
     status->Add(m_statusText, 1, wxALIGN_CENTER_VERTICAL, 0);
-    m_actionButton = new cPushButton(this, "&Install");
+    m_actionButton = new wxButton(this, wxID_ANY, "&Install", wxDefaultPosition, wxDefaultSize, 0,
+                                  wxDefaultValidator, "button");
+    KeepKeyboardCues(m_actionButton);
+    m_actionButton->SetAccessible(new cButtonAccessible(m_actionButton));
     status->Add(m_actionButton, 0, 0, 0);
     m_actionButton->Bind(wxEVT_BUTTON, &cFrame::OnActionButton, this);
     // The default button, with the focus when the window opens: Enter presses
@@ -351,6 +355,8 @@ void cFrame::PressActionButton()
 
 bool cFrame::MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam)
 {
+    if (message == WM_NOTIFY && HideFocusRectangle(lParam, result))
+        return true;
     // Turning high contrast on or off changes the system's colours and says
     // so with both; each may come alone too.
     if (message == WM_SYSCOLORCHANGE || message == WM_SETTINGCHANGE)

@@ -35,8 +35,9 @@ private:
     bool PressAccessKey(const wxKeyEvent& event);
     void MoveFocus(bool forward);
     void PressActionButton();
-    // The colours: the window's own, or the system's in high contrast, and
-    // again whenever the system's colours or settings change.
+    // The button's focus rectangle for the mouse (ButtonCues), and the
+    // colours: the window's own, or the system's in high contrast, and again
+    // whenever the system's colours or settings change.
     bool MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam) override;
     void FollowSystemColours();
     void ApplyColours();

@@ -336,12 +336,14 @@ void cCheckbox::OnFocusChange(wxFocusEvent& event)
 
 bool cCheckbox::MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam)
 {
-    bool changed = false;
-    if (!m_cues.Handle(this, message, wParam, lParam, result, &changed))
-        return wxWindow::MSWHandleMessage(result, message, wParam, lParam);
-    if (changed)
+    if (message == WM_UPDATEUISTATE && m_cues.Update(wParam))
         Refresh();
-    return true;
+    else if (message == WM_QUERYUISTATE)
+    {
+        *result = m_cues.Query(MSWDefWindowProc(message, wParam, lParam));
+        return true;
+    }
+    return wxWindow::MSWHandleMessage(result, message, wParam, lParam);
 }
 
 std::string cCheckbox::CheckedBoxSvg(const wxColour& colour)

@@ -5,7 +5,7 @@
 // Windows keeps one for each window and Wine none.
 #pragma once
 
-#include <wx/window.h>
+#include <wx/defs.h>
 
 class cKeyboardCues
 {
@@ -13,11 +13,11 @@ public:
     bool FocusHidden() const { return m_focusHidden; }
     bool AccessKeysHidden() const { return m_accessKeysHidden; }
 
-    // Answers WM_UPDATEUISTATE and WM_QUERYUISTATE for `window`; gives
-    // whether the message was one of them, and sets `changed` when the cues
-    // changed (the window then repaints what depends on them).
-    bool Handle(wxWindow* window, WXUINT message, WXWPARAM wParam, WXLPARAM lParam, WXLRESULT* result,
-                bool* changed);
+    // WM_UPDATEUISTATE with `change`: gives whether the cues changed (the
+    // control then repaints what depends on them).
+    bool Update(WXWPARAM change);
+    // The answer to WM_QUERYUISTATE: the system's, with these cues in it.
+    WXLRESULT Query(WXLRESULT system) const;
 
 private:
     bool m_focusHidden = true;
