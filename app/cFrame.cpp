@@ -4,6 +4,8 @@
 #include "FailureLine.h"
 #include "WrappedText.h"
 
+#include "controls/AccessKeys.h"
+#include "controls/ButtonCues.h"
 #include "controls/FocusCues.h"
 #include "controls/cButtonAccessible.h"
 #include "controls/cStaticText.h"
@@ -39,10 +41,10 @@ cFrame::cFrame()
       m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
       m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_statusTextAccessible(nullptr),
       m_actionButton(nullptr), m_actionButtonAccessible(nullptr), m_failureReason(nullptr),
-      m_state(eState::kReady)
+      m_state(eState::kReady), m_colours(WindowColours()), m_markColour(&sWindowColours::accent)
 {
     SetIcon(wxIcon("MAINICON", wxBITMAP_TYPE_ICO_RESOURCE, -1, -1));
-    SetBackgroundColour(*wxWHITE);
+    SetBackgroundColour(m_colours.background);
     // Set explicitly, so every child created below starts with this font.
     SetFont(GetFont().Scaled(1.5f));
     // Every border and gap derives from this unit, so the layout follows the font.
@@ -50,7 +52,7 @@ cFrame::cFrame()
     const int half = static_cast<int>(unit / 2);
     const int gap = static_cast<int>(unit * 1.25);
     const int wide = static_cast<int>(unit * 1.6);
-    const wxColour accent(0, 144, 31, 255);
+    const wxColour accent = m_colours.accent;
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
     auto* content = new wxBoxSizer(wxVERTICAL);
@@ -60,17 +62,17 @@ cFrame::cFrame()
     content->Add(title, 0, wxALL, half);
     content->AddSpacer(gap);
 
-    m_desktopIconBox = new cCheckbox(this, "Create desktop icon", accent, cCheckbox::kCheckBox, nullptr);
+    m_desktopIconBox = new cCheckbox(this, "Create &desktop icon", accent, cCheckbox::kCheckBox, nullptr);
     m_desktopIconBox->SetValue(true);
     content->Add(m_desktopIconBox, 0, 0, 0);
     content->AddSpacer(gap);
 
-    auto* currentUser = new cCheckbox(this, "Install for current user only", accent, cCheckbox::kRadioButton,
+    auto* currentUser = new cCheckbox(this, "Install for &current user only", accent, cCheckbox::kRadioButton,
                                       &m_installScope);
     currentUser->SetValue(true);
     content->Add(currentUser, 0, 0, 0);
     m_allUsersBox =
-        new cCheckbox(this, "Install for all users", accent, cCheckbox::kRadioButton, &m_installScope);
+        new cCheckbox(this, "Install for &all users", accent, cCheckbox::kRadioButton, &m_installScope);
     content->Add(m_allUsersBox, 0, wxTOP, half);
     auto* scopeText = new wxStaticText(this, 0,
                                        "Requires admin rights during initial installation as\n"
@@ -78,10 +80,12 @@ cFrame::cFrame()
                                        wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_allUsersBox->AddCompanion(scopeText);
     scopeText->SetFont(GetFont().Scaled(0.8f));
+    // Read as the option's description, and as a text that takes no focus.
+    scopeText->SetAccessible(new cTextAccessible(scopeText));
     content->Add(scopeText, 0, wxLEFT, m_allUsersBox->GetTextOffset());
     content->AddSpacer(gap);
 
-    m_usbDriverBox = new cCheckbox(this, "Install FTDI USB driver", accent, cCheckbox::kCheckBox, nullptr);
+    m_usbDriverBox = new cCheckbox(this, "Install FTDI &USB driver", accent, cCheckbox::kCheckBox, nullptr);
     content->Add(m_usbDriverBox, 0, 0, 0);
     auto* driverText = new wxStaticText(this, 0,
                                         "Requires admin rights. Only necessary if the PC is\n"
@@ -91,6 +95,7 @@ cFrame::cFrame()
                                         wxDefaultPosition, wxDefaultSize, 0, "staticText");
     driverText->SetFont(GetFont().Scaled(0.8f));
     m_usbDriverBox->AddCompanion(driverText);
+    driverText->SetAccessible(new cTextAccessible(driverText));
     content->Add(driverText, 0, wxLEFT, m_usbDriverBox->GetTextOffset());
     content->AddSpacer(wide);
 
@@ -110,8 +115,9 @@ cFrame::cFrame()
     m_statusTextAccessible = new cTextAccessible(m_statusText);
     m_statusText->SetAccessible(m_statusTextAccessible);
     status->Add(m_statusText, 1, wxALIGN_CENTER_VERTICAL, 0);
-    m_actionButton = new wxButton(this, wxID_ANY, "Install", wxDefaultPosition, wxDefaultSize, 0,
+    m_actionButton = new wxButton(this, wxID_ANY, "&Install", wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
+    KeepKeyboardCues(m_actionButton);
     status->Add(m_actionButton, 0, 0, 0);
     m_actionButton->Bind(wxEVT_BUTTON, &cFrame::OnActionButton, this);
     m_actionButtonAccessible = new cButtonAccessible(m_actionButton, [this] { PressActionButton(); });
@@ -134,6 +140,7 @@ cFrame::cFrame()
 
     outer->Add(content, 1, wxALIGN_CENTER | wxLEFT | wxRIGHT, wide);
     SetSizerAndFit(outer);
+    ApplyColours();
 
     Bind(EVT_INSTALLATION_DONE, &cFrame::OnInstallationDone, this);
     Bind(wxEVT_CLOSE_WINDOW, &cFrame::OnClose, this);
@@ -228,7 +235,7 @@ void cFrame::ShowResult(const std::string& error, const wxString& reason)
         Relabel(m_statusText, outcome);
         m_statusMark->SetLabel(wxString::FromUTF8("\xE2\x9C\x93"));
         m_statusMarkAccessible->SetMeaning("Succeeded");
-        m_statusMark->SetForegroundColour(wxColour(0, 144, 32, 255));
+        m_markColour = &sWindowColours::success;
     }
     else
     {
@@ -237,15 +244,16 @@ void cFrame::ShowResult(const std::string& error, const wxString& reason)
         Relabel(m_statusText, outcome);
         m_statusMark->SetLabel("X");
         m_statusMarkAccessible->SetMeaning("Failed");
-        m_statusMark->SetForegroundColour(wxColour(160, 0, 0, 255));
+        m_markColour = &sWindowColours::failure;
         if (!reason.empty())
         {
             ShowFailureReason(reason);
             outcome += " " + reason;
         }
     }
+    m_statusMark->SetForegroundColour(m_colours.*m_markColour);
     EnableCloseButton(true);
-    Relabel(m_actionButton, "Exit");
+    Relabel(m_actionButton, "E&xit");
     // What a screen reader says with the button when it takes the focus.
     m_actionButtonAccessible->SetDescription(outcome);
     m_actionButton->Enable(true);
@@ -285,20 +293,59 @@ void cFrame::OnClose(wxCloseEvent& event)
     event.Skip(true);
 }
 
-// The keys of the whole window, whichever control has the focus: a frame,
-// unlike a dialog, has no dialog manager that moves the focus or presses the
-// default button. Space and the arrow keys are the controls' own.
+// The keys of the whole window, whichever control has the focus, as in
+// Windows' dialogs: a frame, unlike a dialog, has no dialog manager that
+// moves the focus, presses the default button, cancels on Escape or finds
+// the control of an access key. Space and the arrow keys are the controls'
+// own.
 void cFrame::OnCharHook(wxKeyEvent& event)
 {
-    if (event.GetKeyCode() == WXK_TAB && !event.HasModifiers())
+    const int key = event.GetKeyCode();
+    if (key == WXK_TAB && !event.HasModifiers())
     {
         ShowFocusCues(this);
         MoveFocus(!event.ShiftDown());
     }
     else if (IsEnter(event))
         PressEnter(event);
-    else
+    else if (key == WXK_ESCAPE && !event.HasModifiers())
+        Close(false); // a close request, which is refused while installing
+    else if (key == WXK_ALT)
+    {
+        // Alt alone shows the cues, and goes on to the system as ever.
+        ShowAccessKeys(this);
         event.Skip();
+    }
+    else if (!PressAccessKey(event))
+        event.Skip();
+}
+
+// Alt with a letter, or the letter alone (nothing in the window takes typed
+// text, as in Windows' dialogs), acts as a click on the control whose label
+// marks that letter; a locked control, or a letter that no label marks, is
+// left to the system (which beeps for Alt with it).
+bool cFrame::PressAccessKey(const wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    // Ctrl with Alt is AltGr, which types a character of its own.
+    if (event.ControlDown() || event.MetaDown() || key > 0x7F || !wxIsalnum(key))
+        return false;
+    const wxChar letter = static_cast<wxChar>(wxToupper(key));
+    if (AccessKeyOf(m_actionButton->GetLabel()) == letter && m_actionButton->IsEnabled())
+    {
+        ShowFocusCues(this);
+        m_actionButton->SetFocus();
+        PressActionButton();
+        return true;
+    }
+    for (cCheckbox* option : {m_desktopIconBox, m_installScope.front(), m_allUsersBox, m_usbDriverBox})
+        if (option->GetAccessKey() == letter && option->IsEnabled())
+        {
+            ShowFocusCues(this);
+            option->Press();
+            return true;
+        }
+    return false;
 }
 
 // A push button keeps Enter from the frame's OnCharHook and takes only Space
@@ -347,4 +394,46 @@ void cFrame::PressActionButton()
     wxCommandEvent press(wxEVT_BUTTON, m_actionButton->GetId());
     press.SetEventObject(m_actionButton);
     m_actionButton->GetEventHandler()->ProcessEvent(press);
+}
+
+bool cFrame::MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam)
+{
+    if (message == WM_NOTIFY && HideFocusRectangle(lParam, result))
+        return true;
+    // Turning high contrast on or off changes the system's colours and says
+    // so with both; each may come alone too.
+    if (message == WM_SYSCOLORCHANGE || message == WM_SETTINGCHANGE)
+        FollowSystemColours();
+    return wxFrame::MSWHandleMessage(result, message, wParam, lParam);
+}
+
+void cFrame::FollowSystemColours()
+{
+    const sWindowColours colours = WindowColours();
+    if (colours == m_colours)
+        return;
+    m_colours = colours;
+    ApplyColours();
+}
+
+// The options, the title and the frame draw their own background; the
+// system's texts take the frame's, and its button keeps the system's colours
+// in any case.
+void cFrame::ApplyColours()
+{
+    SetBackgroundColour(m_colours.background);
+    const sOptionColours options{m_colours.text, m_colours.locked, m_colours.accent, m_colours.text};
+    for (wxWindow* child : GetChildren())
+    {
+        if (child == m_actionButton)
+            continue;
+        if (auto* option = dynamic_cast<cCheckbox*>(child))
+            option->SetColours(options);
+        else
+            child->SetForegroundColour(m_colours.text);
+        if (dynamic_cast<wxStaticText*>(child) == nullptr)
+            child->SetBackgroundColour(m_colours.background);
+    }
+    m_statusMark->SetForegroundColour(m_colours.*m_markColour);
+    Refresh();
 }

@@ -2,6 +2,8 @@
 // starts the installation and later ends the program.
 #pragma once
 
+#include "WindowColours.h"
+
 #include "controls/cCheckbox.h"
 #include "install/cFailure.h"
 
@@ -42,11 +44,18 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnButtonKey(wxKeyEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    bool PressAccessKey(const wxKeyEvent& event);
     void MoveFocus(bool forward);
     void PressEnter(const wxKeyEvent& event);
     void PressActionButton();
     void Press();
     void StartInstallation();
+    // The button's focus rectangle for the mouse (ButtonCues), and the
+    // colours: the window's own, or the system's in high contrast, and again
+    // whenever the system's colours or settings change.
+    bool MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam) override;
+    void FollowSystemColours();
+    void ApplyColours();
     // The frame only holds the controls: a click on its background, or on a
     // locked option (which the system passes on to it), leaves the focus
     // where it was instead of taking it where no key does anything.
@@ -67,4 +76,7 @@ private:
     cButtonAccessible* m_actionButtonAccessible; // owned by the button
     wxStaticText* m_failureReason;
     eState m_state;
+    sWindowColours m_colours;
+    // Which of the colours the status mark shows: the accent before a result.
+    wxColour sWindowColours::*m_markColour;
 };

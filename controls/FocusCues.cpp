@@ -14,15 +14,25 @@ void SendToDescendants(wxWindow* window, WPARAM change)
         SendToDescendants(child, change);
     }
 }
-} // namespace
 
-void ShowFocusCues(wxWindow* window)
+void ShowCues(wxWindow* window, WORD cues)
 {
     wxWindow* top = wxGetTopLevelParent(window);
-    const WPARAM change = MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS);
+    const WPARAM change = MAKEWPARAM(UIS_CLEAR, cues);
     // As the dialog manager does: the system's own controls follow it.
     ::SendMessageW(static_cast<HWND>(top->GetHWND()), WM_CHANGEUISTATE, change, 0);
     // Windows answers with WM_UPDATEUISTATE to every window below; Wine keeps
     // no UI state and sends nothing. A second one changes nothing.
     SendToDescendants(top, change);
+}
+} // namespace
+
+void ShowFocusCues(wxWindow* window)
+{
+    ShowCues(window, UISF_HIDEFOCUS);
+}
+
+void ShowAccessKeys(wxWindow* window)
+{
+    ShowCues(window, UISF_HIDEFOCUS | UISF_HIDEACCEL);
 }

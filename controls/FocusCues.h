@@ -1,5 +1,6 @@
-// The keyboard focus cues of a window (Windows' UI state): hidden in a window
-// opened with the mouse, shown once the keyboard is used in it.
+// The keyboard cues of a window (Windows' UI state): hidden in a window
+// opened with the mouse; the focus rectangle shown once the keyboard is used
+// in it, the access keys too once Alt is pressed.
 #pragma once
 
 #include <wx/window.h>
@@ -7,3 +8,6 @@
 // The keyboard is in use in the top-level window of `window`: its controls
 // show where the focus is from now on.
 void ShowFocusCues(wxWindow* window);
+// Alt was pressed there: its controls show where the focus is and underline
+// their access keys from now on.
+void ShowAccessKeys(wxWindow* window);

@@ -1,5 +1,6 @@
 #include "cCheckbox.h"
 
+#include "AccessKeys.h"
 #include "FocusCues.h"
 #include "cCheckboxAccessible.h"
 
@@ -57,8 +58,10 @@ sCheckboxGeometry ComputeCheckboxGeometry(int height, int ascent, int internalLe
     return geometry;
 }
 
+namespace
+{
 // A label is one line: line breaks in it are shown as blanks.
-static std::string OneLine(std::string label)
+std::string OneLine(std::string label)
 {
     for (char& c : label)
         if (c == '\n' || c == '\r')
@@ -66,12 +69,24 @@ static std::string OneLine(std::string label)
     return label;
 }
 
+// The label as shown, and where its access key is in it.
+std::string Shown(const std::string& label, int* accessKeyAt)
+{
+    wxString shown;
+    *accessKeyAt = AccessKeyIndex(wxString::FromUTF8(OneLine(label)), &shown);
+    return shown.utf8_string();
+}
+} // namespace
+
 cCheckbox::cCheckbox(wxWindow* parent, const std::string& label, const wxColour& colour, int kind,
                      cRadioGroup* group)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"), m_label(OneLine(label)),
-      m_kind(kind), m_group(group), m_checked(false), m_textOffset(0), m_iconSize(0), m_iconOffset(0),
-      m_colour(colour), m_focusCueHidden(true)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"), m_accessKeyAt(-1),
+      m_kind(kind), m_group(group), m_checked(false), m_textOffset(0), m_iconSize(0),
+      m_iconOffset(0), m_colours{*wxBLACK, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT), colour,
+                                 *wxBLACK},
+      m_spacePressed(false)
 {
+    m_label = Shown(label, &m_accessKeyAt);
     // The control never paints its background; the library erases it in this colour.
     SetBackgroundColour(parent->GetBackgroundColour());
     CreateBitmaps();
@@ -80,6 +95,7 @@ cCheckbox::cCheckbox(wxWindow* parent, const std::string& label, const wxColour&
     Bind(wxEVT_PAINT, &cCheckbox::OnPaint, this);
     Bind(wxEVT_LEFT_UP, &cCheckbox::OnLeftUp, this);
     Bind(wxEVT_KEY_DOWN, &cCheckbox::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &cCheckbox::OnKeyUp, this);
     Bind(wxEVT_SET_FOCUS, &cCheckbox::OnFocusChange, this);
     Bind(wxEVT_KILL_FOCUS, &cCheckbox::OnFocusChange, this);
 }
@@ -97,16 +113,19 @@ void cCheckbox::CreateBitmaps()
     m_iconSize = geometry.iconSize;
     SetSize(geometry.size);
     SetMinSize(GetSize());
+    CreateIcons();
+}
 
-    // The size is already in device pixels, from the font: no further scaling.
-    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+// The size is already in device pixels, from the font: no further scaling.
+void cCheckbox::CreateIcons()
+{
     const bool radio = m_kind == kRadioButton;
     const auto checked = radio ? &cCheckbox::SelectedRadioSvg : &cCheckbox::CheckedBoxSvg;
     const auto unchecked = radio ? &cCheckbox::UnselectedRadioSvg : &cCheckbox::UncheckedBoxSvg;
-    m_bmpUnchecked = FromSvg(unchecked(*wxBLACK), m_iconSize);
-    m_bmpChecked = FromSvg(checked(m_colour), m_iconSize);
-    m_bmpUncheckedDisabled = FromSvg(unchecked(grey), m_iconSize);
-    m_bmpCheckedDisabled = FromSvg(checked(grey), m_iconSize);
+    m_bmpUnchecked = FromSvg(unchecked(m_colours.unchecked), m_iconSize);
+    m_bmpChecked = FromSvg(checked(m_colours.checked), m_iconSize);
+    m_bmpUncheckedDisabled = FromSvg(unchecked(m_colours.locked), m_iconSize);
+    m_bmpCheckedDisabled = FromSvg(checked(m_colours.locked), m_iconSize);
 }
 
 void cCheckbox::SetValue(bool value)
@@ -120,7 +139,16 @@ void cCheckbox::SetValue(bool value)
 
 void cCheckbox::SetColour(const wxColour& colour)
 {
-    m_colour = colour;
+    m_colours.checked = colour;
+}
+
+void cCheckbox::SetColours(const sOptionColours& colours)
+{
+    if (colours == m_colours)
+        return;
+    m_colours = colours;
+    CreateIcons();
+    Refresh();
 }
 
 void cCheckbox::AddCompanion(wxWindow* companion)
@@ -150,9 +178,14 @@ wxString cCheckbox::GetDescription() const
     return description;
 }
 
+wxChar cCheckbox::GetAccessKey() const
+{
+    return m_accessKeyAt < 0 ? wxChar(0) : wxChar(wxToupper(GetLabel()[static_cast<size_t>(m_accessKeyAt)]));
+}
+
 wxAccessible* cCheckbox::CreateAccessible()
 {
-    return new cCheckboxAccessible(this);
+    return new cCheckboxAccessible(this, this);
 }
 
 // Focus changes need no word of the control's: the system announces every
@@ -166,12 +199,14 @@ void cCheckbox::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     const bool enabled = IsEnabled();
-    dc.SetTextForeground(enabled ? *wxBLACK : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    dc.SetTextForeground(enabled ? m_colours.text : m_colours.locked);
     dc.DrawText(wxString::FromUTF8(m_label), m_textOffset, 0);
+    if (!m_cues.AccessKeysHidden())
+        DrawAccessKey(dc);
     const wxBitmapBundle& icon = enabled ? (m_checked ? m_bmpChecked : m_bmpUnchecked)
                                          : (m_checked ? m_bmpCheckedDisabled : m_bmpUncheckedDisabled);
     dc.DrawBitmap(icon.GetBitmap(wxSize(m_iconSize, m_iconSize)), m_iconOffset, m_iconOffset, false);
-    if (HasFocus() && !m_focusCueHidden)
+    if (HasFocus() && !m_cues.FocusHidden())
     {
         // Around the label, as Windows marks its own check boxes; the control
         // ends with the label, so the mark ends at the control's edge.
@@ -180,10 +215,33 @@ void cCheckbox::OnPaint(wxPaintEvent&)
     }
 }
 
+// A line below the key's letter, in the text's colour, where the system's
+// DrawText puts the underline of a marked letter: one pixel below the
+// baseline, as wide as the letter's advance less its last pixel.
+void cCheckbox::DrawAccessKey(wxDC& dc)
+{
+    if (m_accessKeyAt < 0)
+        return;
+    const wxString label = GetLabel();
+    const size_t at = static_cast<size_t>(m_accessKeyAt);
+    const int left = m_textOffset + dc.GetTextExtent(label.substr(0, at)).x;
+    const int right = m_textOffset + dc.GetTextExtent(label.substr(0, at + 1)).x - 1;
+    const int y = dc.GetFontMetrics().ascent + 1;
+    dc.SetPen(wxPen(dc.GetTextForeground()));
+    dc.DrawLine(left, y, right, y);
+}
+
 void cCheckbox::OnLeftUp(wxMouseEvent&)
 {
+    // A click on a companion counts as a click on the control.
+    Press();
+}
+
+void cCheckbox::Press()
+{
     // A click on the control itself gave it the focus already; one on a
-    // companion does so too, so that the keyboard goes on from here.
+    // companion, or the access key, does so too, so that the keyboard goes
+    // on from here.
     if (CanAcceptFocus())
         SetFocus();
     Click();
@@ -220,8 +278,21 @@ void cCheckbox::OnKeyDown(wxKeyEvent& event)
     ShowFocusCues(this);
     if (key != WXK_SPACE)
         SelectNeighbour(next);
-    else if (!event.IsAutoRepeat()) // one press, one click, however long it is held
-        Click();
+    else if (!event.IsAutoRepeat() && IsEnabled())
+        m_spacePressed = true;
+}
+
+// As Windows' buttons do, Space acts when it is released: once, however long
+// it was held.
+void cCheckbox::OnKeyUp(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_SPACE || !m_spacePressed)
+    {
+        event.Skip();
+        return;
+    }
+    m_spacePressed = false;
+    Click();
 }
 
 // As Windows' radio buttons do: the next (or previous) enabled member, round
@@ -254,26 +325,22 @@ bool cCheckbox::AcceptsFocusFromKeyboard() const
 
 void cCheckbox::OnFocusChange(wxFocusEvent& event)
 {
+    // Space that went down before the focus left is not a press any more,
+    // as with Windows' buttons.
+    m_spacePressed = false;
     // Without cues, the drawing does not depend on the focus.
-    if (!m_focusCueHidden)
+    if (!m_cues.FocusHidden())
         Refresh();
     event.Skip();
 }
 
 bool cCheckbox::MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam, WXLPARAM lParam)
 {
-    const WORD action = LOWORD(wParam);
-    if (message == WM_UPDATEUISTATE && (HIWORD(wParam) & UISF_HIDEFOCUS) != 0 &&
-        (action == UIS_SET || action == UIS_CLEAR) && (action == UIS_SET) != m_focusCueHidden)
-    {
-        m_focusCueHidden = action == UIS_SET;
-        if (HasFocus())
-            Refresh();
-    }
+    if (message == WM_UPDATEUISTATE && m_cues.Update(wParam))
+        Refresh();
     else if (message == WM_QUERYUISTATE)
     {
-        const WXLRESULT others = MSWDefWindowProc(message, wParam, lParam) & ~UISF_HIDEFOCUS;
-        *result = others | (m_focusCueHidden ? UISF_HIDEFOCUS : 0);
+        *result = m_cues.Query(MSWDefWindowProc(message, wParam, lParam));
         return true;
     }
     return wxWindow::MSWHandleMessage(result, message, wParam, lParam);

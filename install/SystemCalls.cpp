@@ -123,6 +123,11 @@ bool StartThread(wxThread* thread)
     return thread->Run() == wxTHREAD_NO_ERROR;
 }
 
+BOOL GetHighContrast(HIGHCONTRASTW* contrast)
+{
+    return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(*contrast), contrast, 0);
+}
+
 HRESULT CoCreateGuid(GUID* id)
 {
     return ::CoCreateGuid(id);

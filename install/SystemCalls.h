@@ -1,6 +1,7 @@
 // The Windows calls (and the thread start) of the installation whose outcomes
 // cannot be provoked for real in every test environment, or that decide what
-// the installation trusts. The product links SystemCalls.cpp, which forwards
+// the installation trusts, and the one of the window that Wine always answers
+// alike (high contrast). The product links SystemCalls.cpp, which forwards
 // each call unchanged; the test build links a replacement instead, which
 // forwards them unchanged too unless a test asks otherwise.
 #pragma once
@@ -54,6 +55,8 @@ HANDLE CreateNamedPipe(const wchar_t* name, DWORD openMode, DWORD pipeMode, DWOR
 HANDLE OpenPipe(const wchar_t* name, DWORD flags);
 // Starts the thread; false when it could not be started.
 bool StartThread(wxThread* thread);
+// SystemParametersInfoW with SPI_GETHIGHCONTRAST.
+BOOL GetHighContrast(HIGHCONTRASTW* contrast);
 HRESULT CoCreateGuid(GUID* id);
 // NtCreateFile without an allocation size and extended attributes.
 NTSTATUS NtCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES* attributes,

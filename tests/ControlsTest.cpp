@@ -1,5 +1,6 @@
 // The custom-drawn controls: icon documents, geometry, clicks, enabling and
 // what they paint, in real windows under Wine.
+#include "controls/FocusCues.h"
 #include "controls/cCheckbox.h"
 #include "controls/cStaticText.h"
 
@@ -12,6 +13,7 @@
 
 #include "support/AccessibleFacts.h"
 #include "support/EventPump.h"
+#include "support/Pixels.h"
 #include "support/cWinEventLog.h"
 
 #include <gtest/gtest.h>
@@ -246,13 +248,23 @@ TEST_F(Controls, EnableCarriesCompanionsAlong)
 }
 
 // Space and a screen reader's default action do what a click does, in every
-// state a click knows; a key held down, a key with Ctrl or Alt and other keys
-// do nothing.
+// state a click knows. Space acts when it is released, once however long it
+// was held, as Windows' buttons do; a press that is not released, a release
+// without its press, one after the focus moved away, a key with Ctrl or Alt
+// and other keys do nothing.
 TEST_F(Controls, SpaceAndTheDefaultActionDoWhatAClickDoes)
 {
     const int box = cCheckbox::kCheckBox;
     const int radio = cCheckbox::kRadioButton;
     const int defaultAction = -1; // in place of a key
+    enum eKeys
+    {
+        kPressed,    // down, then up
+        kHeld,       // down, auto-repeated five times, then up
+        kDownOnly,   // down, and not up yet
+        kUpOnly,     // up, without its down on the control
+        kFocusMoved, // down, the focus elsewhere, then up
+    };
     const struct
     {
         const char* name;
@@ -261,27 +273,40 @@ TEST_F(Controls, SpaceAndTheDefaultActionDoWhatAClickDoes)
         bool enabled;
         int key;
         int modifiers;
-        bool repeated;
+        eKeys keys;
         bool after;
         std::vector<int> events; // what the wxEVT_CHECKBOX events carry
     } cases[] = {
-        {"check box, unchecked", box, false, true, WXK_SPACE, wxMOD_NONE, false, true, {1}},
-        {"check box, checked", box, true, true, WXK_SPACE, wxMOD_NONE, false, false, {0}},
-        {"check box, with Shift", box, false, true, WXK_SPACE, wxMOD_SHIFT, false, true, {1}},
-        {"radio button, not selected", radio, false, true, WXK_SPACE, wxMOD_NONE, false, true, {1}},
-        {"radio button, selected", radio, true, true, WXK_SPACE, wxMOD_NONE, false, true, {}},
-        {"locked check box", box, false, false, WXK_SPACE, wxMOD_NONE, false, false, {}},
-        {"locked radio button", radio, false, false, WXK_SPACE, wxMOD_NONE, false, false, {}},
-        {"held down", box, false, true, WXK_SPACE, wxMOD_NONE, true, false, {}},
-        {"with Ctrl", box, false, true, WXK_SPACE, wxMOD_CONTROL, false, false, {}},
-        {"with Alt", box, false, true, WXK_SPACE, wxMOD_ALT, false, false, {}},
-        {"Enter", box, false, true, WXK_RETURN, wxMOD_NONE, false, false, {}},
-        {"a letter", box, false, true, 'X', wxMOD_NONE, false, false, {}},
-        {"default action, check box", box, false, true, defaultAction, wxMOD_NONE, false, true, {1}},
-        {"default action, checked", box, true, true, defaultAction, wxMOD_NONE, false, false, {0}},
-        {"default action, radio button", radio, false, true, defaultAction, wxMOD_NONE, false, true, {1}},
-        {"default action, locked", box, false, false, defaultAction, wxMOD_NONE, false, false, {}},
+        {"check box, unchecked", box, false, true, WXK_SPACE, wxMOD_NONE, kPressed, true, {1}},
+        {"check box, checked", box, true, true, WXK_SPACE, wxMOD_NONE, kPressed, false, {0}},
+        {"check box, with Shift", box, false, true, WXK_SPACE, wxMOD_SHIFT, kPressed, true, {1}},
+        {"radio button, not selected", radio, false, true, WXK_SPACE, wxMOD_NONE, kPressed, true, {1}},
+        {"radio button, selected", radio, true, true, WXK_SPACE, wxMOD_NONE, kPressed, true, {}},
+        {"locked check box", box, false, false, WXK_SPACE, wxMOD_NONE, kPressed, false, {}},
+        {"locked radio button", radio, false, false, WXK_SPACE, wxMOD_NONE, kPressed, false, {}},
+        {"held down, then released", box, false, true, WXK_SPACE, wxMOD_NONE, kHeld, true, {1}},
+        {"held, radio button", radio, false, true, WXK_SPACE, wxMOD_NONE, kHeld, true, {1}},
+        {"down, not yet up", box, false, true, WXK_SPACE, wxMOD_NONE, kDownOnly, false, {}},
+        {"up without its down", box, false, true, WXK_SPACE, wxMOD_NONE, kUpOnly, false, {}},
+        {"the focus moved before the release",
+         box,
+         false,
+         true,
+         WXK_SPACE,
+         wxMOD_NONE,
+         kFocusMoved,
+         false,
+         {}},
+        {"with Ctrl", box, false, true, WXK_SPACE, wxMOD_CONTROL, kPressed, false, {}},
+        {"with Alt", box, false, true, WXK_SPACE, wxMOD_ALT, kPressed, false, {}},
+        {"Enter", box, false, true, WXK_RETURN, wxMOD_NONE, kPressed, false, {}},
+        {"a letter", box, false, true, 'X', wxMOD_NONE, kPressed, false, {}},
+        {"default action, check box", box, false, true, defaultAction, wxMOD_NONE, kPressed, true, {1}},
+        {"default action, checked", box, true, true, defaultAction, wxMOD_NONE, kPressed, false, {0}},
+        {"default action, radio button", radio, false, true, defaultAction, wxMOD_NONE, kPressed, true, {1}},
+        {"default action, locked", box, false, false, defaultAction, wxMOD_NONE, kPressed, false, {}},
     };
+    cCheckbox* elsewhere = Make("elsewhere", box);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -292,14 +317,29 @@ TEST_F(Controls, SpaceAndTheDefaultActionDoWhatAClickDoes)
         if (other != nullptr)
             other->SetValue(!c.checked);
         control->Enable(c.enabled);
+        control->SetFocus();
         Events();
         if (c.key == defaultAction)
         {
             EXPECT_EQ(test::DoAccessibleDefaultAction(static_cast<HWND>(control->GetHWND())),
                       c.enabled ? S_OK : E_FAIL);
         }
+        else if (c.keys == kPressed)
+            test::PressKey(control, c.key, c.modifiers);
         else
-            test::PressKey(control, c.key, c.modifiers, c.repeated);
+        {
+            if (c.keys != kUpOnly)
+                test::KeyDown(control, c.key, c.modifiers);
+            for (int i = 0; c.keys == kHeld && i < 5; ++i)
+            {
+                test::KeyDown(control, c.key, c.modifiers, true);
+                EXPECT_EQ(control->GetValue(), c.checked) << "acted before the release";
+            }
+            if (c.keys == kFocusMoved)
+                elsewhere->SetFocus();
+            if (c.keys != kDownOnly)
+                test::KeyUp(control, c.key, c.modifiers);
+        }
         EXPECT_EQ(control->GetValue(), c.after);
         if (other != nullptr)
         {
@@ -499,37 +539,11 @@ TEST_F(Controls, ScreenReaderHearsOfEveryChange)
     }
 }
 
-// The pixels of a window as it is shown.
-wxImage Capture(wxWindow* window)
-{
-    window->Refresh();
-    window->Update();
-    test::Pump(50);
-    wxClientDC screen(window);
-    const wxSize size = window->GetClientSize();
-    wxBitmap bitmap(size);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-}
-
-bool Near(const wxImage& image, int x, int y, const wxColour& colour, int tolerance = 24)
-{
-    return std::abs(image.GetRed(x, y) - colour.Red()) <= tolerance &&
-           std::abs(image.GetGreen(x, y) - colour.Green()) <= tolerance &&
-           std::abs(image.GetBlue(x, y) - colour.Blue()) <= tolerance;
-}
-
 // Whether some pixel of the label (right of the text offset) has the colour.
 bool LabelHas(const wxImage& image, int textOffset, const wxColour& colour)
 {
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = textOffset; x < image.GetWidth(); ++x)
-            if (Near(image, x, y, colour, 8))
-                return true;
-    return false;
+    return test::Shows(image, wxRect(textOffset, 0, image.GetWidth() - textOffset, image.GetHeight()),
+                       colour);
 }
 
 TEST_F(Controls, PaintsIconAndLabelInTheStateColours)
@@ -546,56 +560,70 @@ TEST_F(Controls, PaintsIconAndLabelInTheStateColours)
     const int size = band + 2 * margin;
     ASSERT_GE(size, 16) << "font too small to look at";
 
+    // Colours given later (as for high contrast), on a background of its own.
+    const sOptionColours given{wxColour(255, 255, 0), wxColour(0, 255, 0), wxColour(0, 255, 255),
+                               wxColour(255, 0, 255)};
     const struct
     {
         const char* name;
+        const sOptionColours* colours; // null: the control's own
         bool checked;
         bool enabled;
         wxColour icon;
         wxColour label;
     } cases[] = {
-        {"checked", true, true, accent, *wxBLACK},
-        {"unchecked", false, true, *wxBLACK, *wxBLACK},
-        {"checked, disabled", true, false, grey, grey},
-        {"unchecked, disabled", false, false, grey, grey},
+        {"checked", nullptr, true, true, accent, *wxBLACK},
+        {"unchecked", nullptr, false, true, *wxBLACK, *wxBLACK},
+        {"checked, disabled", nullptr, true, false, grey, grey},
+        {"unchecked, disabled", nullptr, false, false, grey, grey},
+        {"given colours, checked", &given, true, true, given.checked, given.text},
+        {"given colours, unchecked", &given, false, true, given.unchecked, given.text},
+        {"given colours, checked, disabled", &given, true, false, given.locked, given.locked},
+        {"given colours, unchecked, disabled", &given, false, false, given.locked, given.locked},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const wxColour background = c.colours != nullptr ? *wxBLACK : *wxWHITE;
+        if (c.colours != nullptr)
+        {
+            box->SetBackgroundColour(background);
+            box->SetColours(*c.colours);
+        }
         box->SetValue(c.checked);
         box->Enable(c.enabled);
-        const wxImage image = Capture(box);
+        const wxImage image = test::Capture(box);
         // The filled square of the checked box, or the frame's left edge.
         const int x = offset + (c.checked ? size / 5 : 1);
-        EXPECT_TRUE(Near(image, x, offset + size / 5, c.icon));
+        EXPECT_TRUE(test::Near(image, x, offset + size / 5, c.icon));
         // The middle of the frame is empty; of the checked box, the check mark is.
         if (!c.checked)
         {
-            EXPECT_TRUE(Near(image, offset + size / 2, offset + size / 2, *wxWHITE));
+            EXPECT_TRUE(test::Near(image, offset + size / 2, offset + size / 2, background));
         }
         // Nothing is drawn left of or above the icon's square.
         if (offset > 0)
         {
-            EXPECT_TRUE(Near(image, offset - 1, offset + size / 2, *wxWHITE, 0));
-            EXPECT_TRUE(Near(image, offset + size / 2, offset - 1, *wxWHITE, 0));
+            EXPECT_TRUE(test::Near(image, offset - 1, offset + size / 2, background, 0));
+            EXPECT_TRUE(test::Near(image, offset + size / 2, offset - 1, background, 0));
         }
         EXPECT_TRUE(LabelHas(image, box->GetTextOffset(), c.label));
         if (!c.enabled)
         {
-            EXPECT_FALSE(LabelHas(image, box->GetTextOffset(), *wxBLACK));
+            EXPECT_FALSE(LabelHas(image, box->GetTextOffset(), c.colours != nullptr ? given.text : *wxBLACK));
         }
     }
 
     cRadioGroup group;
     cCheckbox* radio = Make("Wj", cCheckbox::kRadioButton, &group);
     radio->SetValue(true);
-    const wxImage image = Capture(radio);
+    const wxImage image = test::Capture(radio);
     const int radioMargin = (2 * band + 5) / 10;
     const int radioOffset = leading - radioMargin;
     const int radioSize = band + 2 * radioMargin;
     const int centre = radioOffset + radioSize / 2;
-    EXPECT_TRUE(Near(image, centre, centre, accent));                           // the dot
-    EXPECT_TRUE(Near(image, radioOffset + radioSize / 12 + 1, centre, accent)); // the ring
+    EXPECT_TRUE(test::Near(image, centre, centre, accent));                           // the dot
+    EXPECT_TRUE(test::Near(image, radioOffset + radioSize / 12 + 1, centre, accent)); // the ring
 }
 
 bool HidesFocusCues(wxWindow* window)
@@ -622,13 +650,13 @@ TEST_F(Controls, FocusCueShowsOnlyOnceTheKeyboardIsUsed)
 {
     cCheckbox* box = Make("Wj", cCheckbox::kCheckBox);
     cCheckbox* other = Make("Wj", cCheckbox::kCheckBox);
-    const wxImage plain = Capture(box);
+    const wxImage plain = test::Capture(box);
 
     test::ReleaseLeftButton(box); // a click, which focuses the control
     test::ReleaseLeftButton(box);
     ASSERT_TRUE(box->HasFocus());
     EXPECT_TRUE(HidesFocusCues(box));
-    EXPECT_EQ(Differences(Capture(box), plain).size(), 0u);
+    EXPECT_EQ(Differences(test::Capture(box), plain).size(), 0u);
 
     test::PressKey(box, WXK_SPACE);
     test::PressKey(box, WXK_SPACE); // back to the state of the first picture
@@ -637,7 +665,7 @@ TEST_F(Controls, FocusCueShowsOnlyOnceTheKeyboardIsUsed)
     const int left = box->GetTextOffset() - 2;
     const int right = plain.GetWidth() - 1;
     const int bottom = plain.GetHeight() - 1;
-    const std::vector<wxPoint> changed = Differences(Capture(box), plain);
+    const std::vector<wxPoint> changed = Differences(test::Capture(box), plain);
     for (const wxPoint& point : changed)
         ASSERT_TRUE(point.x >= left &&
                     (point.x == left || point.x == right || point.y == 0 || point.y == bottom))
@@ -646,7 +674,46 @@ TEST_F(Controls, FocusCueShowsOnlyOnceTheKeyboardIsUsed)
 
     // It follows the focus.
     other->SetFocus();
-    EXPECT_EQ(Differences(Capture(box), plain).size(), 0u);
+    EXPECT_EQ(Differences(test::Capture(box), plain).size(), 0u);
+}
+
+// The letter that a label marks with '&' is the control's access key. The
+// mark is not shown, and the letter is underlined only once Alt was pressed
+// in the window: until then, for a person who uses the mouse, and after Tab,
+// the control looks as one without a key.
+TEST_F(Controls, AccessKeyIsUnderlinedOnlyOnceAltIsPressed)
+{
+    cCheckbox* marked = Make("Create &desktop icon", cCheckbox::kCheckBox);
+    cCheckbox* plain = Make("Create desktop icon", cCheckbox::kCheckBox);
+    cCheckbox* ampersand = Make("Salt && &pepper", cCheckbox::kCheckBox);
+    EXPECT_EQ(marked->GetLabel(), "Create desktop icon");
+    EXPECT_EQ(marked->GetAccessKey(), wxChar('D'));
+    EXPECT_EQ(plain->GetAccessKey(), wxChar(0));
+    EXPECT_EQ(ampersand->GetLabel(), "Salt & pepper");
+    EXPECT_EQ(ampersand->GetAccessKey(), wxChar('P'));
+    // A screen reader reads the label as shown, and the key as the system names it.
+    EXPECT_EQ(FactsOf(marked), (test::sAccessibleFacts{"check box", "Create desktop icon", "focusable", "",
+                                                       "Check", "Alt+D"}));
+    EXPECT_EQ(FactsOf(plain).shortcut, "");
+    ASSERT_EQ(marked->GetSize(), plain->GetSize());
+    EXPECT_EQ(Differences(test::Capture(marked), test::Capture(plain)).size(), 0u)
+        << "a mark shows before any key";
+    ShowFocusCues(m_frame);
+    EXPECT_EQ(Differences(test::Capture(marked), test::Capture(plain)).size(), 0u) << "underlined after Tab";
+
+    const wxImage unmarked = test::Capture(plain);
+    ShowAccessKeys(m_frame);
+    EXPECT_EQ(Differences(test::Capture(plain), unmarked).size(), 0u) << "a control without a key changed";
+    // One row of pixels one below the baseline, under the letter alone.
+    wxClientDC dc(marked);
+    const int left = marked->GetTextOffset() + dc.GetTextExtent("Create ").x;
+    const int right = marked->GetTextOffset() + dc.GetTextExtent("Create d").x;
+    const int row = dc.GetFontMetrics().ascent + 1;
+    const std::vector<wxPoint> changed = Differences(test::Capture(marked), unmarked);
+    for (const wxPoint& point : changed)
+        ASSERT_TRUE(point.y == row && point.x >= left && point.x < right)
+            << "changed off the letter's underline at " << point.x << "," << point.y;
+    EXPECT_GE(changed.size(), static_cast<size_t>(right - left - 1)) << "no underline below the letter";
 }
 
 TEST_F(Controls, StaticTextMeasuresItsTextInItsFont)
@@ -696,15 +763,15 @@ TEST_F(Controls, StaticTextDrawsAtItsTopLeftCorner)
 {
     auto* label = new cStaticText(m_frame, "Wj");
     label->SetSize(wxRect(wxPoint(20, 20), label->GetMinSize() * 3));
-    const wxImage image = Capture(label);
+    const wxImage image = test::Capture(label);
     const wxSize text = label->GetMinSize();
     bool dark = false;
     for (int y = 0; y < text.y; ++y)
         for (int x = 0; x < text.x; ++x)
-            dark = dark || Near(image, x, y, *wxBLACK, 60);
+            dark = dark || test::Near(image, x, y, *wxBLACK, 60);
     EXPECT_TRUE(dark);
     for (int y = text.y; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
-            ASSERT_TRUE(Near(image, x, y, *wxWHITE, 0)) << x << "," << y;
+            ASSERT_TRUE(test::Near(image, x, y, *wxWHITE, 0)) << x << "," << y;
 }
 } // namespace

@@ -1,8 +1,10 @@
 // The installer window in this process: its layout, its states and its
 // handlers, driven through the events a person's actions send.
 #include "Facts.h"
+#include "app/WindowColours.h"
 #include "app/WrappedText.h"
 #include "app/cFrame.h"
+#include "controls/FocusCues.h"
 #include "controls/cStaticText.h"
 #include "install/FailureTexts.h"
 #include "install/FailureWords.h"
@@ -16,6 +18,7 @@
 #include "support/AccessibleFacts.h"
 #include "support/EventPump.h"
 #include "support/Faults.h"
+#include "support/Pixels.h"
 #include "support/TestSupport.h"
 #include "support/cWinEventLog.h"
 
@@ -135,7 +138,7 @@ protected:
 
     bool Finished()
     {
-        return test::PumpUntil([this] { return m_parts.button->GetLabel() == "Exit"; }, 120000);
+        return test::PumpUntil([this] { return m_parts.button->GetLabelText() == "Exit"; }, 120000);
     }
 
     cFrame* m_frame = nullptr;
@@ -189,7 +192,7 @@ TEST_F(Window, StartsWithTheDefaultOptionsAndCannotShrink)
     EXPECT_EQ(p.mark->GetLabel(), "     ");
     EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(0, 144, 31));
     EXPECT_EQ(p.status->GetLabel(), " ");
-    EXPECT_EQ(p.button->GetLabel(), "Install");
+    EXPECT_EQ(p.button->GetLabelText(), "Install");
     EXPECT_TRUE(p.button->IsEnabled());
     EXPECT_FALSE(CloseButtonGreyed(m_frame));
 
@@ -285,6 +288,299 @@ TEST_F(Window, EnterPressesTheButtonWhereverTheFocusIs)
     }
 }
 
+// Whether a window shows its focus cues and its access keys, as its controls
+// answer WM_QUERYUISTATE.
+std::vector<std::string> CuesOf(wxWindow* control)
+{
+    const LRESULT state = SendMessageW(static_cast<HWND>(control->GetHWND()), WM_QUERYUISTATE, 0, 0);
+    std::vector<std::string> cues;
+    if ((state & UISF_HIDEFOCUS) == 0)
+        cues.push_back("focus cues");
+    if ((state & UISF_HIDEACCEL) == 0)
+        cues.push_back("access keys");
+    return cues;
+}
+
+// The window in one of its states, for the rows of keys: ready as it opens,
+// installing (for all users, with an elevated copy that waits), or done. One
+// window serves the rows of its state until one closes it (a window takes
+// Wine two seconds to close without a window manager), each row starting
+// from the window as it reached its state.
+class cWindowInState
+{
+public:
+    enum eState
+    {
+        kReady,
+        kInstalling,
+        kDone
+    };
+
+    explicit cWindowInState(eState state)
+        : m_state(state), m_frame(new cFrame()), m_child(0, state == kInstalling)
+    {
+        m_frame->Show();
+        m_parts = PartsOf(m_frame);
+        if (state != kReady)
+        {
+            test::ReleaseLeftButton(m_parts.allUsers);
+            Press(m_parts.button);
+            EXPECT_TRUE(test::PumpUntil([&] { return m_child.Started(); }, 60000));
+        }
+        if (state == kDone)
+        {
+            EXPECT_TRUE(test::PumpUntil([&] { return m_parts.button->GetLabelText() == "Exit"; }, 60000));
+        }
+        m_reached = Values();
+        // Counted and taken, so that a press starts nothing and closes nothing.
+        m_parts.button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ++m_presses; });
+        m_frame->Bind(wxEVT_CLOSE_WINDOW,
+                      [this](wxCloseEvent& event)
+                      {
+                          ++m_closeRequests;
+                          event.Skip();
+                      });
+    }
+    ~cWindowInState()
+    {
+        m_child.Release();
+        if (!Closes())
+        {
+            test::PumpUntil([this] { return m_parts.button->IsEnabled(); }, 60000);
+            m_frame->Destroy();
+        }
+        test::Pump(50);
+    }
+
+    eState State() const { return m_state; }
+    bool Closes() const { return wxTheApp->IsScheduledForDestruction(m_frame); }
+    const sParts& Parts() const { return m_parts; }
+    // Back to the options that it reached its state with, its cues hidden
+    // again as in a window opened with the mouse, nothing counted.
+    void Reset()
+    {
+        const sParts& p = m_parts;
+        cCheckbox* options[] = {p.desktopIcon, p.currentUser, p.allUsers, p.usbDriver};
+        for (size_t i = 0; i < 4; ++i)
+            options[i]->SetValue(m_reached[i]);
+        for (wxWindow* child : m_frame->GetChildren())
+            SendMessageW(static_cast<HWND>(child->GetHWND()), WM_UPDATEUISTATE,
+                         MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+        m_presses = 0;
+        m_closeRequests = 0;
+    }
+    // What happened since the row began: the options whose value changed,
+    // presses of the button, a close request and how it was answered, the
+    // control that the focus moved to and the cues it shows.
+    std::vector<std::string> Effect(const std::vector<bool>& before, wxWindow* focusBefore) const
+    {
+        const sParts& p = m_parts;
+        const std::pair<cCheckbox*, const char*> options[] = {{p.desktopIcon, "desktop icon"},
+                                                              {p.currentUser, "current user"},
+                                                              {p.allUsers, "all users"},
+                                                              {p.usbDriver, "driver"}};
+        std::vector<std::string> effect;
+        for (size_t i = 0; i < 4; ++i)
+            if (options[i].first->GetValue() != before[i])
+                effect.push_back(std::string(options[i].second) + " changed");
+        if (m_presses > 0)
+            effect.push_back("pressed " + std::to_string(m_presses));
+        if (m_closeRequests > 0)
+            effect.push_back(Closes() ? "closes" : "close refused");
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus != focusBefore)
+            for (const auto& option : options)
+                if (focus == option.first)
+                    effect.push_back(std::string("focus on ") + option.second);
+        for (const std::string& cue : CuesOf(p.desktopIcon))
+            effect.push_back(cue);
+        return effect;
+    }
+    std::vector<bool> Values() const
+    {
+        const sParts& p = m_parts;
+        return {p.desktopIcon->GetValue(), p.currentUser->GetValue(), p.allUsers->GetValue(),
+                p.usbDriver->GetValue()};
+    }
+
+private:
+    eState m_state;
+    cFrame* m_frame;
+    sParts m_parts;
+    test::cElevatedChild m_child;
+    std::vector<bool> m_reached;
+    int m_presses = 0;
+    int m_closeRequests = 0;
+};
+
+// The keys of Windows' dialogs, in each state of the window. Alt with an
+// option's access key, or the key alone (nothing in the window takes typed
+// text), acts as a click on the option: it takes the focus and changes. The
+// button's key presses the button. A locked control's key, a letter that no
+// label marks and any letter with Ctrl do nothing. Escape asks the window to
+// close, which it refuses while installing. Alt shows the focus cues and
+// the access keys; a key that acts shows the focus cues. Space acts on an
+// option when it is released, once however long it is held.
+TEST_F(Window, KeysActAsInWindowsDialogs)
+{
+    using eState = cWindowInState::eState;
+    const auto ready = eState::kReady;
+    const auto installing = eState::kInstalling;
+    const auto done = eState::kDone;
+    const int none = wxMOD_NONE;
+    const int alt = wxMOD_ALT;
+    const std::string focusCues = "focus cues";
+    const std::string keys = "access keys";
+    const int kNoKey = 0; // Alt alone
+    enum eFocus
+    {
+        kButton,
+        kDesktopIcon
+    };
+    const struct
+    {
+        const char* name;
+        int key;
+        int modifiers;
+        eState state;
+        eFocus focus;
+        bool held; // auto-repeated before it is released
+        std::vector<std::string> effect;
+    } cases[] = {
+        {"Alt+D",
+         'D',
+         alt,
+         ready,
+         kButton,
+         false,
+         {"desktop icon changed", "focus on desktop icon", focusCues, keys}},
+        {"Alt+C, already selected",
+         'C',
+         alt,
+         ready,
+         kButton,
+         false,
+         {"focus on current user", focusCues, keys}},
+        {"Alt+A",
+         'A',
+         alt,
+         ready,
+         kButton,
+         false,
+         {"current user changed", "all users changed", "focus on all users", focusCues, keys}},
+        {"Alt+U", 'U', alt, ready, kButton, false, {"driver changed", "focus on driver", focusCues, keys}},
+        {"Alt+I", 'I', alt, ready, kDesktopIcon, false, {"pressed 1", focusCues, keys}},
+        {"Alt+Shift+U",
+         'U',
+         alt | wxMOD_SHIFT,
+         ready,
+         kButton,
+         false,
+         {"driver changed", "focus on driver", focusCues, keys}},
+        {"D alone",
+         'D',
+         none,
+         ready,
+         kButton,
+         false,
+         {"desktop icon changed", "focus on desktop icon", focusCues}},
+        {"I alone", 'I', none, ready, kButton, false, {"pressed 1", focusCues}},
+        {"Ctrl+D", 'D', wxMOD_CONTROL, ready, kButton, false, {}},
+        {"Ctrl+Alt+D, a character of AltGr",
+         'D',
+         wxMOD_CONTROL | alt,
+         ready,
+         kButton,
+         false,
+         {focusCues, keys}},
+        {"Alt with a letter no label marks", 'Q', alt, ready, kButton, false, {focusCues, keys}},
+        {"Alt+X, before there is an Exit", 'X', alt, ready, kButton, false, {focusCues, keys}},
+        {"Alt alone", kNoKey, alt, ready, kButton, false, {focusCues, keys}},
+        {"Escape with Ctrl", WXK_ESCAPE, wxMOD_CONTROL, ready, kButton, false, {}},
+        {"Space on an option",
+         WXK_SPACE,
+         none,
+         ready,
+         kDesktopIcon,
+         false,
+         {"desktop icon changed", focusCues}},
+        {"Space held on an option",
+         WXK_SPACE,
+         none,
+         ready,
+         kDesktopIcon,
+         true,
+         {"desktop icon changed", focusCues}},
+        {"Escape", WXK_ESCAPE, none, ready, kButton, false, {"closes"}},
+        {"Escape on an option", WXK_ESCAPE, none, ready, kDesktopIcon, false, {"closes"}},
+        {"Alt+D while installing", 'D', alt, installing, kButton, false, {focusCues, keys}},
+        {"Alt+I while installing", 'I', alt, installing, kButton, false, {focusCues, keys}},
+        {"Escape while installing", WXK_ESCAPE, none, installing, kButton, false, {"close refused"}},
+        {"Alt+X when done", 'X', alt, done, kButton, false, {"pressed 1", focusCues, keys}},
+        {"X alone when done", 'X', none, done, kButton, false, {"pressed 1", focusCues}},
+        {"Alt+I when done", 'I', alt, done, kButton, false, {focusCues, keys}},
+        {"Alt+U when done, the option locked", 'U', alt, done, kButton, false, {focusCues, keys}},
+        {"Escape when done", WXK_ESCAPE, none, done, kButton, false, {"closes"}},
+    };
+    std::unique_ptr<cWindowInState> shared;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (shared == nullptr || shared->State() != c.state || shared->Closes())
+        {
+            shared.reset();
+            shared = std::make_unique<cWindowInState>(c.state);
+        }
+        cWindowInState& window = *shared;
+        window.Reset();
+        const sParts& p = window.Parts();
+        wxWindow* focus = c.focus == kButton ? static_cast<wxWindow*>(p.button) : p.desktopIcon;
+        focus->SetFocus();
+        const std::vector<bool> before = window.Values();
+        wxWindow* focusBefore = wxWindow::FindFocus();
+        // As a person presses it: Alt first, then the key, and up in turn.
+        wxWindow* target = focusBefore != nullptr ? focusBefore : p.button->GetParent();
+        if ((c.modifiers & alt) != 0)
+            test::KeyDown(target, WXK_ALT, alt);
+        if (c.held)
+        {
+            for (bool repeated : {false, true, true, true})
+            {
+                test::KeyDown(target, c.key, c.modifiers, repeated);
+                EXPECT_EQ(window.Values(), before) << "acted before the release";
+            }
+            test::KeyUp(target, c.key, c.modifiers);
+        }
+        else if (c.key != kNoKey)
+            test::PressKey(target, c.key, c.modifiers);
+        wxWindow* now = wxWindow::FindFocus();
+        test::KeyUp(now != nullptr ? now : target, WXK_ALT, none);
+        EXPECT_EQ(window.Effect(before, focusBefore), c.effect);
+    }
+}
+
+// Space on the button presses it when it is released, once however long it
+// is held, as the system's button does (sent to it as the system sends keys).
+TEST_F(Window, SpacePressesTheButtonOnceWhenReleased)
+{
+    const sParts& p = m_parts;
+    int presses = 0;
+    p.button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++presses; });
+    const HWND button = static_cast<HWND>(p.button->GetHWND());
+    const LPARAM first = 1 | (MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC) << 16);
+    const LPARAM repeated = first | (1 << 30);
+    const LPARAM released = first | (1 << 30) | (1u << 31);
+    p.button->SetFocus();
+    SendMessageW(button, WM_KEYDOWN, VK_SPACE, first);
+    for (int i = 0; i < 5; ++i)
+        SendMessageW(button, WM_KEYDOWN, VK_SPACE, repeated);
+    test::Pump(50);
+    EXPECT_EQ(presses, 0) << "pressed before the release";
+    SendMessageW(button, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(released));
+    test::Pump(50);
+    EXPECT_EQ(presses, 1);
+}
+
 // Every option from the keyboard alone, and Enter installs with them; then
 // the options stay locked and the keys reach only "Exit".
 TEST_F(Window, KeyboardAloneSetsEveryOptionAndInstalls)
@@ -366,9 +662,10 @@ int Count(const std::vector<std::pair<std::string, HWND>>& events, const char* n
                    std::make_pair(std::string(name), static_cast<HWND>(window->GetHWND()))));
 }
 
-// What a screen reader reads of each part when the window opens. The
-// descriptions and the button are the system's own objects (which Wine
-// gives as plain clients); the options say which of them are chosen.
+// What a screen reader reads of each part when the window opens: the options
+// say which of them are chosen and their access keys; a description is read
+// as its option's, and is no more than a text that takes no focus of its
+// own; the button is the default push button.
 TEST_F(Window, ScreenReaderReadsWhatEachPartIs)
 {
     const sParts& p = m_parts;
@@ -387,22 +684,207 @@ TEST_F(Window, ScreenReaderReadsWhatEachPartIs)
         {"title", p.title, {"text", facts::kTitle, "readonly", "", ""}},
         {"desktop icon",
          p.desktopIcon,
-         {"check box", "Create desktop icon", "checked focusable", "", "Uncheck"}},
+         {"check box", "Create desktop icon", "checked focusable", "", "Uncheck", "Alt+D"}},
         {"current user",
          p.currentUser,
-         {"radio button", "Install for current user only", "checked focusable", "", "Check"}},
-        {"all users", p.allUsers, {"radio button", "Install for all users", "focusable", scope, "Check"}},
-        {"driver", p.usbDriver, {"check box", "Install FTDI USB driver", "focusable", driver, "Check"}},
+         {"radio button", "Install for current user only", "checked focusable", "", "Check", "Alt+C"}},
+        {"all users",
+         p.allUsers,
+         {"radio button", "Install for all users", "focusable", scope, "Check", "Alt+A"}},
+        {"scope description",
+         p.scopeText,
+         {"text", p.scopeText->GetLabel().utf8_string(), "readonly", "", ""}},
+        {"driver",
+         p.usbDriver,
+         {"check box", "Install FTDI USB driver", "focusable", driver, "Check", "Alt+U"}},
+        {"driver description",
+         p.driverText,
+         {"text", p.driverText->GetLabel().utf8_string(), "readonly", "", ""}},
         {"mark, meaning nothing yet", p.mark, {"text", "", "readonly", "", ""}},
         {"status, a blank", p.status, {"text", "", "readonly", "", ""}},
+        {"button", p.button, {"push button", "Install", "focused default focusable", "", "Press", "Alt+I"}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FactsOf(c.part), c.facts);
     }
-    EXPECT_EQ(FactsOf(p.button),
-              (test::sAccessibleFacts{"push button", "Install", "focused default focusable", "", "Press"}));
+}
+
+// A screen reader's default action on the button is a click on it.
+TEST_F(Window, ScreenReaderPressesTheButton)
+{
+    const sParts& p = m_parts;
+    int presses = 0;
+    p.button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++presses; });
+    EXPECT_EQ(test::DoAccessibleDefaultAction(static_cast<HWND>(p.button->GetHWND())), S_OK);
+    test::Pump(100);
+    EXPECT_EQ(presses, 1);
+    p.button->Disable();
+    EXPECT_EQ(test::DoAccessibleDefaultAction(static_cast<HWND>(p.button->GetHWND())), E_FAIL);
+    test::Pump(100);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(FactsOf(p.button).state, "unavailable default");
+}
+
+// Whether two pictures are the same, pixel for pixel.
+bool Same(const wxImage& one, const wxImage& other)
+{
+    return one.GetSize() == other.GetSize() &&
+           std::equal(one.GetData(), one.GetData() + one.GetWidth() * one.GetHeight() * 3, other.GetData());
+}
+
+// The system's colours of a scheme while the object lives, as a person sets
+// them (SetSysColors, which tells every window).
+class cSystemColours
+{
+public:
+    explicit cSystemColours(const std::vector<std::pair<int, COLORREF>>& scheme)
+    {
+        for (const auto& [element, colour] : scheme)
+        {
+            m_elements.push_back(element);
+            m_saved.push_back(GetSysColor(element));
+            m_colours.push_back(colour);
+        }
+        EXPECT_TRUE(SetSysColors(static_cast<int>(m_elements.size()), m_elements.data(), m_colours.data()));
+    }
+    ~cSystemColours()
+    {
+        SetSysColors(static_cast<int>(m_elements.size()), m_elements.data(), m_saved.data());
+    }
+    cSystemColours(const cSystemColours&) = delete;
+    cSystemColours& operator=(const cSystemColours&) = delete;
+
+private:
+    std::vector<int> m_elements;
+    std::vector<COLORREF> m_saved;
+    std::vector<COLORREF> m_colours;
+};
+
+// The button of a person who uses the mouse shows no focus rectangle and no
+// underlined key, though it has the focus: it looks as it does without the
+// focus. The rectangle shows once the keyboard is used, the underline once
+// Alt is pressed; the label that the program and a screen reader read stays.
+TEST_F(Window, ButtonShowsItsCuesOnlyOnceTheKeyboardIsUsed)
+{
+    const sParts& p = m_parts;
+    const auto shownText = [&]
+    {
+        wchar_t text[64] = L"";
+        GetWindowTextW(static_cast<HWND>(p.button->GetHWND()), text, 64);
+        return test::Narrow(text);
+    };
+    p.desktopIcon->SetFocus();
+    const wxImage unfocused = test::Capture(p.button);
+    p.button->SetFocus();
+    test::ReleaseLeftButton(p.desktopIcon);
+    test::ReleaseLeftButton(p.desktopIcon);
+    p.button->SetFocus();
+    ASSERT_TRUE(p.button->HasFocus());
+    EXPECT_TRUE(Same(test::Capture(p.button), unfocused))
+        << "the focused button differs for a person who uses the mouse";
+    EXPECT_EQ(shownText(), "Install");
+
+    ShowFocusCues(m_frame);
+    EXPECT_FALSE(Same(test::Capture(p.button), unfocused)) << "no focus rectangle once the keyboard is used";
+    EXPECT_EQ(shownText(), "Install");
+    ShowAccessKeys(m_frame);
+    EXPECT_EQ(shownText(), "&Install");
+    EXPECT_EQ(p.button->GetLabelText(), "Install");
+    EXPECT_EQ(FactsOf(p.button).name, "Install");
+}
+
+// In Windows' high contrast mode (here a white-on-black scheme) the window
+// is drawn in the system's colours, from a change of the setting while it is
+// open, and in its own again when the mode ends; without the mode the
+// system's colours do not matter to it.
+TEST_F(Window, HighContrastTakesTheSystemsColoursAndFollowsChanges)
+{
+    const sParts& p = m_parts;
+    const wxColour black(0, 0, 0), white(255, 255, 255), cyan(0, 255, 255), green(0, 255, 0);
+    const cSystemColours scheme({{COLOR_WINDOW, RGB(0, 0, 0)},
+                                 {COLOR_WINDOWTEXT, RGB(255, 255, 255)},
+                                 {COLOR_HIGHLIGHT, RGB(0, 255, 255)},
+                                 {COLOR_GRAYTEXT, RGB(0, 255, 0)}});
+    const auto tell = [&](UINT message)
+    {
+        SendMessageW(static_cast<HWND>(m_frame->GetHWND()), message,
+                     message == WM_SETTINGCHANGE ? SPI_SETHIGHCONTRAST : 0, 0);
+    };
+    const auto inside = [](wxWindow* child) { return child->GetRect(); };
+    // The checked desktop icon's square, and the unchecked driver box's frame.
+    const auto icon = [](cCheckbox* option)
+    { return wxRect(option->GetPosition(), wxSize(option->GetTextOffset(), option->GetSize().y)); };
+    const auto label = [](cCheckbox* option)
+    {
+        return wxRect(option->GetPosition() + wxPoint(option->GetTextOffset(), 0),
+                      wxSize(option->GetSize().x - option->GetTextOffset(), option->GetSize().y));
+    };
+
+    const struct
+    {
+        const char* name;
+        const char* mode;
+        UINT message;
+        wxColour background, text, accent;
+    } cases[] = {
+        {"the window's own, whatever the system's colours", "", WM_SYSCOLORCHANGE, white, black,
+         wxColour(0, 144, 31)},
+        {"high contrast turned on", "+highcontrast", WM_SETTINGCHANGE, black, white, cyan},
+        {"high contrast turned off", "", WM_SYSCOLORCHANGE, white, black, wxColour(0, 144, 31)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        faults::Reset(c.mode);
+        tell(c.message);
+        const wxImage image = test::Capture(m_frame);
+        EXPECT_TRUE(test::Near(image, 2, 2, c.background, 0)) << "the background";
+        EXPECT_TRUE(test::Shows(image, inside(p.title), c.text)) << "the title";
+        EXPECT_TRUE(test::Shows(image, inside(p.driverText), c.text)) << "a description";
+        EXPECT_TRUE(test::Shows(image, label(p.desktopIcon), c.text)) << "an option's label";
+        EXPECT_TRUE(test::Shows(image, icon(p.desktopIcon), c.accent)) << "a checked icon";
+        EXPECT_TRUE(test::Shows(image, icon(p.usbDriver), c.text)) << "an unchecked icon";
+        EXPECT_TRUE(test::Shows(image, inside(p.driverText), c.background)) << "a description's background";
+        EXPECT_EQ(p.mark->GetForegroundColour(), c.accent);
+    }
+
+    // Locked, the options are in the scheme's grey; the result mark in its highlight.
+    faults::Reset("+highcontrast");
+    tell(WM_SETTINGCHANGE);
+    p.usbDriver->Disable();
+    const wxImage locked = test::Capture(m_frame);
+    EXPECT_TRUE(test::Shows(locked, label(p.usbDriver), green)) << "a locked option's label";
+    EXPECT_TRUE(test::Shows(locked, icon(p.usbDriver), green)) << "a locked option's icon";
+    EXPECT_FALSE(test::Shows(locked, label(p.usbDriver), white))
+        << "a locked option's label in the text colour";
+    OutputOf([&] { m_frame->ShowResult("Unable to create link", "Close the programs that may use it."); });
+    EXPECT_EQ(p.mark->GetForegroundColour(), cyan);
+    EXPECT_TRUE(test::Shows(test::Capture(m_frame), inside(p.reason), white)) << "the reason";
+    faults::Reset();
+    tell(WM_SYSCOLORCHANGE);
+    EXPECT_EQ(p.mark->GetForegroundColour(), wxColour(160, 0, 0)) << "the failure's own mark again";
+}
+
+// Where the system cannot say whether high contrast is on, the window keeps
+// its own colours; a highlight that does not stand out from the background
+// gives way to the text's colour.
+TEST_F(Window, ColoursWhereTheSystemCannotSayOrTheHighlightDoesNotStandOut)
+{
+    faults::Reset("+highcontrast;GetHighContrast");
+    EXPECT_FALSE(WindowColours().highContrast);
+    EXPECT_EQ(WindowColours().background, *wxWHITE);
+    const cSystemColours scheme({{COLOR_WINDOW, RGB(0, 0, 0)},
+                                 {COLOR_WINDOWTEXT, RGB(255, 255, 0)},
+                                 {COLOR_HIGHLIGHT, RGB(0, 0, 64)}});
+    faults::Reset("+highcontrast");
+    const sWindowColours colours = WindowColours();
+    EXPECT_TRUE(colours.highContrast);
+    EXPECT_EQ(colours.background, *wxBLACK);
+    EXPECT_EQ(colours.accent, wxColour(255, 255, 0));
+    EXPECT_TRUE(StandsOut(wxColour(255, 255, 0), *wxBLACK));
+    EXPECT_FALSE(StandsOut(wxColour(0, 0, 64), *wxBLACK));
 }
 
 TEST_F(Window, DescriptionClickTogglesItsOption)
@@ -619,7 +1101,7 @@ void Give(wxWindow* frame, wxButton* button, wxWindow* focus, eInput input)
         test::PressKey(focus, WXK_RETURN);
         break;
     case eInput::kEnterHeld:
-        test::PressKey(focus, WXK_RETURN, wxMOD_NONE, true);
+        test::KeyDown(focus, WXK_RETURN, wxMOD_NONE, true);
         break;
     case eInput::kBmClick:
         PostMessageW(hwnd, BM_CLICK, 0, 0);
@@ -738,7 +1220,7 @@ TEST_F(Window, TheStateAloneDecidesWhatAPressDoes)
             ReleaseMutex(lock->Get());
             lock.reset();
             output +=
-                OutputOf([&] { test::PumpUntil([&] { return p.button->GetLabel() == "Exit"; }, 60000); });
+                OutputOf([&] { test::PumpUntil([&] { return p.button->GetLabelText() == "Exit"; }, 60000); });
         }
         // One installation, one result: at most one failure line.
         EXPECT_LE(std::count(output.begin(), output.end(), '\n'), 1) << output;
@@ -784,15 +1266,16 @@ TEST_F(Window, TheOutcomeIsHeardWhereTheFocusIs)
         EXPECT_EQ(Count(installing, "focus", p.status), 1);
         ReleaseMutex(lock.Get());
         lock.Close();
-        OutputOf([&] { test::PumpUntil([&] { return p.button->GetLabel() == "Exit"; }, 60000); });
+        OutputOf([&] { test::PumpUntil([&] { return p.button->GetLabelText() == "Exit"; }, 60000); });
         const auto done = log.Take();
         EXPECT_EQ(wxWindow::FindFocus(), p.button);
         EXPECT_EQ(Count(done, "focus", p.button), 1);
         const std::string reason = FactsOf(p.status).description;
         EXPECT_EQ(reason.empty(), *c.fault == '\0');
         const std::string heard = reason.empty() ? c.result : std::string(c.result) + " " + reason;
-        EXPECT_EQ(FactsOf(p.button), (test::sAccessibleFacts{"push button", "Exit",
-                                                             "focused default focusable", heard, "Press"}));
+        EXPECT_EQ(FactsOf(p.button),
+                  (test::sAccessibleFacts{"push button", "Exit", "focused default focusable", heard, "Press",
+                                          "Alt+X"}));
         EXPECT_EQ(Count(done, "descriptionchange", p.button), 1);
         delete m_frame;
         m_frame = nullptr;
@@ -808,7 +1291,7 @@ TEST_F(Window, ThreadThatCannotStartEndsInExit)
     const std::string output = OutputOf([&] { Press(p.button); });
     EXPECT_EQ(p.status->GetLabel(), "Installation failed.");
     EXPECT_EQ(p.mark->GetLabel(), "X");
-    EXPECT_EQ(p.button->GetLabel(), "Exit");
+    EXPECT_EQ(p.button->GetLabelText(), "Exit");
     EXPECT_TRUE(p.button->IsEnabled());
     EXPECT_FALSE(CloseButtonGreyed(m_frame));
     EXPECT_EQ(output, "Unable to start installation\n");

@@ -6,9 +6,11 @@
 # afterwards. The options' pixels for a person who uses the mouse alone are
 # compared with those of tests/reference (the window as it was before it
 # took the keyboard; VELK_NEW_REFERENCES=1 writes them anew from this build).
-# Usage: window-e2e.sh INSTALLER PROBE APP_INPUT SHOT_DIR
+# FAULTY_INSTALLER is the test build's, whose VELK_FAULT modes answer as
+# Windows would where Wine cannot (docs/testing.md).
+# Usage: window-e2e.sh INSTALLER PROBE APP_INPUT SHOT_DIR FAULTY_INSTALLER
 set -euo pipefail
-installer=$1 probe=$2 app=$3 shots=$4
+installer=$1 probe=$2 app=$3 shots=$4 faulty=$5
 references=$(dirname "$0")/reference
 source "$(dirname "$0")/../scripts/wine-env.sh"
 source "$(dirname "$0")/../scripts/facts.sh"
@@ -58,7 +60,7 @@ expect_reason() { # the window shows a reason that begins with $1, the status te
 }
 
 read_window() { # [--access] fills $window: the probe's lines
-  window=$(wine "$probe" "$VELK_TITLE" 30000 "$@" | tr -d '\r')
+  window=$(wine "$probe" "$VELK_TITLE" 30000 "$@" | tr -d '\r') || true
   [[ "$window" == client* ]] || fail "window not found: $window"
 }
 
@@ -72,6 +74,14 @@ access() { # child N as a screen reader reads it: "role=[R] name=[T] state=[S] .
 
 expect_access() { # child $1 reads, as a screen reader, as $2 (the start of its line)
   [[ "$(access "$1")" == "$2"* ]] || fail "child $1 reads: $(access "$1")"
+}
+
+checked() { # "checked" where option child $1 reads as checked (or selected) to a screen reader, else "-"
+  if [[ "$(access "$1")" =~ state=\[[^]]*checked ]]; then echo checked; else echo -; fi
+}
+
+options_read() { # the four options (desktop icon, current user, all users, driver) as checked or -
+  echo "$(checked 1) $(checked 2) $(checked 3) $(checked 5)"
 }
 
 focus() { # the child with the keyboard focus, or "none"
@@ -164,6 +174,31 @@ options_with_cue() { # the options show tests/reference/options-$1.png but for a
   fail "no focus rectangle in child $2 ($differ pixels differ from $reference): $file"
 }
 
+focus_dots() { # how far the button (child 9) in screenshot $1 shows a dotted focus rectangle: the most changes
+  # of colour from pixel to pixel along a row just inside its frame (none for a plain button face)
+  local l t r b most=0 changes y
+  read -r l t r b _ <<<"$(child 9)"
+  for y in 2 3 4 5 $((b - t - 6)) $((b - t - 5)) $((b - t - 4)) $((b - t - 3)); do
+    changes=$(convert "$1" -crop "$((r - l - 10))x1+$((l + 5))+$((t + y))" -depth 8 txt:- |
+      sed -n 's/^[^#]*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | awk 'NR > 1 && $0 != last {n++} {last = $0} END {print n+0}')
+    [ "$changes" -gt "$most" ] && most=$changes
+  done
+  echo "$most"
+}
+
+button_without_focus_rectangle() { # the button has the focus and shows no focus rectangle in screenshot $1
+  local l r
+  read -r l _ r _ _ <<<"$(child 9)"
+  [ "$(focus)" = 9 ] || fail "the button does not have the focus: child $(focus)"
+  [ "$(focus_dots "$1")" = 0 ] || fail "the button shows a focus rectangle ($(focus_dots "$1") dots): $1"
+}
+
+shows_colour() { # child $1 in screenshot $2 has a pixel of colour $3 (#RRGGBB)
+  local l t r b
+  read -r l t r b _ <<<"$(child "$1")"
+  [ "$(convert "$2" -crop "$((r - l))x$((b - t))+$l+$t" -depth 8 txt:- | grep -ci "$3")" -gt 0 ]
+}
+
 click() { # clicks the middle of child N
   read -r l t r b _ <<<"$(child "$1")"
   xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)) click 1
@@ -175,7 +210,7 @@ wait_status() { # waits until the window shows its final state with status text 
   # "Exit" button and the close button have all arrived in one reading.
   for _ in $(seq 1 300); do
     read_window
-    [ "$(child 8 | cut -d' ' -f6-)" = "$1" ] && [ "$(child 9 | cut -d' ' -f5-)" = "enabled Exit" ] &&
+    [ "$(child 8 | cut -d' ' -f6-)" = "$1" ] && [ "$(child 9 | cut -d' ' -f5- | tr -d '&')" = "enabled Exit" ] &&
       [[ "$window" == *"closeButton=enabled"* ]] && return 0
     sleep 0.2
   done
@@ -236,7 +271,7 @@ installer_ends() { # expects the installer to end with exit code 0, within 60 s 
 }
 
 finish_with_exit() { # presses "Exit" and expects the installer to end with exit code 0
-  [ "$(child 9 | cut -d' ' -f5-)" = "enabled Exit" ] || fail "button is not an enabled Exit: $(child 9)"
+  [ "$(child 9 | cut -d' ' -f5- | tr -d '&')" = "enabled Exit" ] || fail "button is not an enabled Exit: $(child 9)"
   click 9
   installer_ends "the click on Exit"
 }
@@ -405,6 +440,7 @@ new_prefix mouse-pixels
 start_installer
 read_window
 options_as_before opened
+button_without_focus_rectangle "$shots/screen.png"
 click 1
 click 3
 click 6
@@ -412,6 +448,7 @@ options_as_before clicked
 click 9
 wait_status "Installation failed."
 options_as_before finished
+button_without_focus_rectangle "$shots/screen.png"
 finish_with_exit
 [ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
 
@@ -430,12 +467,19 @@ expect_access 2 "role=[radio button] name=[Install for current user only] state=
 expect_access 3 "role=[radio button] name=[Install for all users] state=[focusable] description=[Requires admin rights during initial installation as well as installation of updates.] action=[Check]"
 expect_access 5 "role=[check box] name=[Install FTDI USB driver] state=[focusable] description=[Requires admin rights. Only"
 expect_access 7 "role=[text] name=[] state=[readonly]"
-expect_access 9 "role=[push button] name=[Install] state=[focused default focusable] description=[] action=[Press]"
+expect_access 9 "role=[push button] name=[Install] state=[focused default focusable] description=[] action=[Press] shortcut=[Alt+I] cues=hidden keys=hidden"
+# A description is read as its option's, and is a text that takes no focus.
+for i in 4 6; do
+  [[ "$(access $i)" == "role=[text] name=[Requires admin rights"*"state=[readonly] description=[]"* ]] ||
+    fail "a description reads: $(access $i)"
+done
+import -window root "$shots/keyboard-opened.png"
+button_without_focus_rectangle "$shots/keyboard-opened.png"
 listen_events
 press Tab
 wait_access 1 1 "state=[focused checked focusable]"
 press space
-wait_access 1 1 "state=[focused focusable] description=[] action=[Check] cues=shown"
+wait_access 1 1 "state=[focused focusable] description=[] action=[Check] shortcut=[Alt+D] cues=shown keys=hidden"
 press Tab
 wait_access 2 2 "state=[focused checked focusable]"
 press Down
@@ -455,6 +499,16 @@ for heard_event in "focus 1" "statechange 1" "focus 2" "focus 3" "statechange 3"
   "statechange 5"; do
   heard $heard_event
 done
+# The keyboard in use: the button shows its focus rectangle when Tab reaches it.
+press Tab
+wait_access 9 9 "cues=shown"
+for _ in $(seq 1 50); do
+  import -window root "$shots/keyboard-button.png"
+  dots=$(focus_dots "$shots/keyboard-button.png")
+  [ "$dots" -gt 20 ] && break
+  sleep 0.2
+done
+[ "$dots" -gt 20 ] || fail "no focus rectangle on the button after Tab ($dots dots): $shots/keyboard-button.png"
 # Installing, the focus rests on the status ("Installing..."), then on the
 # button, which tells the result and its reason; a reader hears both moves.
 listen_events
@@ -479,6 +533,99 @@ installer_ends "Enter on Exit"
 cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
 [ ! -e "$VELK_ALL_DESKTOP" ] || fail "public desktop shortcut although unchecked"
 [ ! -e "$VELK_USER_PROGRAM" ] || fail "installed for the current user"
+
+echo "== access keys: Alt with each option's letter, in a fresh window, changes that option alone"
+# Escape closes each of these windows, which installed nothing.
+new_prefix access-keys
+for row in "d 1 - checked - -" "c 2 checked checked - -" "a 3 checked - checked -" "u 5 checked checked - checked"; do
+  read -r letter option expected <<<"$row"
+  start_installer
+  read_window --access
+  [ "$(options_read)" = "checked checked - -" ] || fail "a fresh window's options: $(options_read)"
+  press "alt+$letter"
+  wait_access "$option" "$option" "keys=shown"
+  [ "$(options_read)" = "$expected" ] || fail "Alt+$letter: the options read $(options_read), not $expected"
+  press Escape
+  installer_ends "Escape in a window that installs nothing"
+done
+[ ! -e "$VELK_USER_PROGRAM" ] && [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed by a key that only sets an option"
+
+echo "== Alt alone shows the focus cues and the access keys; Alt+I installs, Alt+X leaves"
+start_installer
+read_window
+press alt
+wait_access 9 9 "cues=shown keys=shown"
+[ "$(child 9 | cut -d' ' -f5-)" = "enabled &Install" ] || fail "the button underlines no key: $(child 9)"
+for i in 1 2 3 5; do [[ "$(access $i)" == *"cues=shown keys=shown"* ]] || fail "no cues after Alt: $(access $i)"; done
+press alt+i
+wait_status "Installation complete."
+press alt+x
+installer_ends "Alt+X on Exit"
+cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+
+echo "== Escape is refused while an installation runs (another one holds the lock), and closes the finished window"
+new_prefix escape
+wine "$probe" --hold "$VELK_LOCK_NAME" 'C:\stop-holding' >"$WINEPREFIX/holder.txt" &
+holder_pid=$!
+for _ in $(seq 1 100); do
+  grep -q holding "$WINEPREFIX/holder.txt" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q holding "$WINEPREFIX/holder.txt" || fail "the lock was not taken: $(cat "$WINEPREFIX/holder.txt")"
+start_installer
+read_window
+click 9
+for _ in $(seq 1 100); do
+  read_window
+  [ "$(child 8 | cut -d' ' -f6-)" = "Installing..." ] && break
+  sleep 0.1
+done
+press Escape
+sleep 1
+kill -0 "$installer_pid" 2>/dev/null || fail "Escape ended the installer while it installed"
+read_window
+[ "$(child 8 | cut -d' ' -f6-)" = "Installing..." ] || fail "not installing after Escape: $(child 8)"
+touch "$WINEPREFIX/drive_c/stop-holding"
+wait "$holder_pid" || fail "the lock's holder failed"
+wait_status "Installation complete."
+press Escape
+installer_ends "Escape on the finished window"
+cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+
+echo "== high contrast: the window in the system's colours (white on black); without it, in its own"
+# Wine always reports high contrast off: the test build's mode +highcontrast
+# answers it on. The scheme's colours are read when the prefix starts.
+new_prefix high-contrast
+for colour in "Window 0 0 0" "WindowText 255 255 255" "Hilight 0 255 255" "GrayText 0 255 0"; do
+  read -r name rgb <<<"$colour"
+  wine reg add 'HKCU\Control Panel\Colors' /v "$name" /t REG_SZ /d "$rgb" /f >/dev/null
+done
+wineserver -w
+for row in "+highcontrast #000000 #FFFFFF #00FFFF" "none #FFFFFF #000000 #00901F"; do
+  read -r mode background text accent <<<"$row"
+  if [ "$mode" = none ]; then
+    start_installer
+  else
+    export VELK_FAULT=$mode
+    start_installer --from "$faulty"
+    unset VELK_FAULT
+  fi
+  read_window
+  read -r cl ct _ _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  for _ in $(seq 1 50); do
+    import -window root "$shots/colours.png"
+    shows_colour 1 "$shots/colours.png" "$accent" && break
+    sleep 0.2
+  done
+  cp "$shots/colours.png" "$shots/colours-$mode.png"
+  file="$shots/colours-$mode.png"
+  [ "$(convert "$file" -format "%[hex:p{$((cl + 3)),$((ct + 3))}]" info:)" = "${background#\#}" ] ||
+    fail "$mode: the background is not $background: $file"
+  for i in 0 1 5 6; do shows_colour $i "$file" "$text" || fail "$mode: child $i shows no $text: $file"; done
+  shows_colour 1 "$file" "$accent" || fail "$mode: the checked icon shows no $accent: $file"
+  press Escape
+  installer_ends "Escape"
+done
 
 echo "== a click on the background, the title or a locked option leaves the keyboard working"
 new_prefix clicks-keep-keys

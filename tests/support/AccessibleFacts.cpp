@@ -77,7 +77,8 @@ namespace test
 void PrintTo(const sAccessibleFacts& facts, std::ostream* out)
 {
     *out << "role [" << facts.role << "] name [" << facts.name << "] state [" << facts.state
-         << "] description [" << facts.description << "] action [" << facts.defaultAction << "]";
+         << "] description [" << facts.description << "] action [" << facts.defaultAction << "] shortcut ["
+         << facts.shortcut << "]";
 }
 
 sAccessibleFacts ReadAccessibleFacts(HWND window)
@@ -86,7 +87,7 @@ sAccessibleFacts ReadAccessibleFacts(HWND window)
     if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
                                           reinterpret_cast<void**>(&object))) ||
         object == nullptr)
-        return {"no object", "", "", "", ""};
+        return {"no object", "", "", "", "", ""};
     VARIANT self;
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
@@ -108,6 +109,9 @@ sAccessibleFacts ReadAccessibleFacts(HWND window)
     text = nullptr;
     object->get_accDefaultAction(self, &text);
     facts.defaultAction = Take(text);
+    text = nullptr;
+    object->get_accKeyboardShortcut(self, &text);
+    facts.shortcut = Take(text);
     object->Release();
     return facts;
 }

@@ -17,11 +17,13 @@ struct sAccessibleFacts
     std::string state; // its flags by name, lowest first: "focused checked focusable"
     std::string description;
     std::string defaultAction;
+    std::string shortcut = ""; // the access key: "Alt+D"
 
     bool operator==(const sAccessibleFacts& other) const
     {
         return role == other.role && name == other.name && state == other.state &&
-               description == other.description && defaultAction == other.defaultAction;
+               description == other.description && defaultAction == other.defaultAction &&
+               shortcut == other.shortcut;
     }
 };
 void PrintTo(const sAccessibleFacts& facts, std::ostream* out);

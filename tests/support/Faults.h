@@ -16,6 +16,8 @@
 //   +pipes      a pipe asked for as the first instance of its name is
 //               refused where one of that name exists, as Windows refuses
 //               it (Wine makes it).
+//   +highcontrast  Windows reports high contrast on (Wine always reports it
+//               off and refuses to turn it on).
 // A process also reads its faults from the environment variable VELK_FAULT.
 #pragma once
 

@@ -976,6 +976,24 @@ DWORD RmEndSession(DWORD session)
 
 // In the mode "+threads" the thread's handle is kept, so that a test can wait
 // for its end (faults::WaitForLastThread).
+// Wine refuses SPI_SETHIGHCONTRAST and always answers that high contrast is
+// off: in the mode "+highcontrast" answered on, as Windows does while it is.
+// A fault: the system cannot say.
+BOOL GetHighContrast(HIGHCONTRASTW* contrast)
+{
+    std::string mode;
+    if (Fails("GetHighContrast", mode))
+    {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(*contrast), contrast, 0))
+        return FALSE;
+    if (InMode("highcontrast"))
+        contrast->dwFlags |= HCF_HIGHCONTRASTON;
+    return TRUE;
+}
+
 bool StartThread(wxThread* thread)
 {
     {

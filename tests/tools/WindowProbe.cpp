@@ -8,8 +8,9 @@
 //               "child N L T R B enabled|disabled TEXT"
 //               "focus N" (or "focus none")
 // With --access, for each child what MSAA gives for it, and whether it hides
-// its focus cues (WM_QUERYUISTATE):
-//               "access N role=[R] name=[T] state=[S] description=[D] action=[A] cues=shown|hidden"
+// its focus cues and its access keys (WM_QUERYUISTATE):
+//               "access N role=[R] name=[T] state=[S] description=[D] action=[A] shortcut=[K]
+//                cues=shown|hidden keys=shown|hidden" (on one line)
 // With --events, instead of the children, the WinEvents that the window's
 // process raises for a child's client object during MS milliseconds (or
 // until STOP_FILE exists), after a first line "listening" once the hook is
@@ -20,6 +21,10 @@
 // it BM_CLICK three times more, each while it is still locked, and prints
 //               "posted K while locked"
 // Line breaks in a text are printed as "|".
+//   WindowProbe.exe --hold MUTEX STOP_FILE
+// holds the named mutex, as another installation holds the installation
+// lock, until STOP_FILE exists (at most a minute), after a first line
+// "holding" once it owns it.
 #include "support/AccessibleFacts.h"
 
 #include <windows.h>
@@ -118,10 +123,33 @@ void ListenForEvents(HWND window, DWORD milliseconds, const wchar_t* stopFile)
     }
     UnhookWinEvent(hook);
 }
+
+int HoldMutex(const wchar_t* name, const wchar_t* stopFile)
+{
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
+    const DWORD error = GetLastError();
+    if (mutex == nullptr || error == ERROR_ALREADY_EXISTS)
+    {
+        std::printf("not holding: error %lu\n", error);
+        if (mutex != nullptr)
+            CloseHandle(mutex);
+        return 1;
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    for (int waited = 0; waited < 60000 && GetFileAttributesW(stopFile) == INVALID_FILE_ATTRIBUTES;
+         waited += 100)
+        Sleep(100);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return 0;
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 4 && std::wstring(argv[1]) == L"--hold")
+        return HoldMutex(argv[2], argv[3]);
     if (argc < 2)
         return 2;
     const DWORD timeout = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) : 30000;
@@ -193,11 +221,13 @@ int wmain(int argc, wchar_t** argv)
         for (HWND child : g_children)
         {
             const test::sAccessibleFacts facts = test::ReadAccessibleFacts(child);
-            const bool hidden = (SendMessageW(child, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
-            std::printf("access %d role=[%s] name=[%s] state=[%s] description=[%s] action=[%s] cues=%s\n",
+            const LRESULT cues = SendMessageW(child, WM_QUERYUISTATE, 0, 0);
+            std::printf("access %d role=[%s] name=[%s] state=[%s] description=[%s] action=[%s] shortcut=[%s] "
+                        "cues=%s keys=%s\n",
                         index++, facts.role.c_str(), OneLine(facts.name).c_str(), facts.state.c_str(),
                         OneLine(facts.description).c_str(), facts.defaultAction.c_str(),
-                        hidden ? "hidden" : "shown");
+                        facts.shortcut.c_str(), (cues & UISF_HIDEFOCUS) != 0 ? "hidden" : "shown",
+                        (cues & UISF_HIDEACCEL) != 0 ? "hidden" : "shown");
         }
         CoUninitialize();
     }
