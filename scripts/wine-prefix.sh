@@ -18,4 +18,8 @@ bash "$(dirname "$0")/new-wine-prefix.sh" "$root/template"
 # the crashed program with exit code 0, which would pass for a success.
 WINEPREFIX="$root/template" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
   /v Debugger /t REG_SZ /d "" /f >/dev/null
+# The tests' displays have no window manager: Wine would wait 2 s for one at
+# every window that hides (and closes), for the manager to withdraw it.
+# Unmanaged, its windows are placed and drawn as before, and nothing waits.
+WINEPREFIX="$root/template" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
 WINEPREFIX="$root/template" wineserver -w

@@ -303,8 +303,7 @@ std::vector<std::string> CuesOf(wxWindow* control)
 
 // The window in one of its states, for the rows of keys: ready as it opens,
 // installing (for all users, with an elevated copy that waits), or done. One
-// window serves the rows of its state until one closes it (a window takes
-// Wine two seconds to close without a window manager), each row starting
+// window serves the rows of its state until one closes it, each row starting
 // from the window as it reached its state.
 class cWindowInState
 {
@@ -1174,8 +1173,7 @@ TEST_F(Window, TheStateAloneDecidesWhatAPressDoes)
                      std::to_string(static_cast<int>(c.input)));
         faults::Reset();
         bool destroyed = false;
-        // Not shown: the state, not the screen, decides, and a window that
-        // hides again waits for a window manager, which Xvfb has none of.
+        // Not shown: the state, not the screen, decides.
         auto* frame = new cFrame();
         frame->Bind(wxEVT_DESTROY,
                     [&destroyed, frame](wxWindowDestroyEvent& event)
