@@ -41,7 +41,8 @@ cFrame::cFrame()
       m_usbDriverBox(nullptr), m_desktopIconBox(nullptr), m_allUsersBox(nullptr), m_statusMark(nullptr),
       m_statusMarkAccessible(nullptr), m_statusText(nullptr), m_statusTextAccessible(nullptr),
       m_actionButton(nullptr), m_actionButtonAccessible(nullptr), m_failureReason(nullptr),
-      m_state(eState::kReady), m_colours(WindowColours()), m_markColour(&sWindowColours::accent)
+      m_state(eState::kReady), m_colours(WindowColours()), m_markColour(&sWindowColours::accent),
+      m_keyWithAlt(false)
 {
     SetIcon(wxIcon("MAINICON", wxBITMAP_TYPE_ICO_RESOURCE, -1, -1));
     SetBackgroundColour(m_colours.background);
@@ -312,7 +313,10 @@ void cFrame::OnCharHook(wxKeyEvent& event)
         Close(false); // a close request, which is refused while installing
     else if (key == WXK_ALT)
     {
-        // Alt alone shows the cues, and goes on to the system as ever.
+        // Alt alone shows the cues, and goes on to the system as ever. Held
+        // down, it repeats: only its first press begins a new one.
+        if (!event.IsAutoRepeat())
+            m_keyWithAlt = false;
         ShowAccessKeys(this);
         event.Skip();
     }
@@ -334,6 +338,7 @@ bool cFrame::PressAccessKey(const wxKeyEvent& event)
     if (AccessKeyOf(m_actionButton->GetLabel()) == letter && m_actionButton->IsEnabled())
     {
         ShowFocusCues(this);
+        m_keyWithAlt = event.AltDown();
         m_actionButton->SetFocus();
         PressActionButton();
         return true;
@@ -342,6 +347,7 @@ bool cFrame::PressAccessKey(const wxKeyEvent& event)
         if (option->GetAccessKey() == letter && option->IsEnabled())
         {
             ShowFocusCues(this);
+            m_keyWithAlt = event.AltDown();
             option->Press();
             return true;
         }
@@ -400,6 +406,15 @@ bool cFrame::MSWHandleMessage(WXLRESULT* result, WXUINT message, WXWPARAM wParam
 {
     if (message == WM_NOTIFY && HideFocusRectangle(lParam, result))
         return true;
+    // The system saw Alt alone, for the key with it was ours (PressAccessKey),
+    // and would enter its menu mode now, where Escape and the next keys only
+    // leave the menu; after Alt with another key it enters none.
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && lParam == 0 && m_keyWithAlt)
+    {
+        m_keyWithAlt = false;
+        *result = 0;
+        return true;
+    }
     // Turning high contrast on or off changes the system's colours and says
     // so with both; each may come alone too.
     if (message == WM_SYSCOLORCHANGE || message == WM_SETTINGCHANGE)

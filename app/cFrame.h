@@ -79,4 +79,6 @@ private:
     sWindowColours m_colours;
     // Which of the colours the status mark shows: the accent before a result.
     wxColour sWindowColours::*m_markColour;
+    // An access key was pressed with Alt since Alt went down.
+    bool m_keyWithAlt;
 };

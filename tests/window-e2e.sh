@@ -8,9 +8,12 @@
 # took the keyboard; VELK_NEW_REFERENCES=1 writes them anew from this build).
 # FAULTY_INSTALLER is the test build's, whose VELK_FAULT modes answer as
 # Windows would where Wine cannot (docs/testing.md).
-# Usage: window-e2e.sh INSTALLER PROBE APP_INPUT SHOT_DIR FAULTY_INSTALLER
+# Usage: window-e2e.sh INSTALLER PROBE APP_INPUT SHOT_DIR FAULTY_INSTALLER [SCENARIO...]
+# Each scenario (a function scenario_NAME below) starts from a prefix of its
+# own; without SCENARIO, all of them run, in their order here.
 set -euo pipefail
 installer=$1 probe=$2 app=$3 shots=$4 faulty=$5
+shift 5
 references=$(dirname "$0")/reference
 source "$(dirname "$0")/../scripts/wine-env.sh"
 source "$(dirname "$0")/../scripts/facts.sh"
@@ -280,400 +283,438 @@ press_enter() { # Enter, with the keyboard's focus in the installer's window
   xdotool search --name "$VELK_TITLE" windowfocus --sync key Return
 }
 
-echo "== current user, defaults; command-line switches without -installglobal change nothing"
-new_prefix current-user
-start_installer -usbdriver -desktopicon
-read_window
-[ "$(child 9 | cut -d' ' -f5-)" = "enabled Install" ] || fail "button: $(child 9)"
-[[ "$window" == *"closeButton=enabled"* ]] || fail "close button greyed before installing"
-no_reason
-opened=$(echo "$window" | sed -n 's/^client //p')
-click 9
-wait_status "Installation complete."
-shot current-user-complete 0 144 32
-no_reason
-[ "$(echo "$window" | sed -n 's/^client //p')" = "$opened" ] || fail "the window changed its size after a success"
-for i in 1 2 3 5; do [ "$(child $i | cut -d' ' -f5)" = disabled ] || fail "option $i enabled after installing"; done
-finish_with_exit
-cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
-[ -f "$VELK_USER_START_MENU" ] || fail "per-user Start-menu shortcut"
-[ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
-[ ! -e "$VELK_SYSTEM_TEMP/$VELK_STANDIN_LOG_FILE" ] || fail "driver setup ran"
-[ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed for all users"
-[ ! -s "$out" ] || fail "unexpected output: $(cat "$out")"
+scenario_current_user() {
+  echo "== current user, defaults; command-line switches without -installglobal change nothing"
+  new_prefix current-user
+  start_installer -usbdriver -desktopicon
+  read_window
+  [ "$(child 9 | cut -d' ' -f5-)" = "enabled Install" ] || fail "button: $(child 9)"
+  [[ "$window" == *"closeButton=enabled"* ]] || fail "close button greyed before installing"
+  no_reason
+  opened=$(echo "$window" | sed -n 's/^client //p')
+  click 9
+  wait_status "Installation complete."
+  shot current-user-complete 0 144 32
+  no_reason
+  [ "$(echo "$window" | sed -n 's/^client //p')" = "$opened" ] || fail "the window changed its size after a success"
+  for i in 1 2 3 5; do [ "$(child $i | cut -d' ' -f5)" = disabled ] || fail "option $i enabled after installing"; done
+  finish_with_exit
+  cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+  [ -f "$VELK_USER_START_MENU" ] || fail "per-user Start-menu shortcut"
+  [ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
+  [ ! -e "$VELK_SYSTEM_TEMP/$VELK_STANDIN_LOG_FILE" ] || fail "driver setup ran"
+  [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed for all users"
+  [ ! -s "$out" ] || fail "unexpected output: $(cat "$out")"
+}
 
-echo "== the keyboard alone: Enter installs with the shown defaults, Enter again exits"
-new_prefix keyboard
-start_installer
-read_window
-press_enter
-wait_status "Installation complete."
-press_enter
-installer_ends "Enter on Exit"
-cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
-[ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
+scenario_keyboard() {
+  echo "== the keyboard alone: Enter installs with the shown defaults, Enter again exits"
+  new_prefix keyboard
+  start_installer
+  read_window
+  press_enter
+  wait_status "Installation complete."
+  press_enter
+  installer_ends "Enter on Exit"
+  cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+  [ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
+}
 
-echo "== current user, no desktop icon, with the driver setup (clicks on a box and a description)"
-# Wine runs every program elevated, so the installer runs the driver setup
-# step itself; and Wine keeps no access list on a file, so it cannot make the
-# driver setup's folder admin-only. That failure of the step fails the
-# installation, with the application and its shortcut in place.
-new_prefix current-user-driver
-start_installer
-read_window
-click 1
-click 6
-click 9
-read -r _ _ _ before_bottom _ <<<"$(echo "$window" | sed -n 's/^client //p')"
-wait_status "Installation failed."
-expect_reason "The USB driver setup was not started: its folder \"C:\windows\temp\VELK-360-" \
-  'cause: check "C:\\windows\\temp\\VELK-360-'
-read -r _ _ _ after_bottom _ <<<"$(echo "$window" | sed -n 's/^client //p')"
-[ "$after_bottom" -gt "$before_bottom" ] || fail "the window did not grow to show the reason"
-shot current-user-driver-failed 160 0 0
-finish_with_exit
-[ "$(tr -d '\r' <"$out")" = "Unable to write to temp directory" ] || fail "standard output: '$(cat "$out")'"
-[ -f "$VELK_USER_PROGRAM" ] || fail "per-user program file"
-[ ! -e "$VELK_USER_DESKTOP" ] || fail "desktop shortcut although unchecked"
-[ ! -e "$VELK_SYSTEM_TEMP/$VELK_STANDIN_LOG_FILE" ] || fail "a driver setup ran"
-compgen -G "$VELK_SYSTEM_TEMP/$VELK_UNIQUE_PREFIX*" >/dev/null && fail "the driver setup's folder was left behind"
+scenario_current_user_driver() {
+  echo "== current user, no desktop icon, with the driver setup (clicks on a box and a description)"
+  # Wine runs every program elevated, so the installer runs the driver setup
+  # step itself; and Wine keeps no access list on a file, so it cannot make the
+  # driver setup's folder admin-only. That failure of the step fails the
+  # installation, with the application and its shortcut in place.
+  new_prefix current-user-driver
+  start_installer
+  read_window
+  click 1
+  click 6
+  click 9
+  read -r _ _ _ before_bottom _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  wait_status "Installation failed."
+  expect_reason "The USB driver setup was not started: its folder \"C:\windows\temp\VELK-360-" \
+    'cause: check "C:\\windows\\temp\\VELK-360-'
+  read -r _ _ _ after_bottom _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  [ "$after_bottom" -gt "$before_bottom" ] || fail "the window did not grow to show the reason"
+  shot current-user-driver-failed 160 0 0
+  finish_with_exit
+  [ "$(tr -d '\r' <"$out")" = "Unable to write to temp directory" ] || fail "standard output: '$(cat "$out")'"
+  [ -f "$VELK_USER_PROGRAM" ] || fail "per-user program file"
+  [ ! -e "$VELK_USER_DESKTOP" ] || fail "desktop shortcut although unchecked"
+  [ ! -e "$VELK_SYSTEM_TEMP/$VELK_STANDIN_LOG_FILE" ] || fail "a driver setup ran"
+  ! compgen -G "$VELK_SYSTEM_TEMP/$VELK_UNIQUE_PREFIX*" >/dev/null || fail "the driver setup's folder was left behind"
+}
 
-echo "== all users, through the elevated re-launch"
-new_prefix all-users
-start_installer
-read_window
-click 3
-no_reason
-click 9
-wait_status "Installation complete."
-shot all-users-complete 0 144 32
-no_reason
-finish_with_exit
-cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
-[ -f "$VELK_ALL_START_MENU" ] || fail "common Start-menu shortcut"
-[ -f "$VELK_ALL_DESKTOP" ] || fail "public desktop shortcut"
-[ ! -e "$VELK_USER_PROGRAM" ] || fail "installed for the current user"
+scenario_all_users() {
+  echo "== all users, through the elevated re-launch"
+  new_prefix all-users
+  start_installer
+  read_window
+  click 3
+  no_reason
+  click 9
+  wait_status "Installation complete."
+  shot all-users-complete 0 144 32
+  no_reason
+  finish_with_exit
+  cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
+  [ -f "$VELK_ALL_START_MENU" ] || fail "common Start-menu shortcut"
+  [ -f "$VELK_ALL_DESKTOP" ] || fail "public desktop shortcut"
+  [ ! -e "$VELK_USER_PROGRAM" ] || fail "installed for the current user"
+}
 
-echo "== all users, but the shell cannot start the installer again: no error box, the failure at once"
-# Wine lets the running installer's file be removed, as Windows does not; the
-# shell then cannot find it for the elevated copy, as on Windows when it cannot
-# use the installer's path. Without asking for no error UI the shell would
-# show a box, and the window would wait behind it in "Installing...".
-new_prefix relaunch-failure
-copy="$WINEPREFIX/drive_c/VELK-360-Setup-copy.exe"
-cp "$installer" "$copy"
-start_installer --from "$copy"
-read_window
-rm "$copy"
-click 3
-click 9
-wait_status "Installation failed."
-# The shell's own answer, in the system's words, with the installer's path.
-expect_reason "" 'cause: elevate "C:\\VELK-360-Setup-copy.exe": Win32 error '
-[[ "$(reason)" == *'"C:\VELK-360-Setup-copy.exe": '* ]] || fail "reason: '$(reason)'"
-finish_with_exit
-[ "$(tr -d '\r' <"$out")" = "Unable to switch to admin rights" ] || fail "standard output: '$(cat "$out")'"
-[ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed all the same"
+scenario_relaunch_failure() {
+  echo "== all users, but the shell cannot start the installer again: no error box, the failure at once"
+  # Wine lets the running installer's file be removed, as Windows does not; the
+  # shell then cannot find it for the elevated copy, as on Windows when it cannot
+  # use the installer's path. Without asking for no error UI the shell would
+  # show a box, and the window would wait behind it in "Installing...".
+  new_prefix relaunch-failure
+  copy="$WINEPREFIX/drive_c/VELK-360-Setup-copy.exe"
+  cp "$installer" "$copy"
+  start_installer --from "$copy"
+  read_window
+  rm "$copy"
+  click 3
+  click 9
+  wait_status "Installation failed."
+  # The shell's own answer, in the system's words, with the installer's path.
+  expect_reason "" 'cause: elevate "C:\\VELK-360-Setup-copy.exe": Win32 error '
+  [[ "$(reason)" == *'"C:\VELK-360-Setup-copy.exe": '* ]] || fail "reason: '$(reason)'"
+  finish_with_exit
+  [ "$(tr -d '\r' <"$out")" = "Unable to switch to admin rights" ] || fail "standard output: '$(cat "$out")'"
+  [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed all the same"
+}
 
-echo "== all users, started through a link to its folder that a program of the user re-points meanwhile"
-# A downloads folder that its user made a link (here a Unix symbolic link,
-# which Wine shows as a junction): while the window is open, it is pointed at
-# a folder with another program of the installer's name, which installs
-# nothing. The re-launch starts the file that runs, named by its handle.
-new_prefix relaunch-link
-public="$WINEPREFIX/drive_c/users/Public"
-mkdir -p "$public/real" "$public/decoy"
-cp "$installer" "$public/real/VELK-360-Setup.exe"
-cp "$probe" "$public/decoy/VELK-360-Setup.exe"
-ln -s "$public/real" "$public/Downloads"
-start_installer --from "$public/Downloads/VELK-360-Setup.exe"
-read_window
-ln -sfn "$public/decoy" "$public/Downloads"
-click 3
-click 9
-wait_status "Installation complete."
-finish_with_exit
-cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
+scenario_relaunch_link() {
+  echo "== all users, started through a link to its folder that a program of the user re-points meanwhile"
+  # A downloads folder that its user made a link (here a Unix symbolic link,
+  # which Wine shows as a junction): while the window is open, it is pointed at
+  # a folder with another program of the installer's name, which installs
+  # nothing. The re-launch starts the file that runs, named by its handle.
+  new_prefix relaunch-link
+  public="$WINEPREFIX/drive_c/users/Public"
+  mkdir -p "$public/real" "$public/decoy"
+  cp "$installer" "$public/real/VELK-360-Setup.exe"
+  cp "$probe" "$public/decoy/VELK-360-Setup.exe"
+  ln -s "$public/real" "$public/Downloads"
+  start_installer --from "$public/Downloads/VELK-360-Setup.exe"
+  read_window
+  ln -sfn "$public/decoy" "$public/Downloads"
+  click 3
+  click 9
+  wait_status "Installation complete."
+  finish_with_exit
+  cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
+}
 
-echo "== a failure: a file stands where the per-user programs folder must be; its reason wraps in the window"
-new_prefix failure
-mkdir -p "$(dirname "$(dirname "$(dirname "$VELK_USER_PROGRAM")")")"
-echo "in the way" >"$(dirname "$(dirname "$VELK_USER_PROGRAM")")"
-start_installer
-read_window
-read -r opened_left _ opened_right _ <<<"$(echo "$window" | sed -n 's/^client //p')"
-click 9
-wait_status "Installation failed."
-expect_reason '"C:\users\' 'cause: open "C:\\users\\'
-[[ "$(reason)" == *'Programs" is not a folder, but the installer needs a folder of that name.'* ]] ||
-  fail "reason: '$(reason)'"
-read -r left _ right _ <<<"$(echo "$window" | sed -n 's/^client //p')"
-[ "$left $right" = "$opened_left $opened_right" ] ||
-  fail "the window's width changed: $opened_left $opened_right, then $left $right"
-only_children_drawn failure-layout
-shot failure 160 0 0
-[ "$(child 7 | cut -d' ' -f6-)" = "X" ] || fail "mark: $(child 7)"
-finish_with_exit
-[ "$(tr -d '\r' <"$out")" = "Unable to create target folder" ] || fail "standard output: '$(cat "$out")'"
+scenario_failure() {
+  echo "== a failure: a file stands where the per-user programs folder must be; its reason wraps in the window"
+  new_prefix failure
+  mkdir -p "$(dirname "$(dirname "$(dirname "$VELK_USER_PROGRAM")")")"
+  echo "in the way" >"$(dirname "$(dirname "$VELK_USER_PROGRAM")")"
+  start_installer
+  read_window
+  read -r opened_left _ opened_right _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  click 9
+  wait_status "Installation failed."
+  expect_reason '"C:\users\' 'cause: open "C:\\users\\'
+  [[ "$(reason)" == *'Programs" is not a folder, but the installer needs a folder of that name.'* ]] ||
+    fail "reason: '$(reason)'"
+  read -r left _ right _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  [ "$left $right" = "$opened_left $opened_right" ] ||
+    fail "the window's width changed: $opened_left $opened_right, then $left $right"
+  only_children_drawn failure-layout
+  shot failure 160 0 0
+  [ "$(child 7 | cut -d' ' -f6-)" = "X" ] || fail "mark: $(child 7)"
+  finish_with_exit
+  [ "$(tr -d '\r' <"$out")" = "Unable to create target folder" ] || fail "standard output: '$(cat "$out")'"
+}
 
-echo "== BM_CLICK that another program posts to the button while installing starts no second installation"
-# The system's button clicks for BM_CLICK even while it is locked; the
-# window's state decides. The elevated copy fails (a file stands where the
-# machine's program folder must be): one installation, one failure line.
-new_prefix posted-clicks
-mkdir -p "$(dirname "$(dirname "$VELK_ALL_PROGRAM")")"
-echo "in the way" >"$(dirname "$VELK_ALL_PROGRAM")"
-start_installer
-read_window
-click 3
-posted=$(wine "$probe" "$VELK_TITLE" 30000 --post-clicks 9 | tr -d '\r')
-[[ "$posted" =~ ^posted\ ([1-9][0-9]*)\ while\ locked$ ]] || fail "no BM_CLICK posted while installing: $posted"
-wait_status "Installation failed."
-# A second installation would end about when the first did.
-sleep 2
-[ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
-read_window
-finish_with_exit
+scenario_posted_clicks() {
+  echo "== BM_CLICK that another program posts to the button while installing starts no second installation"
+  # The system's button clicks for BM_CLICK even while it is locked; the
+  # window's state decides. The elevated copy fails (a file stands where the
+  # machine's program folder must be): one installation, one failure line.
+  new_prefix posted-clicks
+  mkdir -p "$(dirname "$(dirname "$VELK_ALL_PROGRAM")")"
+  echo "in the way" >"$(dirname "$VELK_ALL_PROGRAM")"
+  start_installer
+  read_window
+  click 3
+  posted=$(wine "$probe" "$VELK_TITLE" 30000 --post-clicks 9 | tr -d '\r')
+  [[ "$posted" =~ ^posted\ ([1-9][0-9]*)\ while\ locked$ ]] || fail "no BM_CLICK posted while installing: $posted"
+  wait_status "Installation failed."
+  # A second installation would end about when the first did.
+  sleep 2
+  [ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
+  read_window
+  finish_with_exit
+}
 
-echo "== the mouse alone: the options look as before the window took the keyboard, clicked or locked"
-new_prefix mouse-pixels
-start_installer
-read_window
-options_as_before opened
-button_without_focus_rectangle "$shots/screen.png"
-click 1
-click 3
-click 6
-options_as_before clicked
-click 9
-wait_status "Installation failed."
-options_as_before finished
-button_without_focus_rectangle "$shots/screen.png"
-finish_with_exit
-[ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
+scenario_mouse_pixels() {
+  echo "== the mouse alone: the options look as before the window took the keyboard, clicked or locked"
+  new_prefix mouse-pixels
+  start_installer
+  read_window
+  options_as_before opened
+  button_without_focus_rectangle "$shots/screen.png"
+  click 1
+  click 3
+  click 6
+  options_as_before clicked
+  click 9
+  wait_status "Installation failed."
+  options_as_before finished
+  button_without_focus_rectangle "$shots/screen.png"
+  finish_with_exit
+  [ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
+}
 
-echo "== the keyboard alone: all users, the driver, no desktop icon; a screen reader follows every step"
-# Tab from the button goes round to the first option; Space and the arrow
-# keys set the options; Enter installs. Under Wine the elevated copy runs the
-# driver setup step and fails it (see above), which fails the installation.
-new_prefix keyboard-options
-start_installer
-read_window --access
-[ "$(focus)" = 9 ] || fail "the window opens with the focus on child $(focus)"
-for i in 1 2 3 5; do [[ "$(access $i)" == *"cues=hidden"* ]] || fail "focus cues before a key: $(access $i)"; done
-expect_access 0 "role=[text] name=[$VELK_TITLE] state=[readonly]"
-expect_access 1 "role=[check box] name=[Create desktop icon] state=[checked focusable] description=[] action=[Uncheck]"
-expect_access 2 "role=[radio button] name=[Install for current user only] state=[checked focusable]"
-expect_access 3 "role=[radio button] name=[Install for all users] state=[focusable] description=[Requires admin rights during initial installation as well as installation of updates.] action=[Check]"
-expect_access 5 "role=[check box] name=[Install FTDI USB driver] state=[focusable] description=[Requires admin rights. Only"
-expect_access 7 "role=[text] name=[] state=[readonly]"
-expect_access 9 "role=[push button] name=[Install] state=[focused default focusable] description=[] action=[Press] shortcut=[Alt+I] cues=hidden keys=hidden"
-# A description is read as its option's, and is a text that takes no focus.
-for i in 4 6; do
-  [[ "$(access $i)" == "role=[text] name=[Requires admin rights"*"state=[readonly] description=[]"* ]] ||
-    fail "a description reads: $(access $i)"
-done
-import -window root "$shots/keyboard-opened.png"
-button_without_focus_rectangle "$shots/keyboard-opened.png"
-listen_events
-press Tab
-wait_access 1 1 "state=[focused checked focusable]"
-press space
-wait_access 1 1 "state=[focused focusable] description=[] action=[Check] shortcut=[Alt+D] cues=shown keys=hidden"
-press Tab
-wait_access 2 2 "state=[focused checked focusable]"
-press Down
-wait_access 3 3 "state=[focused checked focusable]"
-wait_access 3 2 "state=[focusable]"
-press Tab
-wait_access 5 5 "state=[focused focusable]"
-press space
-wait_access 5 5 "state=[focused checked focusable]"
-options_with_cue clicked 5
-press shift+Tab
-wait_access 3 3 "state=[focused checked focusable]"
-press Tab
-wait_access 5 5 "state=[focused checked focusable]"
-stop_events
-for heard_event in "focus 1" "statechange 1" "focus 2" "focus 3" "statechange 3" "statechange 2" "focus 5" \
-  "statechange 5"; do
-  heard $heard_event
-done
-# The keyboard in use: the button shows its focus rectangle when Tab reaches it.
-press Tab
-wait_access 9 9 "cues=shown"
-for _ in $(seq 1 50); do
-  import -window root "$shots/keyboard-button.png"
-  dots=$(focus_dots "$shots/keyboard-button.png")
-  [ "$dots" -gt 20 ] && break
-  sleep 0.2
-done
-[ "$dots" -gt 20 ] || fail "no focus rectangle on the button after Tab ($dots dots): $shots/keyboard-button.png"
-# Installing, the focus rests on the status ("Installing..."), then on the
-# button, which tells the result and its reason; a reader hears both moves.
-listen_events
-press Return
-wait_status "Installation failed."
-stop_events
-heard focus 8
-heard focus 9
-read_window --access
-[ "$(focus)" = 9 ] || fail "the result shows with the focus on child $(focus)"
-expect_access 7 "role=[text] name=[Failed]"
-expect_access 8 "role=[text] name=[Installation failed.] state=[readonly] description=[The USB driver setup"
-expect_access 9 "role=[push button] name=[Exit] state=[focused default focusable] description=[Installation failed. The USB driver setup was not started"
-# The elevated copy's own failure and cause, back through its report channel.
-expect_reason "The USB driver setup was not started: its folder \"C:\windows\temp\VELK-360-" \
-  'cause: the elevated installer failed with "Unable to write to temp directory": check "C:\\windows\\temp\\VELK-360-'
-shot all-users-driver-failed 160 0 0
-for i in 1 2 3 5; do [[ "$(access $i)" == *"state=[unavailable"* ]] || fail "option $i not locked: $(access $i)"; done
-press Return
-installer_ends "Enter on Exit"
-[ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
-cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
-[ ! -e "$VELK_ALL_DESKTOP" ] || fail "public desktop shortcut although unchecked"
-[ ! -e "$VELK_USER_PROGRAM" ] || fail "installed for the current user"
-
-echo "== access keys: Alt with each option's letter, in a fresh window, changes that option alone"
-# Escape closes each of these windows, which installed nothing.
-new_prefix access-keys
-for row in "d 1 - checked - -" "c 2 checked checked - -" "a 3 checked - checked -" "u 5 checked checked - checked"; do
-  read -r letter option expected <<<"$row"
+scenario_keyboard_options() {
+  echo "== the keyboard alone: all users, the driver, no desktop icon; a screen reader follows every step"
+  # Tab from the button goes round to the first option; Space and the arrow
+  # keys set the options; Enter installs. Under Wine the elevated copy runs the
+  # driver setup step and fails it (see above), which fails the installation.
+  new_prefix keyboard-options
   start_installer
   read_window --access
-  [ "$(options_read)" = "checked checked - -" ] || fail "a fresh window's options: $(options_read)"
-  press "alt+$letter"
-  wait_access "$option" "$option" "keys=shown"
-  [ "$(options_read)" = "$expected" ] || fail "Alt+$letter: the options read $(options_read), not $expected"
-  press Escape
-  installer_ends "Escape in a window that installs nothing"
-done
-[ ! -e "$VELK_USER_PROGRAM" ] && [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed by a key that only sets an option"
-
-echo "== Alt alone shows the focus cues and the access keys; Alt+I installs, Alt+X leaves"
-start_installer
-read_window
-press alt
-wait_access 9 9 "cues=shown keys=shown"
-[ "$(child 9 | cut -d' ' -f5-)" = "enabled &Install" ] || fail "the button underlines no key: $(child 9)"
-for i in 1 2 3 5; do [[ "$(access $i)" == *"cues=shown keys=shown"* ]] || fail "no cues after Alt: $(access $i)"; done
-press alt+i
-wait_status "Installation complete."
-press alt+x
-installer_ends "Alt+X on Exit"
-cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
-
-echo "== Escape is refused while an installation runs (another one holds the lock), and closes the finished window"
-new_prefix escape
-wine "$probe" --hold "$VELK_LOCK_NAME" 'C:\stop-holding' >"$WINEPREFIX/holder.txt" &
-holder_pid=$!
-for _ in $(seq 1 100); do
-  grep -q holding "$WINEPREFIX/holder.txt" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q holding "$WINEPREFIX/holder.txt" || fail "the lock was not taken: $(cat "$WINEPREFIX/holder.txt")"
-start_installer
-read_window
-click 9
-for _ in $(seq 1 100); do
-  read_window
-  [ "$(child 8 | cut -d' ' -f6-)" = "Installing..." ] && break
-  sleep 0.1
-done
-press Escape
-sleep 1
-kill -0 "$installer_pid" 2>/dev/null || fail "Escape ended the installer while it installed"
-read_window
-[ "$(child 8 | cut -d' ' -f6-)" = "Installing..." ] || fail "not installing after Escape: $(child 8)"
-touch "$WINEPREFIX/drive_c/stop-holding"
-wait "$holder_pid" || fail "the lock's holder failed"
-wait_status "Installation complete."
-press Escape
-installer_ends "Escape on the finished window"
-cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
-
-echo "== high contrast: the window in the system's colours (white on black); without it, in its own"
-# Wine always reports high contrast off: the test build's mode +highcontrast
-# answers it on. The scheme's colours are read when the prefix starts.
-new_prefix high-contrast
-for colour in "Window 0 0 0" "WindowText 255 255 255" "Hilight 0 255 255" "GrayText 0 255 0"; do
-  read -r name rgb <<<"$colour"
-  wine reg add 'HKCU\Control Panel\Colors' /v "$name" /t REG_SZ /d "$rgb" /f >/dev/null
-done
-wineserver -w
-for row in "+highcontrast #000000 #FFFFFF #00FFFF" "none #FFFFFF #000000 #00901F"; do
-  read -r mode background text accent <<<"$row"
-  if [ "$mode" = none ]; then
-    start_installer
-  else
-    export VELK_FAULT=$mode
-    start_installer --from "$faulty"
-    unset VELK_FAULT
-  fi
-  read_window
-  read -r cl ct _ _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  [ "$(focus)" = 9 ] || fail "the window opens with the focus on child $(focus)"
+  for i in 1 2 3 5; do [[ "$(access $i)" == *"cues=hidden"* ]] || fail "focus cues before a key: $(access $i)"; done
+  expect_access 0 "role=[text] name=[$VELK_TITLE] state=[readonly]"
+  expect_access 1 "role=[check box] name=[Create desktop icon] state=[checked focusable] description=[] action=[Uncheck]"
+  expect_access 2 "role=[radio button] name=[Install for current user only] state=[checked focusable]"
+  expect_access 3 "role=[radio button] name=[Install for all users] state=[focusable] description=[Requires admin rights during initial installation as well as installation of updates.] action=[Check]"
+  expect_access 5 "role=[check box] name=[Install FTDI USB driver] state=[focusable] description=[Requires admin rights. Only"
+  expect_access 7 "role=[text] name=[] state=[readonly]"
+  expect_access 9 "role=[push button] name=[Install] state=[focused default focusable] description=[] action=[Press] shortcut=[Alt+I] cues=hidden keys=hidden"
+  # A description is read as its option's, and is a text that takes no focus.
+  for i in 4 6; do
+    [[ "$(access $i)" == "role=[text] name=[Requires admin rights"*"state=[readonly] description=[]"* ]] ||
+      fail "a description reads: $(access $i)"
+  done
+  import -window root "$shots/keyboard-opened.png"
+  button_without_focus_rectangle "$shots/keyboard-opened.png"
+  listen_events
+  press Tab
+  wait_access 1 1 "state=[focused checked focusable]"
+  press space
+  wait_access 1 1 "state=[focused focusable] description=[] action=[Check] shortcut=[Alt+D] cues=shown keys=hidden"
+  press Tab
+  wait_access 2 2 "state=[focused checked focusable]"
+  press Down
+  wait_access 3 3 "state=[focused checked focusable]"
+  wait_access 3 2 "state=[focusable]"
+  press Tab
+  wait_access 5 5 "state=[focused focusable]"
+  press space
+  wait_access 5 5 "state=[focused checked focusable]"
+  options_with_cue clicked 5
+  press shift+Tab
+  wait_access 3 3 "state=[focused checked focusable]"
+  press Tab
+  wait_access 5 5 "state=[focused checked focusable]"
+  stop_events
+  for heard_event in "focus 1" "statechange 1" "focus 2" "focus 3" "statechange 3" "statechange 2" "focus 5" \
+    "statechange 5"; do
+    heard $heard_event
+  done
+  # The keyboard in use: the button shows its focus rectangle when Tab reaches it.
+  press Tab
+  wait_access 9 9 "cues=shown"
   for _ in $(seq 1 50); do
-    import -window root "$shots/colours.png"
-    shows_colour 1 "$shots/colours.png" "$accent" && break
+    import -window root "$shots/keyboard-button.png"
+    dots=$(focus_dots "$shots/keyboard-button.png")
+    [ "$dots" -gt 20 ] && break
     sleep 0.2
   done
-  cp "$shots/colours.png" "$shots/colours-$mode.png"
-  file="$shots/colours-$mode.png"
-  [ "$(convert "$file" -format "%[hex:p{$((cl + 3)),$((ct + 3))}]" info:)" = "${background#\#}" ] ||
-    fail "$mode: the background is not $background: $file"
-  for i in 0 1 5 6; do shows_colour $i "$file" "$text" || fail "$mode: child $i shows no $text: $file"; done
-  shows_colour 1 "$file" "$accent" || fail "$mode: the checked icon shows no $accent: $file"
+  [ "$dots" -gt 20 ] || fail "no focus rectangle on the button after Tab ($dots dots): $shots/keyboard-button.png"
+  # Installing, the focus rests on the status ("Installing..."), then on the
+  # button, which tells the result and its reason; a reader hears both moves.
+  listen_events
+  press Return
+  wait_status "Installation failed."
+  stop_events
+  heard focus 8
+  heard focus 9
+  read_window --access
+  [ "$(focus)" = 9 ] || fail "the result shows with the focus on child $(focus)"
+  expect_access 7 "role=[text] name=[Failed]"
+  expect_access 8 "role=[text] name=[Installation failed.] state=[readonly] description=[The USB driver setup"
+  expect_access 9 "role=[push button] name=[Exit] state=[focused default focusable] description=[Installation failed. The USB driver setup was not started"
+  # The elevated copy's own failure and cause, back through its report channel.
+  expect_reason "The USB driver setup was not started: its folder \"C:\windows\temp\VELK-360-" \
+    'cause: the elevated installer failed with "Unable to write to temp directory": check "C:\\windows\\temp\\VELK-360-'
+  shot all-users-driver-failed 160 0 0
+  for i in 1 2 3 5; do [[ "$(access $i)" == *"state=[unavailable"* ]] || fail "option $i not locked: $(access $i)"; done
+  press Return
+  installer_ends "Enter on Exit"
+  [ "$(tr -d '\r' <"$out")" = "Installation process failed" ] || fail "standard output: '$(cat "$out")'"
+  cmp "$VELK_ALL_PROGRAM" "$app" || fail "machine-wide program file"
+  [ ! -e "$VELK_ALL_DESKTOP" ] || fail "public desktop shortcut although unchecked"
+  [ ! -e "$VELK_USER_PROGRAM" ] || fail "installed for the current user"
+}
+
+scenario_access_keys() {
+  echo "== access keys: Alt with each option's letter, in a fresh window, changes that option alone"
+  # Escape closes each of these windows, which installed nothing.
+  new_prefix access-keys
+  for row in "d 1 - checked - -" "c 2 checked checked - -" "a 3 checked - checked -" "u 5 checked checked - checked"; do
+    read -r letter option expected <<<"$row"
+    start_installer
+    read_window --access
+    [ "$(options_read)" = "checked checked - -" ] || fail "a fresh window's options: $(options_read)"
+    press "alt+$letter"
+    wait_access "$option" "$option" "keys=shown"
+    [ "$(options_read)" = "$expected" ] || fail "Alt+$letter: the options read $(options_read), not $expected"
+    press Escape
+    installer_ends "Escape in a window that installs nothing"
+  done
+  [ ! -e "$VELK_USER_PROGRAM" ] && [ ! -e "$VELK_ALL_PROGRAM" ] || fail "installed by a key that only sets an option"
+
+  echo "== Alt alone shows the focus cues and the access keys; Alt+I installs, Alt+X leaves"
+  start_installer
+  read_window
+  press alt
+  wait_access 9 9 "cues=shown keys=shown"
+  [ "$(child 9 | cut -d' ' -f5-)" = "enabled &Install" ] || fail "the button underlines no key: $(child 9)"
+  for i in 1 2 3 5; do [[ "$(access $i)" == *"cues=shown keys=shown"* ]] || fail "no cues after Alt: $(access $i)"; done
+  press alt+i
+  wait_status "Installation complete."
+  press alt+x
+  installer_ends "Alt+X on Exit"
+  cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+}
+
+scenario_escape() {
+  echo "== Escape is refused while an installation runs (another one holds the lock), and closes the finished window"
+  new_prefix escape
+  wine "$probe" --hold "$VELK_LOCK_NAME" 'C:\stop-holding' >"$WINEPREFIX/holder.txt" &
+  holder_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q holding "$WINEPREFIX/holder.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q holding "$WINEPREFIX/holder.txt" || fail "the lock was not taken: $(cat "$WINEPREFIX/holder.txt")"
+  start_installer
+  read_window
+  click 9
+  for _ in $(seq 1 100); do
+    read_window
+    [ "$(child 8 | cut -d' ' -f6-)" = "Installing..." ] && break
+    sleep 0.1
+  done
   press Escape
-  installer_ends "Escape"
+  sleep 1
+  kill -0 "$installer_pid" 2>/dev/null || fail "Escape ended the installer while it installed"
+  read_window
+  [ "$(child 8 | cut -d' ' -f6-)" = "Installing..." ] || fail "not installing after Escape: $(child 8)"
+  touch "$WINEPREFIX/drive_c/stop-holding"
+  wait "$holder_pid" || fail "the lock's holder failed"
+  wait_status "Installation complete."
+  press Escape
+  installer_ends "Escape on the finished window"
+  cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+}
+
+scenario_high_contrast() {
+  echo "== high contrast: the window in the system's colours (white on black); without it, in its own"
+  # Wine always reports high contrast off: the test build's mode +highcontrast
+  # answers it on. The scheme's colours are read when the prefix starts.
+  new_prefix high-contrast
+  for colour in "Window 0 0 0" "WindowText 255 255 255" "Hilight 0 255 255" "GrayText 0 255 0"; do
+    read -r name rgb <<<"$colour"
+    wine reg add 'HKCU\Control Panel\Colors' /v "$name" /t REG_SZ /d "$rgb" /f >/dev/null
+  done
+  wineserver -w
+  for row in "+highcontrast #000000 #FFFFFF #00FFFF" "none #FFFFFF #000000 #00901F"; do
+    read -r mode background text accent <<<"$row"
+    if [ "$mode" = none ]; then
+      start_installer
+    else
+      export VELK_FAULT=$mode
+      start_installer --from "$faulty"
+      unset VELK_FAULT
+    fi
+    read_window
+    read -r cl ct _ _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+    for _ in $(seq 1 50); do
+      import -window root "$shots/colours.png"
+      shows_colour 1 "$shots/colours.png" "$accent" && break
+      sleep 0.2
+    done
+    cp "$shots/colours.png" "$shots/colours-$mode.png"
+    file="$shots/colours-$mode.png"
+    [ "$(convert "$file" -format "%[hex:p{$((cl + 3)),$((ct + 3))}]" info:)" = "${background#\#}" ] ||
+      fail "$mode: the background is not $background: $file"
+    for i in 0 1 5 6; do shows_colour $i "$file" "$text" || fail "$mode: child $i shows no $text: $file"; done
+    shows_colour 1 "$file" "$accent" || fail "$mode: the checked icon shows no $accent: $file"
+    press Escape
+    installer_ends "Escape"
+  done
+}
+
+scenario_clicks_keep_keys() {
+  echo "== a click on the background, the title or a locked option leaves the keyboard working"
+  new_prefix clicks-keep-keys
+  start_installer
+  read_window
+  read -r cl ct _ _ <<<"$(echo "$window" | sed -n 's/^client //p')"
+  xdotool mousemove $((cl + 3)) $((ct + 3)) click 1
+  read_window
+  [ "$(focus)" = 9 ] || fail "a click on the background moved the focus to child $(focus)"
+  press Tab
+  wait_access 1 1 "state=[focused checked focusable]"
+  click 0
+  press Tab
+  wait_access 2 2 "state=[focused checked focusable]"
+  press Return
+  wait_status "Installation complete."
+  click 1
+  read_window
+  [ "$(focus)" = 9 ] || fail "a click on a locked option moved the focus to child $(focus)"
+  press Return
+  installer_ends "Enter on Exit after a click on a locked option"
+  cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
+}
+
+scenario_dpi() {
+  echo "== a higher resolution enlarges the layout unit and every distance"
+  new_prefix dpi
+  start_installer
+  read_window
+  normal=$window
+  click 9
+  wait_status "Installation complete."
+  finish_with_exit
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+  wineserver -w
+  start_installer
+  read_window
+  large=$window
+  import -window root "$shots/dpi-144.png"
+  click 9
+  wait_status "Installation complete."
+  shot dpi-144-complete 0 144 32
+  finish_with_exit
+  read -r cl _ cr _ <<<"$(echo "$normal" | sed -n 's/^client //p')"
+  read -r cl2 _ cr2 _ <<<"$(echo "$large" | sed -n 's/^client //p')"
+  window=$normal; read -r dl _ <<<"$(child 1)"
+  window=$large; read -r dl2 _ <<<"$(child 1)"
+  ratio=$(( 100 * (cr2 - cl2) / (cr - cl) ))
+  indent=$(( 100 * (dl2 - cl2) / (dl - cl) ))
+  echo "at 144 dpi: window width x$ratio/100, side border x$indent/100"
+  [ "$ratio" -ge 130 ] && [ "$indent" -ge 130 ] || fail "layout did not grow with the resolution"
+}
+
+scenarios=("$@")
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(current-user keyboard current-user-driver all-users relaunch-failure relaunch-link failure posted-clicks mouse-pixels keyboard-options access-keys escape high-contrast clicks-keep-keys dpi)
+for scenario in "${scenarios[@]}"; do
+  declare -F "scenario_${scenario//-/_}" >/dev/null || fail "no scenario $scenario"
+  begun=$SECONDS
+  "scenario_${scenario//-/_}"
+  echo "-- $scenario: $((SECONDS - begun)) s"
 done
-
-echo "== a click on the background, the title or a locked option leaves the keyboard working"
-new_prefix clicks-keep-keys
-start_installer
-read_window
-read -r cl ct _ _ <<<"$(echo "$window" | sed -n 's/^client //p')"
-xdotool mousemove $((cl + 3)) $((ct + 3)) click 1
-read_window
-[ "$(focus)" = 9 ] || fail "a click on the background moved the focus to child $(focus)"
-press Tab
-wait_access 1 1 "state=[focused checked focusable]"
-click 0
-press Tab
-wait_access 2 2 "state=[focused checked focusable]"
-press Return
-wait_status "Installation complete."
-click 1
-read_window
-[ "$(focus)" = 9 ] || fail "a click on a locked option moved the focus to child $(focus)"
-press Return
-installer_ends "Enter on Exit after a click on a locked option"
-cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
-
-echo "== a higher resolution enlarges the layout unit and every distance"
-new_prefix dpi
-start_installer
-read_window
-normal=$window
-click 9
-wait_status "Installation complete."
-finish_with_exit
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
-wineserver -w
-start_installer
-read_window
-large=$window
-import -window root "$shots/dpi-144.png"
-click 9
-wait_status "Installation complete."
-shot dpi-144-complete 0 144 32
-finish_with_exit
-read -r cl _ cr _ <<<"$(echo "$normal" | sed -n 's/^client //p')"
-read -r cl2 _ cr2 _ <<<"$(echo "$large" | sed -n 's/^client //p')"
-window=$normal; read -r dl _ <<<"$(child 1)"
-window=$large; read -r dl2 _ <<<"$(child 1)"
-ratio=$(( 100 * (cr2 - cl2) / (cr - cl) ))
-indent=$(( 100 * (dl2 - cl2) / (dl - cl) ))
-echo "at 144 dpi: window width x$ratio/100, side border x$indent/100"
-[ "$ratio" -ge 130 ] && [ "$indent" -ge 130 ] || fail "layout did not grow with the resolution"
-
-echo "window end-to-end checks passed"
+echo "window end-to-end checks passed: ${scenarios[*]}"
