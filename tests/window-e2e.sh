@@ -92,7 +92,11 @@ focus() { # the child with the keyboard focus, or "none"
 }
 
 press() { # presses keys (xdotool's names) in the installer's window
-  xdotool search --name "$VELK_TITLE" windowfocus --sync key "$@"
+  # Through XTEST, as a keyboard types, to the window with the focus: a key
+  # sent to the window itself (XSendEvent) fails when that key closes it
+  # before the key comes up again.
+  xdotool search --name "$VELK_TITLE" windowfocus --sync
+  xdotool key "$@"
 }
 
 wait_access() { # waits until child $1 has the focus ("-" for any) and child $2 reads as $3 (a part of its line)
@@ -279,10 +283,6 @@ finish_with_exit() { # presses "Exit" and expects the installer to end with exit
   installer_ends "the click on Exit"
 }
 
-press_enter() { # Enter, with the keyboard's focus in the installer's window
-  xdotool search --name "$VELK_TITLE" windowfocus --sync key Return
-}
-
 scenario_current_user() {
   echo "== current user, defaults; command-line switches without -installglobal change nothing"
   new_prefix current-user
@@ -312,9 +312,9 @@ scenario_keyboard() {
   new_prefix keyboard
   start_installer
   read_window
-  press_enter
+  press Return
   wait_status "Installation complete."
-  press_enter
+  press Return
   installer_ends "Enter on Exit"
   cmp "$VELK_USER_PROGRAM" "$app" || fail "per-user program file"
   [ -f "$VELK_USER_DESKTOP" ] || fail "per-user desktop shortcut"
