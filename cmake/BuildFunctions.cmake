@@ -13,7 +13,7 @@ target_link_libraries(velk_core PUBLIC velk_install)
 # system calls in place of these.
 add_library(velk_main OBJECT EXCLUDE_FROM_ALL ${velk_main_sources} resources/installer.rc)
 target_link_libraries(velk_main PRIVATE velk_wx)
-add_library(velk_syscalls OBJECT EXCLUDE_FROM_ALL install/SystemCalls.cpp)
+add_library(velk_syscalls OBJECT EXCLUDE_FROM_ALL install/system/SystemCalls.cpp)
 target_link_libraries(velk_syscalls PRIVATE velk_wx)
 # The installation steps; an installer links them with the images of one
 # payload (velk_add_payload, payload/CMakeLists.txt).

@@ -27,7 +27,7 @@ list(FILTER wx_libs EXCLUDE REGEX "^-mthreads$|^-mwindows$|^-Wl,--subsystem")
 
 # VERSION.dll and OLEACC.dll (wx's) and NORMALIZ.dll and RSTRTMGR.dll (the
 # installer's) are not always taken from the system folder, so they are
-# imported through delay-load stubs (see app/DllSearch.cpp).
+# imported through delay-load stubs (see app/startup/DllSearch.cpp).
 set(delay_libs)
 foreach(dll version oleacc normaliz rstrtmgr)
   set(def "${CMAKE_CURRENT_LIST_DIR}/delayload/${dll}.def")

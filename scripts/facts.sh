@@ -7,7 +7,7 @@ eval "$velk_facts"
 unset velk_facts
 
 # The installation lock that one installation on the machine holds at a time
-# (install/cInstallationLock.cpp): tests hold it as another installation would.
+# (install/plan/cInstallationLock.cpp): tests hold it as another installation would.
 VELK_LOCK_NAME='Global\VELK-360-Setup-Installation'
 
 # Where the installer puts its files inside a Wine prefix (drive_c folder $1)

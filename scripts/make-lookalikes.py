@@ -1,5 +1,5 @@
 """Writes the C++ header of the letters that the command line's rule reads
-other characters as (install/Switches.cpp), from Unicode's own data as ICU
+other characters as (install/elevation/Switches.cpp), from Unicode's own data as ICU
 serves it (Debian's python3-icu), at build time:
   make-lookalikes.py HEADER
 A character that is not ASCII is read as every ASCII letter whose skeleton

@@ -1,8 +1,8 @@
 // The custom-drawn controls: icon documents, geometry, clicks, enabling and
 // what they paint, in real windows under Wine.
-#include "controls/FocusCues.h"
-#include "controls/cCheckbox.h"
-#include "controls/cStaticText.h"
+#include "controls/access/FocusCues.h"
+#include "controls/checkbox/cCheckbox.h"
+#include "controls/text/cStaticText.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>

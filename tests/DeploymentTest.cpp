@@ -7,9 +7,9 @@
 // driver setup. Every case has a time limit: an installer that waits for
 // somebody fails it.
 #include "Facts.h"
-#include "install/Installation.h"
-#include "install/cHandle.h"
-#include "install/cInstallationLock.h"
+#include "install/holders/cHandle.h"
+#include "install/plan/Installation.h"
+#include "install/plan/cInstallationLock.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
 

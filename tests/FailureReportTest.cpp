@@ -3,12 +3,12 @@
 // scope of its installation, the cause's line on standard error, outside text
 // escaped for either by the one rule that the inspection follows too, the
 // record that an elevated copy reports, and the program that holds a file.
-#include "app/FailureLine.h"
-#include "install/FailureTexts.h"
-#include "install/FailureWords.h"
-#include "install/Installation.h"
-#include "install/OutsideText.h"
-#include "install/cReportChannel.h"
+#include "app/outcome/FailureLine.h"
+#include "app/outcome/FailureWords.h"
+#include "install/elevation/cReportChannel.h"
+#include "install/failure/FailureTexts.h"
+#include "install/failure/OutsideText.h"
+#include "install/plan/Installation.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"
 

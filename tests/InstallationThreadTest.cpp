@@ -1,18 +1,18 @@
 // The installation thread: the elevated re-launch (this test program plays the
 // elevated installer, see TestMain.cpp), the in-process path, and the one
 // completion event that every outcome ends with.
-#include "install/cInstallationThread.h"
+#include "install/thread/cInstallationThread.h"
 
 #include <wx/frame.h>
 
 #include <shellapi.h>
 
 #include "Facts.h"
-#include "install/ElevatedCopy.h"
-#include "install/Installation.h"
-#include "install/Names.h"
-#include "install/cHandle.h"
-#include "install/cReportChannel.h"
+#include "install/elevation/ElevatedCopy.h"
+#include "install/elevation/cReportChannel.h"
+#include "install/files/Names.h"
+#include "install/holders/cHandle.h"
+#include "install/plan/Installation.h"
 #include "support/EventPump.h"
 #include "support/Faults.h"
 #include "support/TestSupport.h"

@@ -6,11 +6,11 @@
 // VELK_CHILD_REPORTS says (test::eChildReport), and exits with the code in
 // VELK_CHILD_EXIT. Started with -installdriver otherwise, it runs the driver
 // setup step as the elevated installer does, and reports its outcome so.
-#include "install/ElevatedCopy.h"
-#include "install/FailureTexts.h"
-#include "install/Installation.h"
-#include "install/cInstallationThread.h"
-#include "install/cReportChannel.h"
+#include "install/elevation/ElevatedCopy.h"
+#include "install/elevation/cReportChannel.h"
+#include "install/failure/FailureTexts.h"
+#include "install/plan/Installation.h"
+#include "install/thread/cInstallationThread.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

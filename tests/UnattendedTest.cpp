@@ -1,7 +1,7 @@
 // The built installer in its unattended mode, started as a separate process.
-#include "app/FailureLine.h"
-#include "install/Switches.h"
-#include "install/cHandle.h"
+#include "app/outcome/FailureLine.h"
+#include "install/elevation/Switches.h"
+#include "install/holders/cHandle.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The installer window in this process: its layout, its states and its
 // handlers, driven through the events a person's actions send.
 #include "Facts.h"
-#include "app/WindowColours.h"
-#include "app/WrappedText.h"
-#include "app/cFrame.h"
-#include "controls/FocusCues.h"
-#include "controls/cStaticText.h"
-#include "install/FailureTexts.h"
-#include "install/FailureWords.h"
-#include "install/cInstallationLock.h"
-#include "install/cInstallationThread.h"
+#include "app/outcome/FailureWords.h"
+#include "app/window/WindowColours.h"
+#include "app/window/WrappedText.h"
+#include "app/window/cFrame.h"
+#include "controls/access/FocusCues.h"
+#include "controls/text/cStaticText.h"
+#include "install/failure/FailureTexts.h"
+#include "install/plan/cInstallationLock.h"
+#include "install/thread/cInstallationThread.h"
 
 #include <wx/button.h>
 #include <wx/display.h>

@@ -2,10 +2,10 @@
 // fault names it, and then fails the way Windows can fail but Wine will not,
 // or answers as Windows would where Wine cannot.
 #include "Faults.h"
-#include "install/AdminOnly.h"
-#include "install/SystemCalls.h"
-#include "install/cFailure.h"
-#include "install/cHandle.h"
+#include "install/failure/cFailure.h"
+#include "install/holders/cHandle.h"
+#include "install/system/AdminOnly.h"
+#include "install/system/SystemCalls.h"
 
 #include <aclapi.h>
 #include <sddl.h>

@@ -2,9 +2,9 @@
 
 #include "Facts.h"
 #include "cFindHandle.h"
-#include "install/FailureTexts.h"
-#include "install/cComPtr.h"
-#include "install/cHandle.h"
+#include "install/failure/FailureTexts.h"
+#include "install/holders/cComPtr.h"
+#include "install/holders/cHandle.h"
 
 #include <sddl.h>
 #include <tlhelp32.h>

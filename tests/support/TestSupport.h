@@ -1,8 +1,8 @@
 // Helpers for the tests: paths, files, shortcuts and child processes.
 #pragma once
 
-#include "install/cFailure.h"
-#include "install/cHandle.h"
+#include "install/failure/cFailure.h"
+#include "install/holders/cHandle.h"
 
 #include <windows.h>
 

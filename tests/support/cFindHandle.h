@@ -2,7 +2,7 @@
 // path leaks it.
 #pragma once
 
-#include "install/cOwned.h"
+#include "install/holders/cOwned.h"
 
 #include <windows.h>
 
