@@ -27,7 +27,7 @@ DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "fact
 
 # Each table's prefix in the names of the other languages, and whether its
 # texts are wide (UTF-16, as Windows paths are) in C++.
-TABLES = {"files": ("", True), "title": ("title", False), "exit_codes": ("exit", False),
+TABLES = {"files": ("", True), "objects": ("", True), "title": ("title", False), "exit_codes": ("exit", False),
           "payload_record": ("payload", False)}
 KEY = re.compile(r"[a-z][a-z0-9]*(_[a-z0-9]+)*\Z")
 FAILURE_NAME = re.compile(r"k[A-Z][A-Za-z0-9]*\Z")

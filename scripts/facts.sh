@@ -6,10 +6,6 @@ velk_facts=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/facts.py" --shell)
 eval "$velk_facts"
 unset velk_facts
 
-# The installation lock that one installation on the machine holds at a time
-# (install/plan/cInstallationLock.cpp): tests hold it as another installation would.
-VELK_LOCK_NAME='Global\VELK-360-Setup-Installation'
-
 # Where the installer puts its files inside a Wine prefix (drive_c folder $1)
 # for the user who runs Wine; sets the VELK_* variables below.
 velk_installed_paths() {

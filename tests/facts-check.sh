@@ -7,7 +7,7 @@
 #     data file whose texts hold what each language would read otherwise
 #     (blanks, quotes, backslashes, $, ;, #); a data file that does not hold
 #     what the reader expects is refused with its reason and writes nothing;
-#     the deployment page's table of failures gives each failure's own exit code.
+#     the deployment page names every failure's text, and its table each one's own exit code.
 #   facts-check.sh changed SOURCE_DIR WORK_DIR
 #     In a copy of the tree whose data file names other files, another title,
 #     another payload section and record, and another text and exit code for
@@ -109,16 +109,17 @@ a section name too long|s/^section = .*/section = ".velkpayload"/|no section nam
 no file|s/.*//;1i [files|cannot be read
 CASES
 
-  echo "== the deployment page's table of failures gives each failure's own exit code"
+  echo "== the deployment page names every failure's text, and its table each one's own exit code"
+  page=$(tr -s ' \n' '  ' <"$source_dir/docs/deployment.md")
   while IFS=$'\t' read -r code text; do
+    [[ "$page" == *"\"$text\""* ]] || fail "docs/deployment.md does not name \"$text\""
+    [ "$code" = 1 ] && continue
     row=$(grep -F "| \"$text\" |" "$source_dir/docs/deployment.md" || true)
     [[ "$row" == *"| $code |" ]] || fail "docs/deployment.md's row for \"$text\" does not end with its exit code $code: '$row'"
   done < <($python - "$source_dir/facts.toml" <<'PYTHON'
 import sys, tomllib
-failures = tomllib.load(open(sys.argv[1], "rb"))["failures"]
-for failure in failures:
-    if failure["exit_code"] != 1:
-        print("%d\t%s" % (failure["exit_code"], failure["text"]))
+for failure in tomllib.load(open(sys.argv[1], "rb"))["failures"]:
+    print("%d\t%s" % (failure["exit_code"], failure["text"]))
 PYTHON
 )
   echo "facts agree"

@@ -591,7 +591,7 @@ scenario_access_keys() {
 scenario_escape() {
   echo "== Escape is refused while an installation runs (another one holds the lock), and closes the finished window"
   new_prefix escape
-  wine "$probe" --hold "$VELK_LOCK_NAME" 'C:\stop-holding' >"$WINEPREFIX/holder.txt" &
+  wine "$probe" --hold "$VELK_INSTALLATION_LOCK" 'C:\stop-holding' >"$WINEPREFIX/holder.txt" &
   holder_pid=$!
   for _ in $(seq 1 100); do
     grep -q holding "$WINEPREFIX/holder.txt" 2>/dev/null && break

@@ -1,6 +1,7 @@
 // The installation lock: a mutex that all sessions and users share.
 #include "cInstallationLock.h"
 
+#include "Facts.h"
 #include "install/holders/cLocalMemory.h"
 
 #include <sddl.h>
@@ -26,7 +27,7 @@ HANDLE OpenMutex(const wchar_t* name)
 // In the global namespace, so that an elevated installation, one for the
 // current user and one run by a deployment tool as SYSTEM in another session
 // all meet.
-const wchar_t* const cInstallationLock::kName = L"Global\\VELK-360-Setup-Installation";
+const wchar_t* const cInstallationLock::kName = facts::kInstallationLock;
 
 cInstallationLock::cInstallationLock() : m_mutex(OpenMutex(kName))
 {
