@@ -803,8 +803,10 @@ for signal in KILL INT; do
 done
 row=
 kill "$tsa" 2>/dev/null || true
-# No file that holds the password outlives a build, however it ended.
-leftovers=$(find /tmp "$work" -newer before-signing -type f -size -64k -readable -print0 2>/dev/null |
+# No file that holds the password outlives a build, however it ended. Only
+# the file systems of /tmp and of the work folder themselves: a system's
+# /proc mounted below /tmp (a chroot's) holds files that never end.
+leftovers=$(find /tmp "$work" -xdev -newer before-signing -type f -size -64k -readable -print0 2>/dev/null |
   xargs -0 -r grep -l -F "throwaway password" 2>/dev/null || true)
 [ -z "$leftovers" ] || fail "files hold the password: $leftovers"
 
