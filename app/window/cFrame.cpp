@@ -2,8 +2,8 @@
 
 #include "Facts.h"
 #include "WrappedText.h"
-#include "app/outcome/FailureLine.h"
 
+#include "app/outcome/FailureLine.h"
 #include "app/outcome/FailureWords.h"
 #include "controls/access/AccessKeys.h"
 #include "controls/access/FocusCues.h"
